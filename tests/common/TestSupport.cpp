@@ -1,0 +1,223 @@
+#include "common/TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace testsupport {
+
+std::string UnixToWinePath(const std::string& unixPath)
+{
+    std::string result = "Z:" + unixPath;
+    std::replace(result.begin(), result.end(), '/', '\\');
+    return result;
+}
+
+static std::string TempRoot()
+{
+    char buffer[MAX_PATH + 1] = {0};
+    DWORD length = GetTempPathA(sizeof(buffer), buffer);
+    std::string root = (length > 0 && length < sizeof(buffer)) ? std::string(buffer, length) : "C:\\";
+    if (!root.empty() && root.back() == '\\')
+        root.pop_back();
+    return root;
+}
+
+CTempDir::CTempDir()
+{
+    static LONG counter = 0;
+    const std::string root = TempRoot();
+    for (;;) {
+        char name[64];
+        snprintf(name, sizeof(name), "\\orbtest_%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+        m_path = root + name;
+        if (CreateDirectoryA(m_path.c_str(), nullptr))
+            break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+}
+
+CTempDir::~CTempDir() { RemoveTree(m_path); }
+
+CTestKey::CTestKey()
+{
+    static LONG counter = 0;
+    char name[96];
+    snprintf(name, sizeof(name), "Software\\OrbanaTests\\%lu\\%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    m_subKey = name;
+    DeleteHkcuTree(m_subKey);
+}
+
+CTestKey::~CTestKey()
+{
+    DeleteHkcuTree(m_subKey);
+    char parent[64];
+    snprintf(parent, sizeof(parent), "Software\\OrbanaTests\\%lu", GetCurrentProcessId());
+    RegDeleteKeyA(HKEY_CURRENT_USER, parent);        // only succeeds once empty
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\OrbanaTests");
+}
+
+void DeleteHkcuTree(const std::string& subKey)
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, subKey.c_str());
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::string content;
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) != FALSE) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    if (ok)
+        bytes.swap(content);
+    return ok;
+}
+
+bool MakeDirs(const std::string& path)
+{
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') {
+            std::string part = path.substr(0, i);
+            if (part.empty() || (part.size() == 2 && part[1] == ':'))
+                continue;
+            CreateDirectoryA(part.c_str(), nullptr);
+        }
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool RemoveTree(const std::string& path)
+{
+    if (path.size() < 4)   // never a drive root
+        return false;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!strcmp(data.cFileName, ".") || !strcmp(data.cFileName, ".."))
+                continue;
+            const std::string child = path + "\\" + data.cFileName;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return RemoveDirectoryA(path.c_str()) != FALSE;
+}
+
+static void ListInto(const std::string& root, const std::string& relative, std::vector<std::string>& out)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((root + (relative.empty() ? "" : "\\" + relative) + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!strcmp(data.cFileName, ".") || !strcmp(data.cFileName, ".."))
+            continue;
+        const std::string name = relative.empty() ? data.cFileName : relative + "\\" + data.cFileName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(name + "\\");
+            ListInto(root, name, out);
+        } else {
+            out.push_back(name);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+std::vector<std::string> ListTree(const std::string& root)
+{
+    std::vector<std::string> names;
+    ListInto(root, "", names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ProcessResult RunProgram(const std::string& exe, const std::string& args, const std::string& workDir,
+                         const std::vector<EnvChange>& env, DWORD timeoutMs)
+{
+    ProcessResult result;
+    // Build the child's environment from ours with the changes applied.
+    std::map<std::string, std::string> vars;   // key upper-cased for replacement, value "NAME=VALUE"
+    if (char* block = GetEnvironmentStringsA()) {
+        for (const char* p = block; *p; p += strlen(p) + 1) {
+            std::string entry = p;
+            size_t eq = entry.find('=', 1);
+            if (eq == std::string::npos)
+                continue;
+            std::string key = entry.substr(0, eq);
+            std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+            vars[key] = entry;
+        }
+        FreeEnvironmentStringsA(block);
+    }
+    for (const EnvChange& change : env) {
+        std::string key = change.name;
+        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+        if (change.unset)
+            vars.erase(key);
+        else
+            vars[key] = change.name + "=" + change.value;
+    }
+    std::string block;
+    for (const auto& entry : vars) {
+        block += entry.second;
+        block.push_back('\0');
+    }
+    block.push_back('\0');
+
+    std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    std::vector<char> mutableCommand(commandLine.begin(), commandLine.end());
+    mutableCommand.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, 0, &block[0],
+                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process))
+        return result;
+    result.started = true;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        result.finished = true;
+        GetExitCodeProcess(process.hProcess, &result.exitCode);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+std::string TestDrive()
+{
+    char value[16] = {0};
+    DWORD length = GetEnvironmentVariableA("ORB_TEST_DRIVE", value, sizeof(value));
+    return (length > 0 && length < sizeof(value)) ? std::string(value, length) : std::string();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,67 @@
+#pragma once
+// Small helpers every test program shares: temporary folders, files, a scratch
+// registry key, starting a Windows program and waiting for it.
+#include <windows.h>
+#include <string>
+#include <vector>
+#include <map>
+
+namespace testsupport {
+
+// "/tmp/x/y.exe" -> "Z:\tmp\x\y.exe" (Wine maps Z: to the Unix root).
+std::string UnixToWinePath(const std::string& unixPath);
+
+// A unique folder under GetTempPathA, removed with everything in it on destruction.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+    const std::string& Path() const { return m_path; }          // no trailing backslash
+    std::string Sub(const std::string& relative) const { return m_path + "\\" + relative; }
+private:
+    std::string m_path;
+};
+
+// A unique key HKCU\Software\OrbanaTests\<pid>\<n>, deleted before and after.
+class CTestKey {
+public:
+    CTestKey();
+    ~CTestKey();
+    CTestKey(const CTestKey&) = delete;
+    CTestKey& operator=(const CTestKey&) = delete;
+    const std::string& SubKey() const { return m_subKey; }      // relative to HKCU
+    std::string FullPath() const { return "HKEY_CURRENT_USER\\" + m_subKey; }
+private:
+    std::string m_subKey;
+};
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+bool MakeDirs(const std::string& path);                      // creates missing parents
+bool RemoveTree(const std::string& path);                    // clears read-only attributes first
+std::vector<std::string> ListTree(const std::string& root);  // sorted relative names, folders end with '\'
+
+// Deletes a registry tree below HKCU (no error if absent).
+void DeleteHkcuTree(const std::string& subKey);
+
+struct ProcessResult {
+    bool started = false;
+    bool finished = false;      // false: timed out and was killed
+    DWORD exitCode = 0;
+};
+
+// Starts a program (full Windows path) with an argument tail, an optional working
+// directory and environment changes (value "" with unset=true removes a variable),
+// and waits up to timeoutMs.
+struct EnvChange { std::string name; std::string value; bool unset = false; };
+ProcessResult RunProgram(const std::string& exe, const std::string& args,
+                         const std::string& workDir = std::string(),
+                         const std::vector<EnvChange>& env = {},
+                         DWORD timeoutMs = 60000);
+
+// The removable test drive that tests/run-tests.sh maps ("E:"), or "" when absent.
+std::string TestDrive();
+
+}  // namespace testsupport
