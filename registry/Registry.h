@@ -1,0 +1,92 @@
+#pragma once
+// CRegistry: the launcher's only gateway to the registry, and the snapshot of a
+// key tree in the file reg.xml. Holds no data; every operation opens and closes
+// the keys it needs (only OpenOrCreateKeyPath hands an open key to its caller).
+// All calls use the ANSI registry functions: names and texts are in CP_ACP.
+#include <windows.h>
+#include <string>
+#include <vector>
+
+#include "classlib/String.h"
+
+namespace XMLlib {
+class XmlWriter;
+class XmlReader;
+}
+
+// One value of a key as text.
+struct CRegValue {
+    CString name;          // "(Default)" for the key's unnamed value
+    CString text;          // data in the text form of its type; "(value not set)" for an unset default
+    DWORD type = REG_SZ;   // registry type number
+};
+using CRegValueList = std::vector<CRegValue>;
+
+class CRegistry {
+public:
+    CRegistry() = default;
+    virtual ~CRegistry() = default;
+
+    // ---- The launcher's operations. True on success; they never show anything.
+    // Creates the key path where missing and writes one REG_SZ value.
+    bool SetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
+                        const std::string& text);
+    // Writes the number as decimal text (a REG_SZ value, not a REG_DWORD).
+    bool SetNumberValue(HKEY root, const std::string& subKey, const std::string& valueName, int number);
+    // The value's data up to its first zero byte; text is empty whenever the result is false
+    // (missing key or value, or a value without data).
+    bool GetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
+                        std::string& text);
+    bool DeleteValue(HKEY root, const std::string& subKey, const std::string& valueName);
+    // Deletes parentSubKey\keyName with all its subkeys and values, deepest first. A failure
+    // half-way leaves what was not yet reached; the result is then false.
+    bool DeleteKey(HKEY root, const std::string& parentSubKey, const std::string& keyName);
+
+    // ---- Building blocks of the snapshot.
+    // Maps "HKEY_CURRENT_USER" etc. (any case) to the predefined key; nullptr when unknown.
+    static HKEY RootFromName(const CString& rootName);
+    // 0: opened; 1: unknown root name or no out pointer; otherwise the system's error code.
+    // *key is cleared first. An empty subKey opens the root itself.
+    static LONG OpenKeyByRootName(const CString& rootName, const CString& subKey, HKEY* key);
+    // names = root name, then one name per level. Opens the key, or creates the missing
+    // path; the caller closes the result. nullptr on failure; a known root whose path cannot
+    // be created also shows "couldn't create key %s\%s".
+    static HKEY OpenOrCreateKeyPath(const std::vector<CString>& names);
+    // Appends one record per value of the key, sorted by name ("(Default)" first unless a
+    // name sorts before it); the list always ends up holding a "(Default)" record.
+    static void EnumerateValues(HKEY key, CRegValueList& values);
+    // The value-type table: data to text and back.
+    static CString ValueToText(DWORD type, const BYTE* data, DWORD size);
+    // False (data cleared) for a type the table does not restore.
+    static bool TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
+    static CString TypeToName(DWORD type);
+    static DWORD NameToType(const CString& name);
+    static BYTE HexPairToByte(char high, char low);
+    // Writes one value from its text form; "(Default)" names the unnamed value. A nullptr key
+    // does nothing. A value that cannot be written shows "couldn't set value %s".
+    static void SetValueFromText(HKEY key, const CString& valueName, const CString& text,
+                                 const CString& typeName);
+
+    // ---- The snapshot file.
+    // Writes the tree at keyPath ("HKEY_CURRENT_USER\Software\Orbana_MV") into the writer's
+    // file. The file is written under a temporary name beside it, flushed, and put in place
+    // only when the export completed and every byte reached the device; otherwise (missing
+    // key, cancel with Escape, write failure) the previous file stays exactly as it was.
+    // The caller sets the file name before and closes the writer after.
+    static bool ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath);
+    // Recreates the keys and values a snapshot file names. Only keys at or below allowedRoot
+    // (a full key path) are created or written; the keys above it are passed through, and a
+    // key outside it stops the import like a key that cannot be created. Sets the reader's
+    // file name and closes it. False only when a key could not be opened or created (or lay
+    // outside allowedRoot); a parse error is shown and ends the import with true.
+    static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot);
+
+    // Markup escaping (&, ", <) then CP_ACP -> UTF-8; and the reverse.
+    static CString XmlEscape(const CString& text);
+    static CString XmlUnescape(const CString& text);
+    static CString AnsiToUtf8(const CString& text);
+    static CString Utf8ToAnsi(const CString& text);
+
+private:
+    static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key);
+};

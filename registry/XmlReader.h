@@ -1,0 +1,81 @@
+#pragma once
+// XMLlib reading side: a line-oriented pull reader that delivers one node per
+// Read (start tag, attribute, end tag, text, declaration, comment, CDATA) and
+// keeps no tree. Names and values come back exactly as they stand in the file.
+#include "classlib/File.h"
+#include "classlib/String.h"
+
+namespace XMLlib {
+
+enum XmlNodeType {
+    XmlNodeNone = 0,          // a step that completed no node (blanks, line ends, ">")
+    XmlNodeStartElement = 1,
+    XmlNodeEndElement = 2,    // "</name" or the "/" of "/>"
+    XmlNodeAttribute = 3,
+    XmlNodeText = 4,          // non-empty text between tags, one line at most
+    XmlNodeDeclaration = 5,   // a tag whose name begins with "?" or "!"
+    XmlNodeComment = 6,
+    XmlNodeCData = 7,
+};
+
+class XmlReader {
+public:
+    XmlReader() = default;
+    virtual ~XmlReader() = default;
+    XmlReader(const XmlReader&) = delete;
+    XmlReader& operator=(const XmlReader&) = delete;
+
+    // Taken only while no file is open. Always true.
+    bool SetFileName(const CString& name);
+    // When set, a parse error is also shown in a message box.
+    void SetShowErrors(bool show) { m_showErrors = show; }
+
+    // One step. True when a step was made (GetNodeType says whether it completed a node);
+    // false at the end of the file, when the file cannot be opened, or on a parse error
+    // (GetErrorText then holds "Parse error in line %d : (%s)").
+    virtual bool Read();
+
+    XmlNodeType GetNodeType() const { return m_nodeType; }
+    // The element name; while attributes are delivered, the element they belong to.
+    void GetName(CString& name) const { name = m_elementName; }
+    // The most recent attribute.
+    void GetAttribute(CString& name, CString& value) const { name = m_attributeName; value = m_attributeValue; }
+    const CString& GetText() const { return m_text; }
+    const CString& GetDeclaration() const { return m_declaration; }
+    const CString& GetErrorText() const { return m_errorText; }
+    int GetLineNumber() const { return m_lineNumber; }
+
+    // Closes the file if open, and clears the show-errors flag. Always true.
+    bool Close();
+
+private:
+    // One parsing step on the current line; false with message set on a parse error.
+    bool ParseNext(CString& message);
+    void ResetState();
+
+    CStdioFile m_file;
+    bool m_opened = false;
+    CString m_fileName;
+    bool m_showErrors = false;
+    CString m_errorText;
+
+    std::string m_line;        // current line without its line end
+    int m_position = -1;       // -1: a new line must be read first
+    int m_lineNumber = 0;
+
+    XmlNodeType m_nodeType = XmlNodeNone;
+    CString m_elementName;
+    CString m_text;
+    CString m_attributeName;
+    CString m_attributeValue;
+    CString m_declaration;
+
+    bool m_inComment = false;
+    bool m_inCData = false;
+    bool m_inTag = false;
+    bool m_afterEquals = false;
+    bool m_inText = false;
+    char m_valueQuote = 0;     // the quote that opened the value being read, 0 if none
+};
+
+}  // namespace XMLlib
