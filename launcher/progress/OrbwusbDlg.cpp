@@ -1,0 +1,95 @@
+#include "launcher/progress/OrbwusbDlg.h"
+
+#include "classlib/WinApp.h"
+#include "launcher/resource.h"
+
+namespace {
+
+const COLORREF kBarStartColor = RGB(177, 206, 222);
+const COLORREF kBarEndColor = RGB(12, 48, 88);
+
+}  // namespace
+
+COrbwusbDlg::COrbwusbDlg(CWnd* parent)
+    : CDialog(IDD, parent),
+      m_strStatus(""),
+      m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
+{
+}
+
+// Icons from LoadIcon are shared resources of the module and are not destroyed.
+COrbwusbDlg::~COrbwusbDlg() = default;
+
+void COrbwusbDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_PROGRESS, m_progress);
+    DDX_Text(dx, IDC_STATUS, m_strStatus);
+}
+
+BOOL COrbwusbDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    m_progress.SetRange(0, 100);
+    m_progress.SetPos(0);
+    m_progress.SetStartColor(kBarStartColor);
+    m_progress.SetEndColor(kBarEndColor);
+    m_progress.ShowPercent(FALSE);
+    return TRUE;
+}
+
+void COrbwusbDlg::SetStatusText(CString text)
+{
+    m_strStatus = text;
+    UpdateData(FALSE);
+}
+
+void COrbwusbDlg::SetProgress(UINT value)
+{
+    if (value <= 100)
+        m_progress.SetPos(static_cast<int>(value));
+}
+
+BOOL COrbwusbDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    switch (message) {
+    case WM_SYSCOMMAND:
+        // No commands of our own: every system command goes to the default handling.
+        return FALSE;
+    case WM_PAINT:
+        if (OnPaint()) {
+            *result = 0;
+            return TRUE;
+        }
+        return FALSE;
+    case WM_QUERYDRAGICON:
+        *result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+BOOL COrbwusbDlg::OnPaint()
+{
+    if (!IsIconic())
+        return FALSE;
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    int iconWidth = ::GetSystemMetrics(SM_CXICON);
+    int iconHeight = ::GetSystemMetrics(SM_CYICON);
+    RECT client;
+    GetClientRect(&client);
+    int x = (client.right - client.left - iconWidth + 1) / 2;
+    int y = (client.bottom - client.top - iconHeight + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+    return TRUE;
+}
+
+HCURSOR COrbwusbDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}

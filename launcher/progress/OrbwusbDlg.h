@@ -1,0 +1,41 @@
+#pragma once
+// COrbwusbDlg: the launcher's progress window for U3 runs: splash picture,
+// a fixed caption line, one status line and a gradient progress bar. It only
+// displays; its OK and cancel buttons are never visible. The run creates it
+// modeless from template 102, pushes texts and positions into it and
+// destroys it at the end.
+#include <windows.h>
+
+#include "classlib/Dialog.h"
+#include "classlib/String.h"
+#include "launcher/progress/GradientProgressCtrl.h"
+
+class COrbwusbDlg : public CDialog {
+public:
+    enum { IDD = 102 };
+
+    explicit COrbwusbDlg(CWnd* parent = nullptr);
+    ~COrbwusbDlg() override;
+
+    // Shows the text in the status line (control 1001). Only while the window exists.
+    void SetStatusText(CString text);
+    // Moves the bar to value (0..100); a larger value is ignored.
+    void SetProgress(UINT value);
+
+    BOOL OnInitDialog() override;
+
+    // For tests: the bar and the status text as the dialog holds them.
+    const CGradientProgressCtrl& ProgressBar() const { return m_progress; }
+    const CString& StatusText() const { return m_strStatus; }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL OnPaint();            // FALSE: painting left to the dialog default
+    HCURSOR OnQueryDragIcon();
+
+private:
+    CGradientProgressCtrl m_progress;
+    CString m_strStatus;
+    HICON m_hIcon;
+};
