@@ -55,6 +55,10 @@ public:
     // Appends one record per value of the key, sorted by name ("(Default)" first unless a
     // name sorts before it); the list always ends up holding a "(Default)" record.
     static void EnumerateValues(HKEY key, CRegValueList& values);
+    // The order EnumerateValues gives: ascending by name without regard to case, stable,
+    // where an entry named "(Default)" never moves towards the end by itself, so that names
+    // sorting before it stay in front of it. O(n log n).
+    static void SortValues(CRegValueList& values);
     // The value-type table: data to text and back.
     static CString ValueToText(DWORD type, const BYTE* data, DWORD size);
     // False (data cleared) for a type the table does not restore.

@@ -21,6 +21,7 @@ public:
     // Taken only while the file is not open. Always true.
     bool SetFileName(const CString& name);
     const CString& GetFileName() const { return m_fileName; }
+    bool IsOpen() const { return m_opened; }
 
     // Opens (creates or truncates) the file at the first call and writes the declaration
     // before the first text. False when the file cannot be opened; the text is dropped then

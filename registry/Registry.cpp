@@ -1,0 +1,522 @@
+#include "registry/Registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "classlib/MessageBox.h"
+
+namespace {
+
+const char kDefaultName[] = "(Default)";
+const char kValueNotSet[] = "(value not set)";
+
+// Owns one HKEY; predefined roots are never closed.
+class CKeyHandle {
+public:
+    CKeyHandle() = default;
+    explicit CKeyHandle(HKEY key) : m_key(key) {}
+    ~CKeyHandle() { Close(); }
+    CKeyHandle(const CKeyHandle&) = delete;
+    CKeyHandle& operator=(const CKeyHandle&) = delete;
+    HKEY* Out() { Close(); return &m_key; }
+    HKEY Get() const { return m_key; }
+    void Close()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+        m_key = nullptr;
+    }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+struct RootEntry {
+    const char* name;
+    HKEY key;
+};
+
+const RootEntry kRoots[] = {
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", HKEY_USERS},
+    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+};
+
+struct TypeName {
+    const char* name;
+    DWORD type;
+};
+
+// NameToType looks names up in this order.
+const TypeName kTypeNames[] = {
+    {"REG_BINARY", REG_BINARY},
+    {"REG_DWORD", REG_DWORD},
+    {"REG_SZ", REG_SZ},
+    {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+    {"REG_MULTI_SZ", REG_MULTI_SZ},
+    {"REG_QWORD", REG_QWORD},
+    {"REG_RESOURCE_LIST", REG_RESOURCE_LIST},
+    {"REG_RESOURCE_REQUIREMENTS_LIST", REG_RESOURCE_REQUIREMENTS_LIST},
+};
+
+bool IsDefaultName(const CString& name)
+{
+    return name.CompareNoCase(kDefaultName) == 0;
+}
+
+// The data up to its first zero byte, or all of it when there is none.
+CString DataAsText(const BYTE* data, DWORD size)
+{
+    if (!data)
+        return CString();
+    const char* text = reinterpret_cast<const char*>(data);
+    DWORD length = 0;
+    while (length < size && text[length] != '\0')
+        ++length;
+    return CString(text, static_cast<int>(length));
+}
+
+CString HexBytes(const BYTE* data, DWORD size)
+{
+    std::string text;
+    text.reserve(size * 3);
+    char pair[4];
+    for (DWORD i = 0; i < size; ++i) {
+        if (i > 0)
+            text += ' ';
+        snprintf(pair, sizeof(pair), "%02x", data[i]);
+        text += pair;
+    }
+    return CString(text);
+}
+
+// Characters past the end of a short number text count as the digit 0.
+char DigitAt(const CString& text, int index)
+{
+    return index < text.GetLength() ? text[index] : '0';
+}
+
+void ReportToUser(const CString& text)
+{
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    AfxMessageBox(text, MB_OK);
+}
+
+using RegDeleteKeyExAProc = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
+
+// Looked up once per process; older systems lack it.
+RegDeleteKeyExAProc DeleteKeyExFunction()
+{
+    static const RegDeleteKeyExAProc function = []() -> RegDeleteKeyExAProc {
+        HMODULE advapi = GetModuleHandleA("Advapi32.dll");
+        if (!advapi)
+            advapi = LoadLibraryA("Advapi32.dll");
+        if (!advapi)
+            return nullptr;
+        return reinterpret_cast<RegDeleteKeyExAProc>(
+            reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExA")));
+    }();
+    return function;
+}
+
+// Deletes parent\name with its whole tree, deepest keys first; stops at the first failure.
+bool DeleteTree(HKEY parent, const char* name)
+{
+    {
+        CKeyHandle key;
+        if (RegOpenKeyExA(parent, name, 0, KEY_READ | KEY_WRITE, key.Out()) != ERROR_SUCCESS)
+            return false;
+        char subName[256];
+        for (;;) {
+            DWORD length = sizeof(subName);
+            if (RegEnumKeyExA(key.Get(), 0, subName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            if (!DeleteTree(key.Get(), subName))
+                return false;
+        }
+    }
+    RegDeleteKeyExAProc deleteKeyEx = DeleteKeyExFunction();
+    LONG status = deleteKeyEx ? deleteKeyEx(parent, name, 0, 0) : RegDeleteKeyA(parent, name);
+    return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// ---- The launcher's operations
+
+bool CRegistry::SetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
+                               const std::string& text)
+{
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &raw,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    LONG setStatus = RegSetValueExA(raw, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                    static_cast<DWORD>(text.size() + 1));
+    LONG closeStatus = RegCloseKey(raw);
+    return setStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
+}
+
+bool CRegistry::SetNumberValue(HKEY root, const std::string& subKey, const std::string& valueName, int number)
+{
+    return SetStringValue(root, subKey, valueName, std::to_string(number));
+}
+
+bool CRegistry::GetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
+                               std::string& text)
+{
+    text.clear();
+    CKeyHandle key;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS ||
+        size == 0)
+        return false;
+    std::vector<BYTE> data(size);
+    if (RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, nullptr, data.data(), &size) != ERROR_SUCCESS)
+        return false;
+    text = DataAsText(data.data(), std::min<DWORD>(size, static_cast<DWORD>(data.size()))).str();
+    return true;
+}
+
+bool CRegistry::DeleteValue(HKEY root, const std::string& subKey, const std::string& valueName)
+{
+    CKeyHandle key;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+        return false;
+    return RegDeleteValueA(key.Get(), valueName.c_str()) == ERROR_SUCCESS;
+}
+
+bool CRegistry::DeleteKey(HKEY root, const std::string& parentSubKey, const std::string& keyName)
+{
+    // An empty name would open the parent itself and wipe it.
+    if (keyName.empty())
+        return false;
+    CKeyHandle parent;
+    if (RegOpenKeyExA(root, parentSubKey.c_str(), 0, KEY_READ | KEY_WRITE, parent.Out()) != ERROR_SUCCESS)
+        return false;
+    return DeleteTree(parent.Get(), keyName.c_str());
+}
+
+// ---- Building blocks
+
+HKEY CRegistry::RootFromName(const CString& rootName)
+{
+    for (const RootEntry& root : kRoots) {
+        if (rootName.CompareNoCase(root.name) == 0)
+            return root.key;
+    }
+    return nullptr;
+}
+
+LONG CRegistry::OpenKeyByRootName(const CString& rootName, const CString& subKey, HKEY* key)
+{
+    if (!key)
+        return 1;
+    *key = nullptr;
+    HKEY root = RootFromName(rootName);
+    if (!root)
+        return 1;
+    return RegOpenKeyA(root, subKey, key);
+}
+
+HKEY CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
+{
+    if (names.empty())
+        return nullptr;
+    const CString& rootName = names.front();
+    CString subKey;
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (!subKey.IsEmpty())
+            subKey += '\\';
+        subKey += names[i];
+    }
+    HKEY key = nullptr;
+    if (OpenKeyByRootName(rootName, subKey, &key) == ERROR_SUCCESS)
+        return key;
+    HKEY root = RootFromName(rootName);
+    if (!root)
+        return nullptr;
+    if (RegCreateKeyA(root, subKey, &key) == ERROR_SUCCESS)
+        return key;
+    CString message;
+    message.Format("couldn't create key %s\\%s", rootName.GetString(), subKey.GetString());
+    ReportToUser(message);
+    return nullptr;
+}
+
+void CRegistry::SortValues(CRegValueList& values)
+{
+    // Same order as exchanging neighbours from the front until none is out of place, where a
+    // "(Default)" entry on the left never gives way: that is a stable insertion of each entry
+    // into the run since the last "(Default)", which stops everything not above it.
+    auto less = [](const CRegValue& a, const CRegValue& b) { return a.name.CompareNoCase(b.name) < 0; };
+    CRegValueList sorted;
+    sorted.reserve(values.size());
+    CRegValueList run;
+    for (CRegValue& value : values) {
+        if (!IsDefaultName(value.name)) {
+            run.push_back(std::move(value));
+            continue;
+        }
+        std::stable_sort(run.begin(), run.end(), less);
+        auto above = std::upper_bound(run.begin(), run.end(), value, less);
+        std::move(run.begin(), above, std::back_inserter(sorted));
+        sorted.push_back(std::move(value));
+        run.erase(run.begin(), above);
+    }
+    std::stable_sort(run.begin(), run.end(), less);
+    std::move(run.begin(), run.end(), std::back_inserter(sorted));
+    values.swap(sorted);
+}
+
+void CRegistry::EnumerateValues(HKEY key, CRegValueList& values)
+{
+    DWORD count = 0, longestName = 0, longestData = 0;
+    LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                                   &longestData, nullptr, nullptr);
+    std::vector<char> name(longestName + 1);
+    std::vector<BYTE> data(longestData + 1);
+
+    CRegValueList found;
+    if (status == ERROR_SUCCESS && count != 0 && count != 0xFFFFFFFF) {
+        found.reserve(count);
+        for (DWORD index = 0; index < count; ++index) {
+            name[0] = '\0';
+            data[0] = 0;
+            DWORD nameSize = static_cast<DWORD>(name.size());
+            DWORD dataSize = static_cast<DWORD>(data.size());
+            DWORD type = REG_NONE;
+            if (RegEnumValueA(key, index, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize) !=
+                ERROR_SUCCESS)
+                continue;
+            CRegValue value;
+            value.type = type;
+            if (name[0] != '\0') {
+                value.name = CString(name.data(), static_cast<int>(nameSize));
+                value.text = ValueToText(type, data.data(), dataSize);
+            } else if (dataSize != 0 || data[0] != 0) {
+                // Rendered by its type like a named value, so that an unnamed DWORD or
+                // binary value reads back as what it was.
+                value.name = kDefaultName;
+                value.text = ValueToText(type, data.data(), dataSize);
+            } else {
+                value.name = kDefaultName;
+                value.text = kValueNotSet;
+            }
+            found.push_back(std::move(value));
+        }
+    }
+    SortValues(found);
+
+    bool hasDefault = false;
+    for (const CRegValue& value : found) {
+        if (value.name == kDefaultName) {
+            hasDefault = true;
+            break;
+        }
+    }
+    if (!hasDefault) {
+        CRegValue unset;
+        unset.name = kDefaultName;
+        unset.text = kValueNotSet;
+        unset.type = REG_SZ;
+        values.push_back(std::move(unset));
+    }
+    std::move(found.begin(), found.end(), std::back_inserter(values));
+}
+
+CString CRegistry::ValueToText(DWORD type, const BYTE* data, DWORD size)
+{
+    if (!data)
+        size = 0;
+    switch (type) {
+    case REG_BINARY:
+    case REG_RESOURCE_LIST:
+    case REG_RESOURCE_REQUIREMENTS_LIST:
+        return HexBytes(data, size);
+    case REG_DWORD:
+    case REG_DWORD_BIG_ENDIAN: {
+        BYTE b[4] = {0, 0, 0, 0};
+        std::copy(data, data + std::min<DWORD>(size, 4), b);
+        char text[40];
+        if (type == REG_DWORD) {
+            const DWORD value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<DWORD>(b[3]) << 24);
+            snprintf(text, sizeof(text), "0x%02x%02x%02x%02x (%d)", b[3], b[2], b[1], b[0],
+                     static_cast<int>(value));
+        } else {
+            const DWORD value = (static_cast<DWORD>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+            snprintf(text, sizeof(text), "0x%02x%02x%02x%02x (%d)", b[0], b[1], b[2], b[3],
+                     static_cast<int>(value));
+        }
+        return CString(text);
+    }
+    case REG_QWORD: {
+        BYTE b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        std::copy(data, data + std::min<DWORD>(size, 8), b);
+        char text[24];
+        snprintf(text, sizeof(text), "0x%02x%02x%02x%02x%02x%02x%02x%02x", b[7], b[6], b[5], b[4], b[3], b[2],
+                 b[1], b[0]);
+        return CString(text);
+    }
+    case REG_MULTI_SZ: {
+        std::string text;
+        if (size > 2) {
+            text.reserve(size);
+            for (DWORD i = 0; i + 2 < size; ++i) {
+                if (data[i] == 0)
+                    text += "\r\n";
+                else
+                    text += static_cast<char>(data[i]);
+            }
+        }
+        return CString(text);
+    }
+    case REG_LINK: {
+        const int chars = static_cast<int>(size / 2);
+        if (chars == 0)
+            return CString();
+        std::vector<wchar_t> wide(chars);
+        std::copy(data, data + chars * 2, reinterpret_cast<BYTE*>(wide.data()));
+        int length = 0;
+        while (length < chars && wide[length] != 0)
+            ++length;
+        if (length == 0)
+            return CString();
+        int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 0)
+            return CString();
+        std::string text(bytes, '\0');
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &text[0], bytes, nullptr, nullptr);
+        return CString(text);
+    }
+    default:
+        // REG_NONE, the string types, the full resource descriptor and unknown types.
+        return DataAsText(data, size);
+    }
+}
+
+bool CRegistry::TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data)
+{
+    data.clear();
+    const std::string& s = text.str();
+    switch (type) {
+    case REG_NONE:
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+    case REG_LINK:
+    case REG_FULL_RESOURCE_DESCRIPTOR:
+        data.assign(s.begin(), s.end());
+        data.push_back(0);
+        return true;
+    case REG_BINARY:
+    case REG_RESOURCE_LIST:
+    case REG_RESOURCE_REQUIREMENTS_LIST: {
+        if (s.empty()) {
+            data.push_back(0);
+            return true;
+        }
+        const size_t count = (s.size() + 1) / 3;
+        data.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            data.push_back(HexPairToByte(s[3 * i], s[3 * i + 1]));
+        return true;
+    }
+    case REG_DWORD:
+    case REG_DWORD_BIG_ENDIAN: {
+        data.assign(4, 0);
+        if (s.empty())
+            return true;
+        for (int i = 0; i < 4; ++i)
+            data[3 - i] = HexPairToByte(DigitAt(text, 2 + 2 * i), DigitAt(text, 3 + 2 * i));
+        return true;
+    }
+    case REG_QWORD: {
+        data.assign(8, 0);
+        if (s.empty())
+            return true;
+        for (int i = 0; i < 8; ++i)
+            data[7 - i] = HexPairToByte(DigitAt(text, 2 + 2 * i), DigitAt(text, 3 + 2 * i));
+        return true;
+    }
+    case REG_MULTI_SZ: {
+        if (s.empty()) {
+            data.push_back(0);
+            return true;
+        }
+        data.reserve(s.size() + 2);
+        for (char c : s) {
+            if (c == '\r')
+                continue;
+            data.push_back(c == '\n' ? 0 : static_cast<BYTE>(c));
+        }
+        data.push_back(0);
+        data.push_back(0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+CString CRegistry::TypeToName(DWORD type)
+{
+    switch (type) {
+    case REG_NONE:
+    case REG_SZ:
+    case REG_LINK:
+        return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD:
+    case REG_DWORD_BIG_ENDIAN:
+        return "REG_DWORD";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_RESOURCE_LIST: return "REG_RESOURCE_LIST";
+    case REG_RESOURCE_REQUIREMENTS_LIST: return "REG_RESOURCE_REQUIREMENTS_LIST";
+    case REG_QWORD: return "REG_QWORD";
+    default: return CString();   // REG_FULL_RESOURCE_DESCRIPTOR and unknown numbers
+    }
+}
+
+DWORD CRegistry::NameToType(const CString& name)
+{
+    for (const TypeName& entry : kTypeNames) {
+        if (name.CompareNoCase(entry.name) == 0)
+            return entry.type;
+    }
+    return REG_SZ;
+}
+
+BYTE CRegistry::HexPairToByte(char high, char low)
+{
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return 0;
+    };
+    return static_cast<BYTE>(digit(high) * 16 + digit(low));
+}
+
+void CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CString& text, const CString& typeName)
+{
+    if (!key)
+        return;
+    const char* name = IsDefaultName(valueName) ? nullptr : valueName.GetString();
+    const DWORD type = NameToType(typeName);
+    std::vector<BYTE> data;
+    if (TextToValue(text, type, data) && !data.empty() &&
+        RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS)
+        return;
+    CString message;
+    message.Format("couldn't set value %s", valueName.GetString());
+    ReportToUser(message);
+}

@@ -1,0 +1,357 @@
+// The snapshot file reg.xml: a key tree as nested "k" elements with "v" elements
+// for the values, names and texts escaped and in UTF-8.
+#include "registry/Registry.h"
+
+#include "classlib/MessageBox.h"
+#include "registry/XmlReader.h"
+#include "registry/XmlWriter.h"
+
+namespace {
+
+const char kDefaultName[] = "(Default)";
+const char kValueNotSet[] = "(value not set)";
+const char kTempSuffix[] = ".tmp";
+const unsigned kKeysPerCancelPoint = 50;
+
+// One counter for every export in the process: the first key and every 50th after it
+// give the user's input a chance.
+unsigned g_exportedKeys = 0;
+
+// Takes one waiting message of the thread and dispatches it. True when it was Escape.
+bool CancelRequested()
+{
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
+}
+
+std::vector<CString> SplitPath(const CString& path)
+{
+    std::vector<CString> levels;
+    int start = 0;
+    for (;;) {
+        int slash = path.Find('\\', start);
+        if (slash < 0) {
+            levels.push_back(path.Mid(start));
+            return levels;
+        }
+        levels.push_back(path.Mid(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+// The levels of a key path as the registry resolves them: runs of backslashes separate,
+// empty levels vanish.
+std::vector<std::string> PathLevels(const std::vector<CString>& names)
+{
+    std::vector<std::string> levels;
+    for (const CString& name : names) {
+        std::string level;
+        for (char c : name.str()) {
+            if (c == '\\') {
+                if (!level.empty())
+                    levels.push_back(level);
+                level.clear();
+            } else {
+                level += c;
+            }
+        }
+        if (!level.empty())
+            levels.push_back(level);
+    }
+    return levels;
+}
+
+// Case folding of ASCII letters only: two names equal here are equal to the registry too,
+// so a path is never taken for inside the allowed root when it is not.
+bool SameLevel(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+enum class Placement { Inside, Above, Outside };
+
+// Where a key path lies against the allowed root: at or below it, on the way down to it,
+// or elsewhere. An empty allowed root allows nothing.
+Placement PlaceKey(const std::vector<CString>& names, const CString& allowedRoot)
+{
+    const std::vector<std::string> path = PathLevels(names);
+    const std::vector<std::string> root = PathLevels({allowedRoot});
+    if (root.empty())
+        return Placement::Outside;
+    const size_t common = std::min(path.size(), root.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (!SameLevel(path[i], root[i]))
+            return Placement::Outside;
+    }
+    return path.size() >= root.size() ? Placement::Inside : Placement::Above;
+}
+
+void ReportOutsideKey(const std::vector<CString>& names)
+{
+    CString subKey;
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (!subKey.IsEmpty())
+            subKey += '\\';
+        subKey += names[i];
+    }
+    CString message;
+    message.Format("couldn't create key %s\\%s", names.front().GetString(), subKey.GetString());
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    AfxMessageBox(message, MB_OK);
+}
+
+CString Convert(const CString& text, UINT fromCodePage, UINT toCodePage)
+{
+    if (text.IsEmpty())
+        return text;
+    const int length = text.GetLength();
+    const int wideLength = MultiByteToWideChar(fromCodePage, 0, text, length, nullptr, 0);
+    if (wideLength <= 0)
+        return text;
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(fromCodePage, 0, text, length, &wide[0], wideLength);
+    const int bytes = WideCharToMultiByte(toCodePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return text;
+    std::string result(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(toCodePage, 0, wide.data(), wideLength, &result[0], bytes, nullptr, nullptr);
+    return CString(result);
+}
+
+}  // namespace
+
+CString CRegistry::AnsiToUtf8(const CString& text)
+{
+    return Convert(text, CP_ACP, CP_UTF8);
+}
+
+CString CRegistry::Utf8ToAnsi(const CString& text)
+{
+    return Convert(text, CP_UTF8, CP_ACP);
+}
+
+CString CRegistry::XmlEscape(const CString& text)
+{
+    if (text.IsEmpty())
+        return text;
+    std::string escaped;
+    escaped.reserve(text.str().size() + 8);
+    for (char c : text.str()) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '<': escaped += "&lt;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return AnsiToUtf8(CString(escaped));
+}
+
+CString CRegistry::XmlUnescape(const CString& text)
+{
+    if (text.IsEmpty())
+        return text;
+    CString result = Utf8ToAnsi(text);
+    result.Replace("&lt;", "<");
+    result.Replace("&quot;", "\"");
+    result.Replace("&amp;", "&");
+    return result;
+}
+
+bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath)
+{
+    if (keyPath.IsEmpty())
+        return false;
+    const int slash = keyPath.Find('\\');
+    const CString rootName = slash < 0 ? keyPath : keyPath.Left(slash);
+    const CString subKey = slash < 0 ? CString() : keyPath.Mid(slash + 1);
+    HKEY rawKey = nullptr;
+    if (OpenKeyByRootName(rootName, subKey, &rawKey) != ERROR_SUCCESS)
+        return false;   // nothing written: an older file stays as it is
+
+    // Write beside the target and swap it in only when complete, so that a cancelled or
+    // failed export never leaves a truncated snapshot behind.
+    const bool intoOpenFile = writer.IsOpen();
+    const CString target = writer.GetFileName();
+    const CString temporary = target + kTempSuffix;
+    if (!intoOpenFile)
+        writer.SetFileName(temporary);
+
+    const std::vector<CString> levels = SplitPath(keyPath);
+    for (const CString& level : levels) {
+        XMLlib::XmlElement element("k");
+        element.SetAttribute("name", XmlEscape(level));
+        element.WriteStartTag(writer, +1, true, true);
+    }
+    bool complete = ExportKeyTree(writer, CString(), rawKey);
+    for (size_t i = 0; i < levels.size(); ++i)
+        XMLlib::XmlElement("k").WriteEndTag(writer, -1, true, true);
+    RegCloseKey(rawKey);
+
+    if (intoOpenFile)
+        return complete;
+
+    complete = writer.Flush() && complete;
+    writer.Close();
+    if (complete)
+        complete = MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!complete)
+        DeleteFileA(temporary);
+    writer.SetFileName(target);
+    return complete;
+}
+
+bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key)
+{
+    DWORD subKeyCount = 0, longestSubKey = 0, valueCount = 0;
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeyCount, &longestSubKey, nullptr, &valueCount,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    const bool hasContent = subKeyCount != 0 || valueCount != 0;
+
+    XMLlib::XmlElement element("k");
+    if (!keyName.IsEmpty()) {
+        element.SetAttribute("name", XmlEscape(keyName));
+        if (hasContent)
+            element.WriteStartTag(writer, +1, true, true);
+        else
+            element.WriteEmptyElement(writer, +1, true, true);
+    }
+
+    if (g_exportedKeys % kKeysPerCancelPoint == 0 && CancelRequested())
+        return false;
+    ++g_exportedKeys;
+
+    CRegValueList values;
+    EnumerateValues(key, values);
+    for (const CRegValue& value : values) {
+        if (value.name == kDefaultName && value.text == kValueNotSet)
+            continue;
+        XMLlib::XmlElement v("v");
+        v.SetAttribute("name", XmlEscape(value.name));
+        v.SetAttribute("value", XmlEscape(value.text));
+        if (value.type != REG_SZ && value.type != REG_NONE)
+            v.SetAttribute("type", XmlEscape(TypeToName(value.type)));
+        v.WriteEmptyElement(writer, +1, true, true);
+    }
+    values.clear();
+
+    std::vector<char> subName(longestSubKey + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(subName.size());
+        if (RegEnumKeyExA(key, index, subName.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (length == 0)
+            continue;
+        HKEY subKey = nullptr;
+        if (RegOpenKeyA(key, subName.data(), &subKey) != ERROR_SUCCESS)
+            continue;   // unreadable subkeys are left out
+        const bool written = ExportKeyTree(writer, CString(subName.data(), static_cast<int>(length)), subKey);
+        RegCloseKey(subKey);
+        if (!written)
+            return false;
+    }
+
+    if (!keyName.IsEmpty() && hasContent)
+        element.WriteEndTag(writer, -1, true, true);
+    return true;
+}
+
+bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot)
+{
+    struct OpenEntry {
+        CString name;
+        HKEY key;   // nullptr for a key above the allowed root, which is only passed through
+    };
+    reader.SetShowErrors(true);
+    reader.SetFileName(fileName);
+    std::vector<OpenEntry> stack;
+    CString pendingName, pendingText, pendingType;
+    bool result = true;
+
+    while (result && reader.Read()) {
+        switch (reader.GetNodeType()) {
+        case XMLlib::XmlNodeEndElement: {
+            CString element;
+            reader.GetName(element);
+            element = XmlUnescape(element);
+            if (stack.empty())
+                break;
+            if (element.CompareNoCase("k") == 0) {
+                if (stack.back().key)
+                    RegCloseKey(stack.back().key);
+                stack.pop_back();
+            } else if (element.CompareNoCase("v") == 0) {
+                SetValueFromText(stack.back().key, pendingName, pendingText, pendingType);
+                pendingName.Empty();
+                pendingText.Empty();
+                pendingType.Empty();
+            }
+            break;
+        }
+        case XMLlib::XmlNodeAttribute: {
+            CString name, value, element;
+            reader.GetAttribute(name, value);
+            name = XmlUnescape(name);
+            value = XmlUnescape(value);
+            reader.GetName(element);
+            if (name.CompareNoCase("name") == 0 && element.CompareNoCase("k") == 0) {
+                stack.push_back({value, nullptr});
+                std::vector<CString> names;
+                names.reserve(stack.size());
+                for (const OpenEntry& entry : stack)
+                    names.push_back(entry.name);
+                switch (PlaceKey(names, allowedRoot)) {
+                case Placement::Inside:
+                    stack.back().key = OpenOrCreateKeyPath(names);
+                    if (!stack.back().key)
+                        result = false;
+                    break;
+                case Placement::Above:
+                    break;
+                case Placement::Outside:
+                    ReportOutsideKey(names);
+                    result = false;
+                    break;
+                }
+            } else if (element.CompareNoCase("v") == 0) {
+                if (name.CompareNoCase("name") == 0) {
+                    pendingName = value;
+                    pendingText.Empty();
+                    pendingType.Empty();
+                } else if (name.CompareNoCase("value") == 0) {
+                    pendingText = value;
+                    pendingType.Empty();
+                } else if (name.CompareNoCase("type") == 0) {
+                    pendingType = value;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    for (const OpenEntry& entry : stack) {
+        if (entry.key)
+            RegCloseKey(entry.key);
+    }
+    reader.Close();
+    return result;
+}
