@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# A whole portable session on the embedded sample drive (samples/drive), under
+# Wine, on a virtual screen:
+#   1. lokset -tmpdir: sets a folder of bank data aside on host 1;
+#   2. host configuration (U3) on host 1, with a screenshot of the progress window;
+#   3. the banking application changes a setting; application stop saves it to the drive;
+#   4. host clean-up on host 1;
+#   5. host configuration on host 2 (a fresh Wine prefix) restores the same settings.
+# Expects the programs in dist/x86_64 and the build tree in build/x86_64 (for the
+# stand-in ODBC driver). Screenshots and the final drive are kept in demo-output/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist="$root/dist/x86_64"
+build="$root/build/x86_64"
+out="$root/demo-output"
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+work=$(mktemp -d /tmp/orbdemo.XXXXXX)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+xvfb_pid=""
+
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+driver_dll=$(find "$build/tests/tools" -name 'odbc_test_driver*.dll' 2>/dev/null | head -n1 || true)
+rm -rf "$out"; mkdir -p "$out"
+
+exec 9> "$work/display"
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The portable drive: a copy of the sample, with the freshly built launcher on it.
+cp -a "$root/samples/drive" "$work/drive"
+mkdir -p "$work/drive/Documents"
+cp "$dist/orbwusb.exe" "$work/drive/Orbana/Exec/orbwusb.exe"
+printf 'ORBANA' > "$work/drive/.windows-label"
+
+wine() { "$WINE" "$@" </dev/null 2>/dev/null; }
+section() { printf '\n=== %s ===\n' "$*"; }
+
+# A host PC: a fresh prefix with the drive as removable E: and a stand-in for the Access driver.
+new_host() {
+  [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
+  export WINEPREFIX="$work/$1"
+  wine wineboot --init >/dev/null
+  ln -sfn "$work/drive" "$WINEPREFIX/dosdevices/e:"
+  wine reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f >/dev/null
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  if [ -n "$driver_dll" ]; then
+    local key='HKLM\Software\ODBC\ODBCINST.INI\Microsoft Access Driver (*.mdb)'
+    local win="Z:${driver_dll//\//\\}"
+    wine reg add "$key" /v Setup /t REG_SZ /d "$win" /f >/dev/null
+    wine reg add "$key" /v Driver /t REG_SZ /d "$win" /f >/dev/null
+  fi
+  "$WINESERVER" -w
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  wine wineboot >/dev/null
+}
+
+U3ENV=(U3_APP_DATA_PATH='E:\Orbana\Data' U3_DEVICE_EXEC_PATH='E:\Orbana\Exec'
+       U3_DEVICE_DOCUMENT_PATH='E:\Documents' U3_HOST_EXEC_PATH='C:\OrbanaHost')
+
+# Runs the launcher from the drive; while it runs, keeps the last screenshot that shows its window.
+launch() {
+  local action=$1 shot=${2:-}
+  env "${U3ENV[@]}" "$WINE" 'E:\Orbana\Exec\orbwusb.exe' "$action" </dev/null >/dev/null 2>&1 &
+  local pid=$! i=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -n "$shot" ]; then
+      import -window root "$work/shot-$i.png" 2>/dev/null || true
+      if [ -s "$work/shot-$i.png" ] && \
+         [ "$(convert "$work/shot-$i.png" -format '%[fx:mean>0.02]' info: 2>/dev/null || echo 0)" = 1 ]; then
+        cp "$work/shot-$i.png" "$out/$shot"
+      fi
+      i=$((i + 1))
+    else
+      sleep 0.05
+    fi
+  done
+  wait "$pid" || true
+}
+
+show_settings() { wine reg query 'HKCU\Software\Orbana_MV' /s | tr -d '\r' | sed '/^$/d' || echo "(no settings key)"; }
+show_sources() {
+  wine reg query 'HKCU\Software\ODBC\ODBC.INI\ODBC Data Sources' | tr -d '\r' | sed '/^$/d' || echo "(no user data sources)"
+  for dsn in ORBWMV_APPDB ORBWMV_BLZDB ORBWMV_SYSDB; do
+    wine reg query "HKCU\\Software\\ODBC\\ODBC.INI\\$dsn" /v DBQ 2>/dev/null | tr -d '\r' | grep DBQ | sed "s/^ */$dsn /" || true
+  done
+}
+host_dir() { echo "$WINEPREFIX/drive_c/OrbanaHost"; }
+count_files() { [ -d "$1" ] && find "$1" -type f | wc -l || echo 0; }
+
+section "Host 1: a new PC"
+new_host host1
+
+# Bank data left by the setup: lokset -tmpdir: sets the folder aside for the launcher.
+if [ -x "$dist/lokset.exe" ] || [ -f "$dist/lokset.exe" ]; then
+  mkdir -p "$WINEPREFIX/drive_c/OrbSetup/VurozUvez"
+  printf 'Bankdaten 12345678\r\n' > "$WINEPREFIX/drive_c/OrbSetup/VurozUvez/institut.dat"
+  wine "$dist/lokset.exe" '-tmpdir:C:\OrbSetup'
+  section "lokset -tmpdir:C:\\OrbSetup"
+  echo "folder set aside: $(ls -d "$WINEPREFIX"/drive_c/OrbSetup* | xargs -n1 basename | tr '\n' ' ')"
+  show_settings
+fi
+
+section "orbwusb -u3hostconfig (host 1)"
+launch -u3hostconfig progress-window.png
+echo "settings key:"; show_settings
+echo "data sources:"; show_sources
+echo "host folder C:\\OrbanaHost: $(count_files "$(host_dir)") files (program files, hbkernel, temp, database)"
+echo "documents on the drive: $(ls "$work/drive/Documents/Orbana Software/Dokumente" 2>/dev/null | tr '\n' ' ')"
+echo "bank data on the drive (VurozUvez): $(ls "$work/drive/Orbana/Exec/VurozUvez" 2>/dev/null | tr '\n' ' ')"
+[ -f "$out/progress-window.png" ] && echo "screenshot of the progress window: demo-output/progress-window.png"
+
+section "The banking application changes a setting; orbwusb -u3appstop"
+wine reg add 'HKCU\Software\Orbana_MV\Optionen' /v Farbschema /t REG_SZ /d Blau /f >/dev/null
+printf 'neue UPD\r\n' > "$(host_dir)/hbkernel/upd/12345678_kunde.upd" 2>/dev/null || true
+launch -u3appstop
+show_settings > "$work/settings-host1.txt"
+echo "reg.xml on the drive ($(wc -c < "$work/drive/Orbana/Data/reg.xml" 2>/dev/null || echo 0) bytes):"
+head -n 12 "$work/drive/Orbana/Data/reg.xml" 2>/dev/null | tr -d '\r' || true
+
+section "orbwusb -u3hostcleanup (host 1)"
+launch -u3hostcleanup
+echo "settings key after clean-up:"; show_settings
+echo "data sources after clean-up:"; show_sources
+echo "host folder left: $(count_files "$(host_dir)") files"
+
+section "Host 2: a fresh PC, orbwusb -u3hostconfig"
+new_host host2
+launch -u3hostconfig
+show_settings > "$work/settings-host2.txt"
+show_settings
+echo "data sources:"; show_sources
+echo
+if diff <(grep -v LastBackup "$work/settings-host1.txt") <(grep -v LastBackup "$work/settings-host2.txt") >/dev/null; then
+  echo "Host 2 has the same settings key as host 1 (LastBackup written afresh)."
+else
+  echo "Settings differ between host 1 and host 2:"
+  diff <(grep -v LastBackup "$work/settings-host1.txt") <(grep -v LastBackup "$work/settings-host2.txt") || true
+fi
+cp -a "$work/drive" "$out/drive"
+echo "The drive after the session: demo-output/drive"
