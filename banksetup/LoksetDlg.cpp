@@ -1,0 +1,129 @@
+#include "banksetup/LoksetDlg.h"
+
+#include <stdlib.h>
+
+#include "banksetup/RegistryWriter.h"
+#include "banksetup/Resource.h"
+#include "classlib/Gdi.h"
+#include "classlib/WinApp.h"
+
+namespace {
+
+const char kBankKey[] = "Software\\Orbana";
+const char kBankValue[] = "VurozUvezBlz";
+const char kCancelledBlz[] = "none";
+const char kInvalidBlzText[] = "Bitte geben Sie eine gültige 8-stellige Bankleitzahl ein.";
+const char kInvalidBlzCaption[] = "Bankleitzahl";
+const int kBlzLength = 8;
+const int kSmallestBlz = 10000000;
+const int kLargestBlz = 99999999;
+
+}  // namespace
+
+CLoksetDlg::CLoksetDlg(CWnd* parent)
+    : CDialog(IDD_LOKSET_DIALOG, parent),
+      m_hIcon(::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
+{
+}
+
+CLoksetDlg::~CLoksetDlg() = default;
+
+void CLoksetDlg::SetBlz(CString text)
+{
+    if (IsValidBlz(text))
+        m_blz = text;
+}
+
+bool CLoksetDlg::IsValidBlz(CString text)
+{
+    // With exactly eight characters, only eight digits without a leading 0
+    // reach the range: a sign or blank leaves room for seven digits at most.
+    if (text.GetLength() != kBlzLength)
+        return false;
+    const int value = atoi(text);
+    return value > kSmallestBlz - 1 && value <= kLargestBlz;
+}
+
+bool CLoksetDlg::WriteBlz(CString text)
+{
+    return CRegistryWriter::WriteString(HKEY_CURRENT_USER, kBankKey, kBankValue, text.str());
+}
+
+void CLoksetDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_confirmButton);
+    DDX_Control(dx, IDC_BLZ, m_blzField);
+    DDX_Text(dx, IDC_BLZ, m_blz);
+    DDV_MaxChars(dx, m_blz, kBlzLength);
+}
+
+BOOL CLoksetDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    switch (message) {
+    case WM_PAINT:
+        if (IsIconic()) {
+            OnPaint();
+            *result = 0;
+            return TRUE;
+        }
+        break;
+    case WM_QUERYDRAGICON:
+        *result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+BOOL CLoksetDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    // A preset code only needs confirming, so Enter should press "Setup fortsetzen".
+    if (!m_blz.IsEmpty())
+        GotoDlgCtrl(m_confirmButton.m_hWnd);
+    else
+        GotoDlgCtrl(m_blzField.m_hWnd);
+    return FALSE;
+}
+
+void CLoksetDlg::OnOK()
+{
+    UpdateData(TRUE);
+    if (IsValidBlz(m_blz)) {
+        WriteBlz(m_blz);
+        CDialog::EndDialog(IDOK);
+        return;
+    }
+    MessageBox(kInvalidBlzText, kInvalidBlzCaption, MB_OK | MB_ICONINFORMATION);
+    m_blzField.SetFocus();
+    m_blzField.SetSel(0, -1);
+}
+
+void CLoksetDlg::OnCancel()
+{
+    WriteBlz(kCancelledBlz);
+    CDialog::OnCancel();
+}
+
+void CLoksetDlg::OnPaint()
+{
+    // Only reached while minimised: the icon stands for the window.
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    RECT client;
+    GetClientRect(&client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    const int x = (width - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (height - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CLoksetDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// CLoksetDlg: asks for the customer's eight-digit bank sort code and records
+// it as "VurozUvezBlz" under HKCU\Software\Orbana, or "none" when the customer
+// cancels. Exactly one of the two writes happens per run; a rejected entry
+// writes nothing and keeps the dialog open.
+#include "classlib/Controls.h"
+#include "classlib/Dialog.h"
+#include "classlib/String.h"
+
+class CLoksetDlg : public CDialog {
+public:
+    explicit CLoksetDlg(CWnd* parent = nullptr);
+    ~CLoksetDlg() override;
+
+    // Presets the code when the text is valid; otherwise the code stays as it was.
+    void SetBlz(CString text);
+    // True exactly for eight decimal digits whose first digit is not 0.
+    bool IsValidBlz(CString text);
+    // Records the text as the bank code; the result of the registry write.
+    bool WriteBlz(CString text);
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+
+    CButton m_confirmButton;
+    CEdit m_blzField;
+    CString m_blz;
+    HICON m_hIcon;      // shared resource icon: the system owns it, nobody destroys it
+};

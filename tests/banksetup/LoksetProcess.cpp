@@ -1,0 +1,137 @@
+#include "LoksetProcess.h"
+
+#include <vector>
+
+#include "MsgBoxAnswerer.h"
+#include "common/TestSupport.h"
+
+namespace testsupport {
+
+const char CLoksetProcess::kDialogCaption[] = "Orbana Software Setup";
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return condition();
+        Sleep(10);
+    }
+}
+
+bool ReadHkcuString(const char* subKey, const char* valueName, std::string& text)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    char buffer[1024] = {0};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    LONG status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return false;
+    text = buffer;
+    return true;
+}
+
+void DeleteHkcuValue(const char* subKey, const char* valueName)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(key, valueName);
+    RegCloseKey(key);
+}
+
+CLoksetProcess::~CLoksetProcess()
+{
+    if (m_process.hProcess) {
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process.hProcess, 1);
+            WaitForSingleObject(m_process.hProcess, 5000);
+        }
+        CloseHandle(m_process.hProcess);
+    }
+    if (m_process.hThread)
+        CloseHandle(m_process.hThread);
+}
+
+bool CLoksetProcess::Start(const std::string& args)
+{
+    const std::string exe = UnixToWinePath(LOKSET_EXE);
+    std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    return CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &m_process) != FALSE;
+}
+
+HWND CLoksetProcess::WaitForDialog(DWORD timeoutMs)
+{
+    WaitUntil([&] {
+        m_dialog = FindTopLevelWindow(ProcessId(), "#32770", kDialogCaption);
+        return m_dialog != nullptr;
+    }, timeoutMs);
+    return m_dialog;
+}
+
+bool CLoksetProcess::WaitForExit(DWORD timeoutMs)
+{
+    return m_process.hProcess && WaitForSingleObject(m_process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+HWND CLoksetProcess::Field() const { return Control(1001); }
+
+HWND CLoksetProcess::Focus() const
+{
+    if (!m_dialog)
+        return nullptr;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_dialog, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+void CLoksetProcess::Type(const std::string& text)
+{
+    HWND target = Focus();
+    for (char ch : text)
+        SendMessageA(target, WM_CHAR, static_cast<unsigned char>(ch), 1);
+}
+
+void CLoksetProcess::PressKey(UINT virtualKey)
+{
+    HWND target = Focus();
+    UINT scan = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    PostMessageA(target, WM_KEYDOWN, virtualKey, 1 | (scan << 16));
+    PostMessageA(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+void CLoksetProcess::Click(int id)
+{
+    // Posted: the click may open a modal message box, which a sent message
+    // would wait for.
+    PostMessageA(Control(id), BM_CLICK, 0, 0);
+}
+
+std::string CLoksetProcess::FieldText() const
+{
+    char buffer[256] = {0};
+    SendMessageA(Field(), WM_GETTEXT, sizeof(buffer), reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+void CLoksetProcess::FieldSelection(DWORD& start, DWORD& end) const
+{
+    DWORD packed = static_cast<DWORD>(SendMessageA(Field(), EM_GETSEL, 0, 0));
+    start = LOWORD(packed);
+    end = HIWORD(packed);
+}
+
+}  // namespace testsupport
