@@ -125,11 +125,14 @@ CString Convert(const CString& text, UINT fromCodePage, UINT toCodePage)
         return text;
     std::wstring wide(static_cast<size_t>(wideLength), L'\0');
     MultiByteToWideChar(fromCodePage, 0, text, length, &wide[0], wideLength);
-    const int bytes = WideCharToMultiByte(toCodePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    // No best-fit guesses into the ANSI code page: a character without an ANSI form becomes
+    // the default character instead of a look-alike (which could even be a backslash).
+    const DWORD flags = toCodePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int bytes = WideCharToMultiByte(toCodePage, flags, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0)
         return text;
     std::string result(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(toCodePage, 0, wide.data(), wideLength, &result[0], bytes, nullptr, nullptr);
+    WideCharToMultiByte(toCodePage, flags, wide.data(), wideLength, &result[0], bytes, nullptr, nullptr);
     return CString(result);
 }
 
