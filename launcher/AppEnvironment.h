@@ -1,0 +1,52 @@
+#pragma once
+// The four folders of one launcher run. An environment finds them once, when it
+// is constructed, and every host operation reads them from it. None of the paths
+// ends with a separator; an empty path means that folder is not available.
+#include <string>
+
+class CAppEnvironment {
+public:
+    virtual ~CAppEnvironment() = default;
+
+    // Fills the four paths; each kind of drive finds them its own way. Called
+    // by the constructors of the derived classes only.
+    virtual void InitPaths() = 0;
+
+    std::string GetAppDataPath() const { return m_appDataPath; }
+    std::string GetHostExecPath() const { return m_hostExecPath; }
+    std::string GetDeviceExecPath() const { return m_deviceExecPath; }
+    std::string GetDeviceDocumentPath() const { return m_deviceDocumentPath; }
+
+    void SetAppDataPath(std::string path) { m_appDataPath = std::move(path); }
+    void SetHostExecPath(std::string path) { m_hostExecPath = std::move(path); }
+    void SetDeviceExecPath(std::string path) { m_deviceExecPath = std::move(path); }
+    void SetDeviceDocumentPath(std::string path) { m_deviceDocumentPath = std::move(path); }
+
+protected:
+    CAppEnvironment() = default;
+    CAppEnvironment(const CAppEnvironment&) = default;
+    CAppEnvironment& operator=(const CAppEnvironment&) = default;
+
+private:
+    std::string m_appDataPath;         // data on the drive: reg.xml, database, hbkernel
+    std::string m_hostExecPath;        // where the programs run on the host
+    std::string m_deviceExecPath;      // the program folder on the drive
+    std::string m_deviceDocumentPath;  // the documents folder on the drive
+};
+
+// A U3 smart drive: the four paths come from the U3_* variables of the process
+// environment, copied unchanged; an unset variable leaves its path empty.
+class CU3Environment : public CAppEnvironment {
+public:
+    CU3Environment();
+    void InitPaths() override;
+};
+
+// A plain USB stick or mIDentity device: the working directory is the drive's
+// program folder and stands for all four paths. If it cannot be determined,
+// the paths stay empty.
+class CUsbEnvironment : public CAppEnvironment {
+public:
+    CUsbEnvironment();
+    void InitPaths() override;
+};

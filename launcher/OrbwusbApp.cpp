@@ -1,0 +1,255 @@
+#include "launcher/OrbwusbApp.h"
+
+#include <windows.h>
+
+#include "classlib/MessageBox.h"
+#include "launcher/OrbwusbNames.h"
+#include "launcher/progress/OrbwusbDlg.h"
+
+namespace {
+
+constexpr UINT kProgressDialogTemplate = 102;
+
+std::vector<std::string> MakeProgramFileList()
+{
+    return std::vector<std::string>(std::begin(orbnames::kProgramFiles), std::end(orbnames::kProgramFiles));
+}
+
+std::string ReadTraceFileName()
+{
+    char buffer[MAX_PATH] = {0};
+    DWORD length = GetEnvironmentVariableA(orbnames::kEnvTraceFile, buffer, sizeof(buffer));
+    return (length > 0 && length < sizeof(buffer)) ? std::string(buffer, length) : std::string();
+}
+
+}  // namespace
+
+COrbwusbApp::COrbwusbApp()
+    : ProgramFiles(MakeProgramFileList())
+{
+}
+
+// Out of line, where the progress window's type is complete.
+COrbwusbApp::~COrbwusbApp() = default;
+
+BOOL COrbwusbApp::InitInstance()
+{
+    PerformRun(m_lpCmdLine ? m_lpCmdLine : "");
+    // The run is complete: end the program without a message loop.
+    return FALSE;
+}
+
+void COrbwusbApp::PerformRun(const std::string& commandLine)
+{
+    // A trace file, when asked for, observes this run only.
+    std::unique_ptr<CTraceFileObserver> traceFile;
+    if (!m_observer) {
+        const std::string traceFileName = ReadTraceFileName();
+        if (!traceFileName.empty()) {
+            traceFile.reset(new CTraceFileObserver(traceFileName));
+            m_observer = traceFile.get();
+        }
+    }
+
+    ParseCommandLine(commandLine);
+
+    std::unique_ptr<CAppEnvironment> environment;
+    if (GetDeviceType() == DeviceU3)
+        environment.reset(new CU3Environment);
+    else
+        environment.reset(new CUsbEnvironment);   // also for a run without a switch
+    if (m_observer)
+        m_observer->OnEnvironment(*environment);
+
+    if (GetDeviceType() == DeviceU3) {
+        OpenProgressWindow();
+        SetProgressPos(0);
+        ShowStatusText(orbnames::kCaptionPrepare);
+    }
+
+    PerformActionSteps(*environment);
+
+    if (m_progressWindow) {
+        SetProgressPos(100);
+        ShowStatusText(orbnames::kCaptionFinish);
+    }
+    environment.reset();
+    CloseProgressWindow();
+
+    if (traceFile)
+        m_observer = nullptr;
+}
+
+void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
+{
+    const bool u3 = GetDeviceType() == DeviceU3;
+    switch (GetAction()) {
+    case ActionHostConfig:
+        if (u3) {
+            ShowStatusText(orbnames::kCaptionU3HostConfig);
+            NoteOperation("ImportBankData");
+            ImportBankData(environment);
+            NoteOperation("CreateHostDataDirs");
+            CreateHostDataDirs(environment);
+            ShowStatusText(orbnames::kCaptionSetupRegistry);
+            NoteOperation("ConfigureRegistry");
+            ConfigureRegistry(environment);
+            SetProgressPos(10);
+            ShowStatusText(orbnames::kCaptionCopyFiles);
+            NoteOperation("CopyProgramFiles");
+            CopyProgramFiles(environment);
+            NoteOperation("CopyHbciKernelToHost");
+            CopyHbciKernelToHost(environment);
+            ShowStatusText(orbnames::kCaptionSetupDatabases);
+            NoteOperation("SetupDataSources");
+            SetupDataSources(environment);
+            NoteOperation("CopyDocuments");
+            CopyDocuments(environment);
+        } else {
+            // USB stick and mIDentity: the programs run from the drive, nothing is copied.
+            NoteOperation("ImportBankData");
+            ImportBankData(environment);
+            NoteOperation("ConfigureRegistry");
+            ConfigureRegistry(environment);
+            SetProgressPos(40);
+            NoteOperation("SetupDataSources");
+            SetupDataSources(environment);
+        }
+        break;
+
+    case ActionHostCleanup:
+        ShowStatusText(orbnames::kCaptionHostCleanup);
+        NoteOperation("BroadcastCleanUp");
+        BroadcastCleanUp();
+        ShowStatusText(orbnames::kCaptionRemoveDataSources);
+        NoteOperation("RemoveDataSources");
+        RemoveDataSources();
+        ShowStatusText(orbnames::kCaptionDeleteRegistry);
+        NoteOperation("DeleteSettingsKey");
+        DeleteSettingsKey();
+        if (u3) {
+            ShowStatusText(orbnames::kCaptionDeleteFiles);
+            NoteOperation("RemoveHostFiles");
+            RemoveHostFiles(environment);
+        }
+        break;
+
+    case ActionAppStop:
+        ShowStatusText(orbnames::kCaptionUpdateData);
+        ShowStatusText(orbnames::kCaptionSaveRegistry);
+        NoteOperation("SaveRegistryToDevice");
+        SaveRegistryToDevice(environment);
+        if (u3) {
+            SetProgressPos(30);
+            ShowStatusText(orbnames::kCaptionCopyFiles);
+            NoteOperation("CopyHbciKernelToDevice");
+            CopyHbciKernelToDevice(environment);
+            SetProgressPos(80);
+        }
+        break;
+
+    case ActionUpdate:
+        // Only a folder given with the switch makes this a U3 run; without one
+        // there is nothing to update.
+        if (u3) {
+            environment.SetHostExecPath(UpdatePath);
+            NoteOperation("CopyProgramFiles");
+            if (!CopyProgramFiles(environment))
+                ShowErrorBox(orbnames::kMessageUpdateFailed);
+        }
+        break;
+
+    default:
+        break;
+    }
+}
+
+void COrbwusbApp::ParseCommandLine(const std::string& commandLine)
+{
+    struct SwitchRow {
+        const char* text;
+        RunAction action;
+        DeviceType deviceType;
+    };
+    static const SwitchRow kSwitches[] = {
+        {orbnames::kSwitchU3HostConfig, ActionHostConfig, DeviceU3},
+        {orbnames::kSwitchU3HostCleanup, ActionHostCleanup, DeviceU3},
+        {orbnames::kSwitchU3AppStop, ActionAppStop, DeviceU3},
+        {orbnames::kSwitchUsbHostConfig, ActionHostConfig, DeviceUsb},
+        {orbnames::kSwitchUsbHostCleanup, ActionHostCleanup, DeviceUsb},
+        {orbnames::kSwitchUsbAppStop, ActionAppStop, DeviceUsb},
+        {orbnames::kSwitchMIdentityHostConfig, ActionHostConfig, DeviceMIdentity},
+        {orbnames::kSwitchMIdentityHostCleanup, ActionHostCleanup, DeviceMIdentity},
+    };
+    for (const SwitchRow& row : kSwitches) {
+        if (commandLine.find(row.text) != std::string::npos) {
+            SetAction(row.action);
+            SetDeviceType(row.deviceType);
+            return;
+        }
+    }
+
+    if (commandLine.find(orbnames::kSwitchUpdate) == std::string::npos)
+        return;
+    SetAction(ActionUpdate);
+    // The folder is what follows the line's first colon, whichever that is, up to
+    // the last character, which is dropped (the closing backslash or quote).
+    const std::string::size_type colon = commandLine.find(':');
+    const std::string rest = commandLine.substr(colon + 1);
+    if (rest.size() >= 2)
+        UpdatePath = rest.substr(0, rest.size() - 1);
+    if (!UpdatePath.empty())
+        SetDeviceType(DeviceU3);
+}
+
+void COrbwusbApp::ShowStatusText(const std::string& text)
+{
+    if (m_observer)
+        m_observer->OnCaption(text);
+    if (m_progressWindow && m_progressWindow->m_hWnd)
+        m_progressWindow->SetStatusText(CString(text));
+}
+
+void COrbwusbApp::SetProgressPos(int value)
+{
+    m_progress = value;
+    if (m_observer)
+        m_observer->OnProgress(value);
+    if (m_progressWindow && m_progressWindow->m_hWnd)
+        m_progressWindow->SetProgress(static_cast<UINT>(value));
+}
+
+void COrbwusbApp::OpenProgressWindow()
+{
+    m_progressWindow.reset(new COrbwusbDlg(nullptr));
+    // A window that cannot be created leaves the run without display; the
+    // steps run all the same.
+    m_progressWindow->Create(kProgressDialogTemplate, nullptr);
+    m_progressWindow->ShowWindow(SW_SHOWNORMAL);
+    m_pMainWnd = m_progressWindow.get();
+}
+
+void COrbwusbApp::CloseProgressWindow()
+{
+    if (!m_progressWindow)
+        return;
+    if (m_pMainWnd == m_progressWindow.get())
+        m_pMainWnd = nullptr;
+    if (m_progressWindow->m_hWnd)
+        m_progressWindow->DestroyWindow();
+    m_progressWindow.reset();
+}
+
+void COrbwusbApp::NoteOperation(const char* name)
+{
+    if (m_observer)
+        m_observer->OnOperation(name);
+}
+
+int COrbwusbApp::ShowErrorBox(const char* text)
+{
+    if (m_observer)
+        m_observer->OnMessageBox(text);
+    HWND owner = m_progressWindow ? m_progressWindow->m_hWnd : nullptr;
+    return ShowMessageBox(owner, text, orbnames::kMessageCaption, MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The launcher's application object. One start performs one run inside
+// InitInstance: read the switch, make the device environment, show the progress
+// window for U3 drives, perform the action's steps in their fixed order, tear
+// down and end without a message loop. No step's failure ends the run early.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/WinApp.h"
+#include "launcher/AppEnvironment.h"
+#include "launcher/RunModes.h"
+#include "launcher/RunObserver.h"
+
+class COrbwusbDlg;
+
+class COrbwusbApp : public CWinApp {
+public:
+    COrbwusbApp();
+    ~COrbwusbApp() override;
+
+    // Performs the whole run with the command-line tail and returns FALSE.
+    BOOL InitInstance() override;
+
+    // The run itself, for a given command-line tail (InitInstance passes its own).
+    void PerformRun(const std::string& commandLine);
+
+    // Reads the switch into the action, the device type and UpdatePath. Switches
+    // are searched case-sensitively as substrings, in a fixed order; the first
+    // found decides. Members are only ever set, never reset.
+    void ParseCommandLine(const std::string& commandLine);
+
+    void SetAction(int action) { m_action = action; }
+    int GetAction() const { return m_action; }
+    void SetDeviceType(int deviceType) { m_deviceType = deviceType; }
+    int GetDeviceType() const { return m_deviceType; }
+
+    // Shows the text in the progress window, if there is one.
+    void ShowStatusText(const std::string& text);
+    // Stores the value as the current progress, and shows it if there is a window.
+    void SetProgressPos(int value);
+    int GetProgressPos() const { return m_progress; }
+
+    // Observation of the run (see RunObserver.h). Not owned; nullptr switches it
+    // off. When none is set, ORBWUSB_TRACE may name a trace file for the run.
+    void SetRunObserver(CRunObserver* observer) { m_observer = observer; }
+
+    // ---- host configuration
+    void ImportBankData(const CAppEnvironment& environment);
+    void CreateHostDataDirs(const CAppEnvironment& environment);
+    void ConfigureRegistry(const CAppEnvironment& environment);
+    bool RestoreRegistryFromFile(const std::string& file);      // true in every case
+    void WriteSettings(const CAppEnvironment& environment);
+    static std::string SettingName(int index);                  // "" for an unknown index
+    // Copies the program files from the drive to the host folder, one caption and
+    // one progress step per file starting from the current progress. True when
+    // every program file was copied.
+    bool CopyProgramFiles(const CAppEnvironment& environment);
+    void CopyHbciKernelToHost(const CAppEnvironment& environment);
+    void CopyDocuments(const CAppEnvironment& environment);
+
+    // ---- host clean-up and application stop
+    bool BroadcastCleanUp();                                    // true when registering or posting failed
+    void DeleteSettingsKey();
+    void RemoveHostFiles(const CAppEnvironment& environment);
+    void SaveRegistryToDevice(const CAppEnvironment& environment);
+    bool SaveRegistryToFile(const std::string& file);           // true in every case
+    void CopyHbciKernelToDevice(const CAppEnvironment& environment);
+
+    // ---- data sources
+    bool SetupDataSources(const CAppEnvironment& environment);  // true when all three were registered
+    bool RemoveDataSources();                                   // true when all three were removed
+    static bool RemoveDataSource(const std::string& name);
+
+    // The host folder given with "-update:" (without its last character).
+    std::string UpdatePath;
+    // The 71 program file names, in the order of copying and removal.
+    const std::vector<std::string> ProgramFiles;
+
+private:
+    void PerformActionSteps(CAppEnvironment& environment);
+    void OpenProgressWindow();
+    void CloseProgressWindow();
+    void NoteOperation(const char* name);
+    int ShowErrorBox(const char* text);
+
+    RunAction m_action = ActionNone;
+    DeviceType m_deviceType = DeviceNone;
+    int m_progress = 0;
+    std::unique_ptr<COrbwusbDlg> m_progressWindow;   // U3 runs only
+    CRunObserver* m_observer = nullptr;
+};

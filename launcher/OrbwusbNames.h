@@ -1,0 +1,112 @@
+#pragma once
+// Fixed names of the launcher: command-line switches, step captions, message
+// texts, the settings key with its values, and file and folder names.
+// Folder paths are kept without a trailing separator; the folder names below
+// are appended to them as they are.
+
+namespace orbnames {
+
+// Command-line switches, in the order in which they are tested.
+constexpr char kSwitchU3HostConfig[] = "-u3hostconfig";
+constexpr char kSwitchU3HostCleanup[] = "-u3hostcleanup";
+constexpr char kSwitchU3AppStop[] = "-u3appstop";
+constexpr char kSwitchUsbHostConfig[] = "-usbhostconfig";
+constexpr char kSwitchUsbHostCleanup[] = "-usbhostcleanup";
+constexpr char kSwitchUsbAppStop[] = "-usbappstop";
+constexpr char kSwitchMIdentityHostConfig[] = "-midentityhostconfig";
+constexpr char kSwitchMIdentityHostCleanup[] = "-midentityhostcleanup";
+constexpr char kSwitchUpdate[] = "-update:";
+
+// Environment variables the U3 platform sets for the programs it starts.
+constexpr char kEnvU3AppDataPath[] = "U3_APP_DATA_PATH";
+constexpr char kEnvU3HostExecPath[] = "U3_HOST_EXEC_PATH";
+constexpr char kEnvU3DeviceExecPath[] = "U3_DEVICE_EXEC_PATH";
+constexpr char kEnvU3DeviceDocumentPath[] = "U3_DEVICE_DOCUMENT_PATH";
+
+// Names the trace file of a run (see COrbwusbApp); unset in normal use.
+constexpr char kEnvTraceFile[] = "ORBWUSB_TRACE";
+
+// Step captions of the progress window.
+constexpr char kCaptionPrepare[] = "Start vorbereiten";
+constexpr char kCaptionFinish[] = "Fertigstellen";
+constexpr char kCaptionU3HostConfig[] = "U3: Host-PC konfigurieren";
+constexpr char kCaptionSetupRegistry[] = "Registrierung einrichten";
+constexpr char kCaptionCopyFiles[] = "Dateien kopieren";
+constexpr char kCaptionSetupDatabases[] = "Datenbanken einrichten";
+constexpr char kCaptionHostCleanup[] = "Host-PC aufräumen";
+constexpr char kCaptionRemoveDataSources[] = "Datenbankenregistrierung entfernen";
+constexpr char kCaptionDeleteRegistry[] = "Registry-Einträge löschen";
+constexpr char kCaptionDeleteFiles[] = "Dateien löschen";
+constexpr char kCaptionUpdateData[] = "Daten aktualisieren";
+constexpr char kCaptionSaveRegistry[] = "Registrierung sichern";
+constexpr char kCaptionCopyFilePrefix[] = "Kopiere ";
+
+// Message boxes.
+constexpr char kMessageCaption[] = "Achtung!";
+constexpr char kMessageCopyFailed[] = "Beim Kopieren einer Datei ist ein Fehler aufgetreten";
+constexpr char kMessageUpdateFailed[] =
+    "Orbana Software kann die Dateien auf dem Host-PC nicht aktualisieren.\n"
+    "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
+    "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
+
+// The settings key below HKEY_CURRENT_USER and its values.
+constexpr char kSettingsKey[] = "Software\\Orbana_MV";
+constexpr char kSettingsKeyParent[] = "Software";
+constexpr char kSettingsKeyName[] = "Orbana_MV";
+constexpr char kSettingsKeyFullPath[] = "HKEY_CURRENT_USER\\Software\\Orbana_MV";
+constexpr char kValueIsMobileVersion[] = "IsMobileVersion";
+constexpr char kValueDeviceType[] = "MVDeviceType";
+constexpr char kValueLocalDataPath[] = "LocalDataPath";
+constexpr char kValueAppDeviceExecPath[] = "AppDeviceExecPath";
+constexpr char kValueAppHostExecPath[] = "AppHostExecPath";
+constexpr char kValueLastBackup[] = "LastBackup";
+constexpr char kValueBankDataTmp[] = "VurozUvezTmp";
+constexpr char kLastBackupFormat[] = "%04d%02d%02d";
+
+// Snapshot of the settings key, directly in the application data folder.
+constexpr char kSnapshotFileName[] = "reg.xml";
+
+// Folder names appended to the environment's paths.
+constexpr char kDirHbciKernel[] = "\\hbkernel";
+constexpr char kDirHbciKernelRelative[] = "hbkernel\\";
+constexpr char kDirHbciKernelSlash[] = "\\hbkernel\\";
+constexpr char kDirBankData[] = "\\VurozUvez\\";
+constexpr char kDirCatClient[] = "\\CatClient\\";
+constexpr char kDirTemp[] = "\\temp";
+constexpr char kDirTempSlash[] = "\\temp\\";
+constexpr char kDirDatabase[] = "\\database";
+constexpr char kDirDatabaseSlash[] = "\\database\\";
+constexpr char kDirDefaultDocuments[] = "\\Dokumente\\";
+constexpr char kDirUserDocuments[] = "\\Orbana Software\\Dokumente";
+
+// Window message posted to all top-level windows at host clean-up.
+constexpr char kCleanUpMessage[] = "Orbana_App_CleanUp";
+
+// The program files, in the order of copying, of the progress steps and of
+// removal: the application's executables, help file, component libraries and
+// data files, then the launcher itself and the run-time libraries it ships.
+constexpr const char* kProgramFiles[] = {
+    // the application's main executable, a further executable, the help file
+    "Orbana.exe", "OrbUpdate.exe", "Orbana.chm",
+    // 40 component libraries
+    "orbcore.dll", "orbgui.dll", "orbkernel.dll", "orbdb.dll", "orbdbsql.dll", "orbhbci.dll",
+    "orbhbcisig.dll", "orbcrypt.dll", "orbzip.dll", "orbprint.dll", "orbreport.dll",
+    "orbchart.dll", "orbsepa.dll", "orbdta.dll", "orbswift.dll", "orbmt940.dll", "orbcamt.dll",
+    "orbkonto.dll", "orbdepot.dll", "orbkurs.dll", "orbwp.dll", "orbbudget.dll",
+    "orbkategorie.dll", "orbtermin.dll", "orbadress.dll", "orbimport.dll", "orbexport.dll",
+    "orbbackup.dll", "orbsync.dll", "orbonline.dll", "orbtan.dll", "orbchip.dll",
+    "orbpinpad.dll", "orbupdate.dll", "orbhelp.dll", "orblang.dll", "orbutil.dll", "orbxml.dll",
+    "orbnet.dll", "orblog.dll",
+    // 15 data files .INF, 4 data files .WVD
+    "BANKEN.INF", "LAENDER.INF", "WAEHRUNG.INF", "BUCHART.INF", "TEXTSCHL.INF", "KATEGOR.INF",
+    "FELDER.INF", "FORMULAR.INF", "DRUCK.INF", "MASKEN.INF", "MELDUNG.INF", "HILFE.INF",
+    "FEIERTAG.INF", "BORSEN.INF", "ZAHLART.INF", "STANDARD.WVD", "KONTEN.WVD", "DEPOT.WVD",
+    "ZAHLUNG.WVD",
+    // the launcher and the run-time libraries
+    "orbwusb.exe", "msvcr100.dll", "msvcp100.dll", "mfc100deu.dll", "mfc100.dll", "mfc42.dll",
+    "msvcirt.dll", "msvcp60.dll", "msvcrt.dll",
+};
+constexpr unsigned kProgramFileCount = sizeof(kProgramFiles) / sizeof(kProgramFiles[0]);
+static_assert(kProgramFileCount == 71, "the program-file list has 71 entries");
+
+}  // namespace orbnames

@@ -1,0 +1,281 @@
+// The run in-process: per action and device type the exact captions, progress
+// values, operations and message boxes, the window's life, the stored progress,
+// and the program-file copy loop. Compiled twice: with the dialog resources
+// linked (the U3 window appears) and without (its creation fails).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "EnvTestSupport.h"
+#include "RunRecorder.h"
+#include "classlib/MessageBox.h"
+#include "classlib/Wnd.h"
+#include "common/TestSupport.h"
+#include "launcher/OrbwusbApp.h"
+
+using namespace launchertest;
+
+namespace {
+
+struct BoxCall {
+    HWND owner;
+    bool ownerWasWindow;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+std::vector<BoxCall> g_boxes;
+
+int AnswerBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    g_boxes.push_back({owner, owner != nullptr && IsWindow(owner) != FALSE, text ? text : "", caption ? caption : "", type});
+    return IDOK;
+}
+
+// Records, at every event, whether the application's main window was shown.
+class CWindowWatcher : public CRunRecorder {
+public:
+    void OnCaption(const std::string& text) override { Look(); CRunRecorder::OnCaption(text); }
+    void OnProgress(int value) override { Look(); CRunRecorder::OnProgress(value); }
+    void OnOperation(const char* name) override { Look(); CRunRecorder::OnOperation(name); }
+    int eventsWithVisibleWindow = 0;
+    int eventsWithMainWindowObject = 0;
+    HWND lastWindow = nullptr;
+
+private:
+    void Look()
+    {
+        CWnd* main = AfxGetMainWnd();
+        if (!main)
+            return;
+        ++eventsWithMainWindowObject;
+        if (main->m_hWnd && IsWindowVisible(main->m_hWnd)) {
+            ++eventsWithVisibleWindow;
+            lastWindow = main->m_hWnd;
+        }
+    }
+};
+
+// An environment with given paths, for calling operations directly.
+class CFixedEnvironment : public CAppEnvironment {
+public:
+    CFixedEnvironment(const std::string& deviceExec, const std::string& hostExec)
+    {
+        SetDeviceExecPath(deviceExec);
+        SetHostExecPath(hostExec);
+    }
+    void InitPaths() override {}
+};
+
+#ifdef ORB_TEST_HAS_DIALOG_RESOURCES
+constexpr bool kWindowExpected = true;
+#define RUN_SEQUENCE RunSequence
+#define RUN_SEQUENCE_MISSING_FILES RunSequenceMissingFiles
+#else
+// Other test names, so that both programs' cases can be told apart.
+constexpr bool kWindowExpected = false;
+#define RUN_SEQUENCE RunSequenceNoWindow
+#define RUN_SEQUENCE_MISSING_FILES RunSequenceNoWindowMissingFiles
+#endif
+
+class RUN_SEQUENCE : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_boxes.clear();
+        m_previousHook = SetMessageBoxHook(AnswerBox);
+        ASSERT_TRUE(testsupport::MakeDirs(Data()));
+        ASSERT_TRUE(testsupport::MakeDirs(Host()));
+        ASSERT_TRUE(testsupport::MakeDirs(Docs()));
+        ASSERT_TRUE(testsupport::MakeDirs(Stick()));
+        ASSERT_TRUE(testsupport::MakeDirs(Update()));
+        ASSERT_TRUE(FillProgramFolder(Exec(), COrbwusbApp().ProgramFiles, m_missingOnDrive));
+        ApplyU3Paths(m_variables, {Data().c_str(), Host().c_str(), Exec().c_str(), Docs().c_str()});
+    }
+    void TearDown() override { SetMessageBoxHook(m_previousHook); }
+
+    std::string Data() const { return m_root.Sub("Data"); }
+    std::string Host() const { return m_root.Sub("Host"); }
+    std::string Exec() const { return m_root.Sub("Exec"); }
+    std::string Docs() const { return m_root.Sub("Docs"); }
+    std::string Stick() const { return m_root.Sub("Stick"); }
+    std::string Update() const { return m_root.Sub("Update"); }
+
+    std::vector<std::string> U3EnvironmentLines() const { return EnvironmentLines(Data(), Host(), Exec(), Docs()); }
+    std::vector<std::string> StickEnvironmentLines() const { return EnvironmentLines(Stick(), Stick(), Stick(), Stick()); }
+
+    testsupport::CTempDir m_root;
+    CScopedEnvironment m_variables;
+    std::vector<std::string> m_missingOnDrive;
+    MessageBoxHook m_previousHook = nullptr;
+};
+
+
+TEST_F(RUN_SEQUENCE, PerActionAndDeviceType)
+{
+    const std::string updateLine = "-update:" + Update() + "\\";
+    struct Case { std::string commandLine; Action action; Device device; int finalProgress; };
+    const Case cases[] = {
+        {"", Action::None, Device::None, 0},
+        {"-help", Action::None, Device::None, 0},
+        {"-update:", Action::None, Device::None, 0},
+        {"-update:X", Action::None, Device::None, 0},
+        {"-u3hostconfig", Action::HostConfig, Device::U3, 100},
+        {"-u3hostcleanup", Action::HostCleanup, Device::U3, 100},
+        {"-u3appstop", Action::AppStop, Device::U3, 100},
+        {updateLine, Action::Update, Device::U3, 100},
+        {"-usbhostconfig", Action::HostConfig, Device::Usb, 40},
+        {"-usbhostcleanup", Action::HostCleanup, Device::Usb, 0},
+        {"-usbappstop", Action::AppStop, Device::Usb, 0},
+        {"-midentityhostconfig", Action::HostConfig, Device::MIdentity, 40},
+        {"-midentityhostcleanup", Action::HostCleanup, Device::MIdentity, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("command line: [" + c.commandLine + "]");
+        CScopedWorkingDirectory cwd(Stick());
+        ASSERT_TRUE(cwd.Changed());
+        COrbwusbApp app;
+        CWindowWatcher watcher;
+        app.SetRunObserver(&watcher);
+        app.PerformRun(c.commandLine);
+
+        EXPECT_EQ(ExpectedEvents(c.action, c.device, app.ProgramFiles), watcher.record.events);
+        const bool u3 = c.device == Device::U3;
+        EXPECT_EQ(u3 ? U3EnvironmentLines() : StickEnvironmentLines(), watcher.record.environment);
+        // The stored progress, also where no window shows it.
+        EXPECT_EQ(c.finalProgress, app.GetProgressPos());
+        EXPECT_TRUE(g_boxes.empty());
+
+        // The window exists for U3 runs only, is shown at every step, and is
+        // gone, with the main window pointer, when the run ends.
+        if (u3) {
+            EXPECT_EQ(static_cast<int>(watcher.record.events.size()), watcher.eventsWithMainWindowObject);
+            EXPECT_EQ(kWindowExpected ? watcher.eventsWithMainWindowObject : 0, watcher.eventsWithVisibleWindow);
+        } else {
+            EXPECT_EQ(0, watcher.eventsWithMainWindowObject);
+        }
+        if (watcher.lastWindow) {
+            EXPECT_FALSE(IsWindow(watcher.lastWindow));
+        }
+        EXPECT_EQ(nullptr, app.m_pMainWnd);
+    }
+}
+
+TEST_F(RUN_SEQUENCE, HostConfigurationCopiesTheProgramFilesToTheHost)
+{
+    testsupport::WriteFileBytes(Host() + "\\orbcore.dll", "old content");   // overwritten
+    COrbwusbApp app;
+    app.PerformRun("-u3hostconfig");
+    for (const std::string& name : app.ProgramFiles) {
+        SCOPED_TRACE(name);
+        std::string content;
+        ASSERT_TRUE(testsupport::ReadFileBytes(Host() + "\\" + name, content));
+        EXPECT_EQ(name, content);
+    }
+    EXPECT_TRUE(testsupport::ListTree(Update()).empty());
+}
+
+TEST_F(RUN_SEQUENCE, UpdateCopiesIntoTheGivenFolderOnly)
+{
+    COrbwusbApp app;
+    app.PerformRun("-update:" + Update() + "\\");
+    EXPECT_EQ(Update(), app.UpdatePath);
+    EXPECT_EQ(app.ProgramFiles.size(), testsupport::ListTree(Update()).size());
+    EXPECT_TRUE(testsupport::ListTree(Host()).empty());
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+class RUN_SEQUENCE_MISSING_FILES : public RUN_SEQUENCE {
+protected:
+    RUN_SEQUENCE_MISSING_FILES() { m_missingOnDrive = {"orbkurs.dll", "msvcrt.dll"}; }
+};
+
+TEST_F(RUN_SEQUENCE_MISSING_FILES, UpdateReportsEachFileThenTheUpdateFailure)
+{
+    COrbwusbApp app;
+    CRunRecorder recorder;
+    app.SetRunObserver(&recorder);
+    app.PerformRun("-update:" + Update() + "\\");
+
+    EXPECT_EQ(ExpectedEvents(Action::Update, Device::U3, app.ProgramFiles, m_missingOnDrive), recorder.record.events);
+    ASSERT_EQ(3u, g_boxes.size());
+    const char* updateText =
+        "Orbana Software kann die Dateien auf dem Host-PC nicht aktualisieren.\n"
+        "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
+        "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
+    const char* texts[] = {"Beim Kopieren einer Datei ist ein Fehler aufgetreten",
+                           "Beim Kopieren einer Datei ist ein Fehler aufgetreten", updateText};
+    for (size_t i = 0; i < g_boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(texts[i], g_boxes[i].text);
+        EXPECT_EQ("Achtung!", g_boxes[i].caption);
+        EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), g_boxes[i].type);
+        EXPECT_EQ(0x10u, g_boxes[i].type);
+        // Owned by the progress window when there is one.
+        EXPECT_EQ(kWindowExpected, g_boxes[i].ownerWasWindow);
+    }
+    // The other files are still copied.
+    EXPECT_EQ(app.ProgramFiles.size() - 2, testsupport::ListTree(Update()).size());
+}
+
+TEST_F(RUN_SEQUENCE_MISSING_FILES, HostConfigurationShowsNoUpdateFailure)
+{
+    COrbwusbApp app;
+    CRunRecorder recorder;
+    app.SetRunObserver(&recorder);
+    app.PerformRun("-u3hostconfig");
+    EXPECT_EQ(ExpectedEvents(Action::HostConfig, Device::U3, app.ProgramFiles, m_missingOnDrive),
+              recorder.record.events);
+    EXPECT_EQ(2u, g_boxes.size());
+}
+
+TEST_F(RUN_SEQUENCE, CopyLoopStepsFromTheCurrentProgress)
+{
+    // step = (100 - start) / 71 in whole numbers; one step per file.
+    struct Case { int start; int step; };
+    const Case cases[] = {{0, 1}, {10, 1}, {29, 1}, {30, 0}, {50, 0}, {100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        testsupport::CTempDir host;
+        CFixedEnvironment environment(Exec(), host.Path());
+        COrbwusbApp app;
+        CRunRecorder recorder;
+        app.SetRunObserver(&recorder);
+        app.SetProgressPos(c.start);
+        recorder.record.events.clear();
+
+        EXPECT_TRUE(app.CopyProgramFiles(environment));
+        const int count = static_cast<int>(app.ProgramFiles.size());
+        ASSERT_EQ(2u * count, recorder.record.events.size());
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ("caption Kopiere " + app.ProgramFiles[i], recorder.record.events[2 * i]);
+            EXPECT_EQ("progress " + std::to_string(c.start + (i + 1) * c.step), recorder.record.events[2 * i + 1]);
+        }
+        EXPECT_EQ(c.start + count * c.step, app.GetProgressPos());
+    }
+}
+
+TEST_F(RUN_SEQUENCE, CopyLoopWithoutHostFolderCopiesNothing)
+{
+    // An empty host path would name the root of the current drive.
+    CFixedEnvironment environment(Exec(), "");
+    COrbwusbApp app;
+    CRunRecorder recorder;
+    app.SetRunObserver(&recorder);
+    CScopedWorkingDirectory cwd(Stick());
+    EXPECT_FALSE(app.CopyProgramFiles(environment));
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(2 * app.ProgramFiles.size(), recorder.record.events.size());
+    EXPECT_EQ(71, app.GetProgressPos());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("\\orbcore.dll"));
+}
+
+TEST_F(RUN_SEQUENCE, WithoutObserverTheRunIsTheSame)
+{
+    COrbwusbApp app;
+    app.PerformRun("-update:" + Update() + "\\");
+    EXPECT_EQ(100, app.GetProgressPos());
+    EXPECT_EQ(app.ProgramFiles.size(), testsupport::ListTree(Update()).size());
+}
+
+}  // namespace
