@@ -19,13 +19,32 @@ struct PathParts {
     std::string ext;
 };
 
-// Buffers as long as the path itself, so that no part can overflow them
-// (a part is never longer than the whole path).
+#ifdef ZEL_LOKSET_VARIANT
+// Whether every part fits the platform's buffers (drive 2, the others 255
+// characters), worked out with the same rules as the split itself.
+bool PartsFitPlatformLimits(const std::string& path)
+{
+    const size_t driveEnd = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    const size_t lastSeparator = path.find_last_of("\\/");
+    const size_t dirEnd = lastSeparator == std::string::npos || lastSeparator < driveEnd ? driveEnd : lastSeparator + 1;
+    size_t extStart = path.rfind('.');
+    if (extStart == std::string::npos || extStart < dirEnd)
+        extStart = path.size();
+    const size_t kLimit = 255;
+    return dirEnd - driveEnd <= kLimit && extStart - dirEnd <= kLimit && path.size() - extStart <= kLimit;
+}
+#endif
+
+// Buffers as long as the path itself, so that no part can overflow them.
+// The older set splits only paths within the platform's limits and gives
+// empty parts for any other.
 PathParts SplitPath(const std::string& path)
 {
     const size_t size = path.size() + 3;
     std::vector<char> drive(size, '\0'), dir(size, '\0'), name(size, '\0'), ext(size, '\0');
 #ifdef ZEL_LOKSET_VARIANT
+    if (!PartsFitPlatformLimits(path))
+        return PathParts();
     _splitpath(path.c_str(), drive.data(), dir.data(), name.data(), ext.data());
 #else
     if (_splitpath_s(path.c_str(), drive.data(), size, dir.data(), size, name.data(), size, ext.data(), size) != 0)
