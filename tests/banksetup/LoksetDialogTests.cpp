@@ -111,6 +111,7 @@ TEST_F(LoksetDialogTest, InvalidEntryShowsTheMessageBoxAndKeepsTheDialog)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.entry + "\"" + (c.how == Confirm::EnterKey ? " Enter" : " button"));
+        testsupport::DeleteHkcuValue(kBankKey, kBankValue);
         CLoksetProcess lokset;
         StartDialog(lokset, "");
         ASSERT_TRUE(testsupport::WaitUntil([&] { return lokset.Focus() == lokset.Field(); }, 5000));
@@ -234,8 +235,6 @@ TEST_F(LoksetDialogTest, WindowMatchesItsTemplate)
     EXPECT_FALSE(style & WS_SYSMENU) << "no close box";
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     EXPECT_TRUE(GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
-    EXPECT_NE(0, SendMessageA(dialog, WM_GETICON, ICON_BIG, 0));
-    EXPECT_NE(0, SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0));
 
     struct ControlCase { int id; const char* className; const char* text; };
     const ControlCase controls[] = {

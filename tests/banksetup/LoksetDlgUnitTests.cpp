@@ -11,6 +11,7 @@ namespace {
 class CProbeDlg : public CLoksetDlg {
 public:
     const CString& Blz() const { return m_blz; }
+    HICON Icon() const { return m_hIcon; }
 };
 
 TEST(LoksetDlgRules, IsValidBlzAcceptsExactlyEightDigitsWithoutLeadingZero)
@@ -43,6 +44,82 @@ TEST(LoksetDlgRules, SetBlzTakesOnlyAValidCode)
     EXPECT_EQ("12345678", dialog.Blz());
     dialog.SetBlz("87654321");
     EXPECT_EQ("87654321", dialog.Blz());
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures as the program carries them, read from lokset.exe itself.
+class LoksetResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_module = LoadLibraryExA(testsupport::UnixToWinePath(LOKSET_EXE).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(nullptr, m_module);
+    }
+    void TearDown() override
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    HMODULE m_module = nullptr;
+};
+
+TEST_F(LoksetResources, BitmapsHaveTheirSizesAndDepth)
+{
+    struct Case { int id; LONG width; LONG height; };
+    const Case cases[] = {{135, 72, 243}, {134, 66, 78}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(m_module, MAKEINTRESOURCEA(c.id), IMAGE_BITMAP, 0, 0,
+                                                         LR_CREATEDIBSECTION));
+        ASSERT_NE(nullptr, bitmap);
+        DIBSECTION dib = {};
+        ASSERT_EQ(static_cast<int>(sizeof(dib)), GetObjectA(bitmap, sizeof(dib), &dib));
+        EXPECT_EQ(c.width, dib.dsBmih.biWidth);
+        EXPECT_EQ(c.height, dib.dsBmih.biHeight);
+        EXPECT_EQ(24, dib.dsBmih.biBitCount);
+        DeleteObject(bitmap);
+    }
+}
+
+TEST_F(LoksetResources, IconGroupHoldsBothSizes)
+{
+    const int sizes[] = {32, 48};
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        HICON icon = static_cast<HICON>(LoadImageA(m_module, MAKEINTRESOURCEA(128), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(nullptr, icon);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour = {};
+        ASSERT_NE(nullptr, info.hbmColor);
+        GetObjectA(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(size, colour.bmWidth);
+        EXPECT_EQ(size, colour.bmHeight);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog made in this process from the template linked into the test:
+// what it does with its icon.
+TEST(LoksetDlgWindow, SetsItsIconAndAnswersTheDragIconQuery)
+{
+    CProbeDlg dialog;
+    ASSERT_NE(nullptr, dialog.Icon());
+    ASSERT_TRUE(dialog.Create(102, nullptr));
+    EXPECT_EQ(reinterpret_cast<LRESULT>(dialog.Icon()), SendMessageA(dialog.m_hWnd, WM_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(reinterpret_cast<LRESULT>(dialog.Icon()), SendMessageA(dialog.m_hWnd, WM_GETICON, ICON_SMALL, 0));
+    EXPECT_EQ(reinterpret_cast<LRESULT>(dialog.Icon()), SendMessageA(dialog.m_hWnd, WM_QUERYDRAGICON, 0, 0));
+    dialog.DestroyWindow();
 }
 
 }  // namespace
