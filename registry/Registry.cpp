@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "classlib/MessageBox.h"
+#include "registry/AsciiText.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ const TypeName kTypeNames[] = {
     {"REG_RESOURCE_REQUIREMENTS_LIST", REG_RESOURCE_REQUIREMENTS_LIST},
 };
 
+// The sort's notion of the default entry: the same comparison the sort orders by.
 bool IsDefaultName(const CString& name)
 {
     return name.CompareNoCase(kDefaultName) == 0;
@@ -81,14 +83,14 @@ CString DataAsText(const BYTE* data, DWORD size)
 
 CString HexBytes(const BYTE* data, DWORD size)
 {
+    static const char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(size * 3);
-    char pair[4];
     for (DWORD i = 0; i < size; ++i) {
         if (i > 0)
             text += ' ';
-        snprintf(pair, sizeof(pair), "%02x", data[i]);
-        text += pair;
+        text += kDigits[data[i] >> 4];
+        text += kDigits[data[i] & 0x0f];
     }
     return CString(text);
 }
@@ -207,7 +209,7 @@ bool CRegistry::DeleteKey(HKEY root, const std::string& parentSubKey, const std:
 HKEY CRegistry::RootFromName(const CString& rootName)
 {
     for (const RootEntry& root : kRoots) {
-        if (rootName.CompareNoCase(root.name) == 0)
+        if (EqualsNoCaseAscii(rootName, root.name))
             return root.key;
     }
     return nullptr;
@@ -235,13 +237,15 @@ HKEY CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
             subKey += '\\';
         subKey += names[i];
     }
-    HKEY key = nullptr;
-    if (OpenKeyByRootName(rootName, subKey, &key) == ERROR_SUCCESS)
-        return key;
     HKEY root = RootFromName(rootName);
     if (!root)
         return nullptr;
+    // Creating opens an existing key too, in one call; opening is the fallback for a key
+    // that exists where nothing may be created.
+    HKEY key = nullptr;
     if (RegCreateKeyA(root, subKey, &key) == ERROR_SUCCESS)
+        return key;
+    if (OpenKeyByRootName(rootName, subKey, &key) == ERROR_SUCCESS)
         return key;
     CString message;
     message.Format("couldn't create key %s\\%s", rootName.GetString(), subKey.GetString());
@@ -255,6 +259,12 @@ void CRegistry::SortValues(CRegValueList& values)
     // "(Default)" entry on the left never gives way: that is a stable insertion of each entry
     // into the run since the last "(Default)", which stops everything not above it.
     auto less = [](const CRegValue& a, const CRegValue& b) { return a.name.CompareNoCase(b.name) < 0; };
+    // The system mostly lists values in order already: then nothing moves.
+    bool inOrder = true;
+    for (size_t i = 0; inOrder && i + 1 < values.size(); ++i)
+        inOrder = !(values[i].name.CompareNoCase(values[i + 1].name) > 0 && !IsDefaultName(values[i].name));
+    if (inOrder)
+        return;
     CRegValueList sorted;
     sorted.reserve(values.size());
     CRegValueList run;
@@ -279,11 +289,17 @@ void CRegistry::EnumerateValues(HKEY key, CRegValueList& values)
     DWORD count = 0, longestName = 0, longestData = 0;
     LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
                                    &longestData, nullptr, nullptr);
+    EnumerateValues(key, status == ERROR_SUCCESS, count, longestName, longestData, values);
+}
+
+void CRegistry::EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longestName, DWORD longestData,
+                                CRegValueList& values)
+{
     std::vector<char> name(longestName + 1);
     std::vector<BYTE> data(longestData + 1);
 
     CRegValueList found;
-    if (status == ERROR_SUCCESS && count != 0 && count != 0xFFFFFFFF) {
+    if (queried && count != 0 && count != 0xFFFFFFFF) {
         found.reserve(count);
         for (DWORD index = 0; index < count; ++index) {
             name[0] = '\0';
@@ -486,7 +502,7 @@ CString CRegistry::TypeToName(DWORD type)
 DWORD CRegistry::NameToType(const CString& name)
 {
     for (const TypeName& entry : kTypeNames) {
-        if (name.CompareNoCase(entry.name) == 0)
+        if (EqualsNoCaseAscii(name, entry.name))
             return entry.type;
     }
     return REG_SZ;
@@ -510,7 +526,7 @@ void CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CStri
 {
     if (!key)
         return;
-    const char* name = IsDefaultName(valueName) ? nullptr : valueName.GetString();
+    const char* name = EqualsNoCaseAscii(valueName, kDefaultName) ? nullptr : valueName.GetString();
     const DWORD type = NameToType(typeName);
     std::vector<BYTE> data;
     if (TextToValue(text, type, data) && !data.empty() &&

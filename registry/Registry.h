@@ -93,4 +93,7 @@ public:
 
 private:
     static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key);
+    // EnumerateValues with the key's counts already queried (queried: the query succeeded).
+    static void EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longestName, DWORD longestData,
+                                CRegValueList& values);
 };

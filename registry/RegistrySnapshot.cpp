@@ -3,6 +3,7 @@
 #include "registry/Registry.h"
 
 #include "classlib/MessageBox.h"
+#include "registry/AsciiText.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
 
@@ -115,9 +116,19 @@ void ReportOutsideKey(const std::vector<CString>& names)
     AfxMessageBox(message, MB_OK);
 }
 
+// Plain ASCII is the same text in the ANSI code page and in UTF-8.
+bool IsAscii(const CString& text)
+{
+    for (char c : text.str()) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 CString Convert(const CString& text, UINT fromCodePage, UINT toCodePage)
 {
-    if (text.IsEmpty())
+    if (text.IsEmpty() || IsAscii(text))
         return text;
     const int length = text.GetLength();
     const int wideLength = MultiByteToWideChar(fromCodePage, 0, text, length, nullptr, 0);
@@ -170,6 +181,8 @@ CString CRegistry::XmlUnescape(const CString& text)
     if (text.IsEmpty())
         return text;
     CString result = Utf8ToAnsi(text);
+    if (result.Find('&') < 0)
+        return result;
     result.Replace("&lt;", "<");
     result.Replace("&quot;", "\"");
     result.Replace("&amp;", "&");
@@ -221,9 +234,9 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath)
 
 bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key)
 {
-    DWORD subKeyCount = 0, longestSubKey = 0, valueCount = 0;
+    DWORD subKeyCount = 0, longestSubKey = 0, valueCount = 0, longestValueName = 0, longestValueData = 0;
     if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeyCount, &longestSubKey, nullptr, &valueCount,
-                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                         &longestValueName, &longestValueData, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
     const bool hasContent = subKeyCount != 0 || valueCount != 0;
 
@@ -240,8 +253,9 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
         return false;
     ++g_exportedKeys;
 
+    // The counts just queried serve the value listing as well (one registry call less per key).
     CRegValueList values;
-    EnumerateValues(key, values);
+    EnumerateValues(key, true, valueCount, longestValueName, longestValueData, values);
     for (const CRegValue& value : values) {
         if (value.name == kDefaultName && value.text == kValueNotSet)
             continue;
@@ -255,7 +269,7 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
     values.clear();
 
     std::vector<char> subName(longestSubKey + 1);
-    for (DWORD index = 0;; ++index) {
+    for (DWORD index = 0; subKeyCount != 0; ++index) {
         DWORD length = static_cast<DWORD>(subName.size());
         if (RegEnumKeyExA(key, index, subName.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
@@ -295,11 +309,11 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             element = XmlUnescape(element);
             if (stack.empty())
                 break;
-            if (element.CompareNoCase("k") == 0) {
+            if (EqualsNoCaseAscii(element, "k")) {
                 if (stack.back().key)
                     RegCloseKey(stack.back().key);
                 stack.pop_back();
-            } else if (element.CompareNoCase("v") == 0) {
+            } else if (EqualsNoCaseAscii(element, "v")) {
                 SetValueFromText(stack.back().key, pendingName, pendingText, pendingType);
                 pendingName.Empty();
                 pendingText.Empty();
@@ -313,7 +327,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             name = XmlUnescape(name);
             value = XmlUnescape(value);
             reader.GetName(element);
-            if (name.CompareNoCase("name") == 0 && element.CompareNoCase("k") == 0) {
+            if (EqualsNoCaseAscii(name, "name") && EqualsNoCaseAscii(element, "k")) {
                 stack.push_back({value, nullptr});
                 std::vector<CString> names;
                 names.reserve(stack.size());
@@ -332,15 +346,15 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                     result = false;
                     break;
                 }
-            } else if (element.CompareNoCase("v") == 0) {
-                if (name.CompareNoCase("name") == 0) {
+            } else if (EqualsNoCaseAscii(element, "v")) {
+                if (EqualsNoCaseAscii(name, "name")) {
                     pendingName = value;
                     pendingText.Empty();
                     pendingType.Empty();
-                } else if (name.CompareNoCase("value") == 0) {
+                } else if (EqualsNoCaseAscii(name, "value")) {
                     pendingText = value;
                     pendingType.Empty();
-                } else if (name.CompareNoCase("type") == 0) {
+                } else if (EqualsNoCaseAscii(name, "type")) {
                     pendingType = value;
                 }
             }

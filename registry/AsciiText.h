@@ -1,0 +1,23 @@
+#pragma once
+// Comparing against the fixed ASCII names of the registry classes (root names, type
+// names, element and attribute names): case is ignored for the letters A-Z only.
+// Cheaper than the linguistic comparison and never takes a stranger name for one of them.
+#include "classlib/String.h"
+
+inline bool EqualsNoCaseAscii(const CString& text, const char* fixed)
+{
+    const std::string& s = text.str();
+    size_t i = 0;
+    for (; i < s.size(); ++i) {
+        char a = s[i], b = fixed[i];
+        if (b == '\0')
+            return false;
+        if (a >= 'a' && a <= 'z')
+            a = static_cast<char>(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z')
+            b = static_cast<char>(b - 'a' + 'A');
+        if (a != b)
+            return false;
+    }
+    return fixed[i] == '\0';
+}
