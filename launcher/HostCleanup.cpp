@@ -3,36 +3,64 @@
 
 #include <windows.h>
 
-#include "launcher/OrbwusbNames.h"
+#include <cstdio>
 
-bool COrbwusbApp::BroadcastCleanUp()
-{
-    // Posts nothing yet and reports no failure: filled in by the host-operations work.
-    return false;
-}
+#include "ZelUtilities/FileAndPathUtilities.h"
+#include "launcher/OrbwusbNames.h"
+#include "registry/Registry.h"
+#include "registry/XmlWriter.h"
 
 void COrbwusbApp::DeleteSettingsKey()
 {
-    // Does nothing yet: filled in by the host-operations work.
+    CRegistry registry;
+    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
 }
 
-void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& /*environment*/)
+void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    // An empty host path would make these names point at the root of the
+    // current drive: its folders and files are then left alone.
+    const std::string hostPath = environment.GetHostExecPath();
+    if (!hostPath.empty()) {
+        CFileAndPathUtilities::RemoveDir(hostPath + orbnames::kDirHbciKernelSlash, true);
+        CFileAndPathUtilities::RemoveDir(hostPath + orbnames::kDirTempSlash, true);
+        CFileAndPathUtilities::RemoveDir(hostPath + orbnames::kDirDatabaseSlash, true);
+    }
+    const std::string tmpFolder = CFileAndPathUtilities::GetTmpFromEnv();
+    if (!tmpFolder.empty())
+        CFileAndPathUtilities::RemoveDir(tmpFolder + orbnames::kDirCatClient, true);
+    if (hostPath.empty())
+        return;
+    // Only the listed files go; a file in use or already gone stays unreported.
+    for (const std::string& name : ProgramFiles)
+        std::remove((hostPath + "\\" + name).c_str());
 }
 
-void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment& /*environment*/)
+void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment& environment)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    const std::string dataPath = environment.GetAppDataPath();
+    if (dataPath.empty())
+        return;
+    SaveRegistryToFile(dataPath + "\\" + orbnames::kSnapshotFileName);
 }
 
-bool COrbwusbApp::SaveRegistryToFile(const std::string& /*file*/)
+bool COrbwusbApp::SaveRegistryToFile(const std::string& file)
 {
-    // Does nothing yet and reports success: filled in by the host-operations work.
+    XMLlib::XmlWriter writer;
+    writer.SetFileName(CString(file));
+    // A missing key or an export that does not complete leaves the previous
+    // file as it was; the step reports success either way.
+    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath));
+    writer.Close();
     return true;
 }
 
-void COrbwusbApp::CopyHbciKernelToDevice(const CAppEnvironment& /*environment*/)
+void COrbwusbApp::CopyHbciKernelToDevice(const CAppEnvironment& environment)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    const std::string hostPath = environment.GetHostExecPath();
+    const std::string dataPath = environment.GetAppDataPath();
+    if (hostPath.empty() || dataPath.empty())
+        return;
+    CFileAndPathUtilities::CopyHbciKernelData(hostPath + orbnames::kDirHbciKernel,
+                                              dataPath + orbnames::kDirHbciKernel);
 }

@@ -1,53 +1,259 @@
 // Host configuration: bank data, registry settings, program files, documents.
+//
+// An empty environment path means its folder is not available. A name built
+// from it ("\hbkernel\", "\temp") would address the root of the current drive,
+// so every step that would copy into, empty, delete or read such a name is
+// skipped; the steps that do not depend on it still run.
 #include "launcher/OrbwusbApp.h"
 
 #include <windows.h>
+#include <io.h>
 
-#include "classlib/MessageBox.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ZelUtilities/FileAndPathUtilities.h"
 #include "launcher/OrbwusbNames.h"
+#include "registry/Registry.h"
+#include "registry/XmlReader.h"
 
-void COrbwusbApp::ImportBankData(const CAppEnvironment& /*environment*/)
+namespace {
+
+bool PathExists(const std::string& path)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    return _access(path.c_str(), 0) == 0;
 }
 
-void COrbwusbApp::CreateHostDataDirs(const CAppEnvironment& /*environment*/)
+std::string WithSeparator(const std::string& folder)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
 }
 
-void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& /*environment*/)
+// Owns one handle of CreateFileA.
+class CFileHandle {
+public:
+    CFileHandle() = default;
+    ~CFileHandle() { Close(); }
+    CFileHandle(const CFileHandle&) = delete;
+    CFileHandle& operator=(const CFileHandle&) = delete;
+    bool OpenForReading(const std::string& path)
+    {
+        Close();
+        m_handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        return m_handle != INVALID_HANDLE_VALUE;
+    }
+    void Close()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    HANDLE Get() const { return m_handle; }
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// Owns one handle of FindFirstFileA.
+class CFindHandle {
+public:
+    CFindHandle() = default;
+    ~CFindHandle() { if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle); }
+    CFindHandle(const CFindHandle&) = delete;
+    CFindHandle& operator=(const CFindHandle&) = delete;
+    bool First(const std::string& pattern, WIN32_FIND_DATAA& data)
+    {
+        m_handle = FindFirstFileA(pattern.c_str(), &data);
+        return m_handle != INVALID_HANDLE_VALUE;
+    }
+    bool Next(WIN32_FIND_DATAA& data) { return FindNextFileA(m_handle, &data) != FALSE; }
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+bool SameContent(const std::string& first, const std::string& second)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    CFileHandle a, b;
+    if (!a.OpenForReading(first) || !b.OpenForReading(second))
+        return false;
+    LARGE_INTEGER sizeA, sizeB;
+    if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
+        return false;
+    std::vector<char> bufferA(64 * 1024), bufferB(64 * 1024);
+    for (;;) {
+        DWORD readA = 0, readB = 0;
+        if (!ReadFile(a.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+            !ReadFile(b.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) ||
+            readA != readB)
+            return false;
+        if (readA == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0)
+            return false;
+    }
 }
 
-bool COrbwusbApp::RestoreRegistryFromFile(const std::string& /*file*/)
+// True when every file of the source tree is in the target tree with the same
+// bytes. A source folder that cannot be listed counts as not arrived.
+bool TreeArrived(const std::string& source, const std::string& target)
 {
-    // Does nothing yet and reports success: filled in by the host-operations work.
+    const std::string from = WithSeparator(source);
+    const std::string to = WithSeparator(target);
+    WIN32_FIND_DATAA entry;
+    CFindHandle find;
+    if (!find.First(from + "*", entry))
+        return false;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const bool same = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                              ? TreeArrived(from + name, to + name)
+                              : SameContent(from + name, to + name);
+        if (!same)
+            return false;
+    } while (find.Next(entry));
+    return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// Both names address the same folder (so emptying one would empty the other).
+bool SameFolder(const std::string& first, const std::string& second)
+{
+    char fullFirst[MAX_PATH] = {0}, fullSecond[MAX_PATH] = {0};
+    const DWORD lengthFirst = GetFullPathNameA(WithSeparator(first).c_str(), MAX_PATH, fullFirst, nullptr);
+    const DWORD lengthSecond = GetFullPathNameA(WithSeparator(second).c_str(), MAX_PATH, fullSecond, nullptr);
+    if (lengthFirst == 0 || lengthFirst >= MAX_PATH || lengthSecond == 0 || lengthSecond >= MAX_PATH)
+        return false;
+    return lstrcmpiA(fullFirst, fullSecond) == 0;
+}
+
+}  // namespace
+
+void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
+{
+    CRegistry registry;
+    std::string tmpFolder;
+    registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp, tmpFolder);
+    if (tmpFolder.empty())
+        return;
+    // Without the drive's program folder there is nowhere to put the data; the
+    // value stays for a later run.
+    if (environment.GetDeviceExecPath().empty())
+        return;
+    const std::string source = tmpFolder + orbnames::kDirBankData;
+    const std::string target = environment.GetDeviceExecPath() + orbnames::kDirBankData;
+    if (!PathExists(source) || SameFolder(source, target))
+        return;
+
+    if (PathExists(target))
+        CFileAndPathUtilities::RemoveDir(target, false);
+    CFileAndPathUtilities::CopyDirRekursiv(source, target);
+    // The customer's data leave the host only once every file is on the drive;
+    // otherwise folder and value stay and the next host configuration retries.
+    if (!TreeArrived(source, target))
+        return;
+    CFileAndPathUtilities::RemoveDir(source, true);
+    CFileAndPathUtilities::RemoveDir(tmpFolder, true);
+    registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
+}
+
+void COrbwusbApp::CreateHostDataDirs(const CAppEnvironment& environment)
+{
+    const std::string host = environment.GetHostExecPath();
+    if (host.empty())
+        return;
+    CFileAndPathUtilities::CreateDirectoryTree((host + orbnames::kDirTemp).c_str());
+    CFileAndPathUtilities::CreateDirectoryTree((host + orbnames::kDirDatabase).c_str());
+}
+
+void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
+{
+    CRegistry registry;
+    // A bank-data hand-over that ImportBankData could not complete must outlive
+    // the delete, or the next run would not find the data again.
+    std::string pendingBankData;
+    registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
+                            pendingBankData);
+
+    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+    const std::string dataPath = environment.GetAppDataPath();
+    if (!dataPath.empty()) {
+        const std::string snapshot = dataPath + "\\" + orbnames::kSnapshotFileName;
+        if (PathExists(snapshot))
+            RestoreRegistryFromFile(snapshot);
+    }
+    WriteSettings(environment);
+
+    if (!pendingBankData.empty()) {
+        registry.SetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
+                                pendingBankData);
+    } else {
+        // A hand-over the snapshot still names, whose folder is gone, was
+        // completed since the snapshot was taken.
+        std::string restored;
+        if (registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
+                                    restored) &&
+            !PathExists(restored))
+            registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
+    }
+}
+
+bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
+{
+    XMLlib::XmlReader reader;
+    reader.SetFileName(CString(file));
+    // Only the settings key may be written from the drive's file.
+    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath));
+    reader.Close();
     return true;
 }
 
-void COrbwusbApp::WriteSettings(const CAppEnvironment& /*environment*/)
+void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    CRegistry registry;
+    const HKEY root = HKEY_CURRENT_USER;
+    const std::string key = orbnames::kSettingsKey;
+    // Each write stands alone; a failed one does not stop the others.
+    registry.SetStringValue(root, key, SettingName(0), "1");
+    registry.SetNumberValue(root, key, SettingName(1), GetDeviceType());
+    registry.SetStringValue(root, key, SettingName(2), environment.GetAppDataPath());
+    registry.SetStringValue(root, key, SettingName(3), environment.GetDeviceExecPath());
+    registry.SetStringValue(root, key, SettingName(4), environment.GetHostExecPath());
+
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[16] = {0};
+    std::snprintf(date, sizeof(date), orbnames::kLastBackupFormat, now.wYear, now.wMonth, now.wDay);
+    registry.SetStringValue(root, key, orbnames::kValueLastBackup, date);
 }
 
-std::string COrbwusbApp::SettingName(int /*index*/)
+std::string COrbwusbApp::SettingName(int index)
 {
-    // Names nothing yet: filled in by the host-operations work.
-    return std::string();
+    switch (index) {
+    case 0: return orbnames::kValueIsMobileVersion;
+    case 1: return orbnames::kValueDeviceType;
+    case 2: return orbnames::kValueLocalDataPath;
+    case 3: return orbnames::kValueAppDeviceExecPath;
+    case 4: return orbnames::kValueAppHostExecPath;
+    default: return std::string();
+    }
 }
 
 bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
 {
-    const std::string deviceFolder = environment.GetDeviceExecPath() + "\\";
-    const std::string hostFolder = environment.GetHostExecPath() + "\\";
-    // Without a host folder the names would address the root of the current
-    // drive: copy nothing, but keep the captions and progress of the run.
-    const bool haveHostFolder = !environment.GetHostExecPath().empty();
+    const std::string devicePath = environment.GetDeviceExecPath();
+    const std::string hostPath = environment.GetHostExecPath();
+    const std::string deviceFolder = devicePath + "\\";
+    const std::string hostFolder = hostPath + "\\";
+    // Without both folders the names would address the root of the current
+    // drive: copy nothing (each file counts as failed), but keep the captions
+    // and progress of the run.
+    const bool haveFolders = !devicePath.empty() && !hostPath.empty();
 
-    // The default "hbkernel" and the "CatClient" folder are copied by the
-    // host-operations work, before and after the loop.
+    if (haveFolders)
+        CFileAndPathUtilities::CopyDirRekursiv(deviceFolder + orbnames::kDirHbciKernelRelative,
+                                               hostFolder + orbnames::kDirHbciKernelRelative);
 
     const int start = GetProgressPos();
     const unsigned count = static_cast<unsigned>(ProgramFiles.size());
@@ -56,7 +262,7 @@ bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
     unsigned failures = 0;
     for (const std::string& name : ProgramFiles) {
         ShowStatusText(orbnames::kCaptionCopyFilePrefix + name);
-        if (!haveHostFolder) {
+        if (!haveFolders) {
             ++failures;
         } else if (!::CopyFileA((deviceFolder + name).c_str(), (hostFolder + name).c_str(), FALSE)) {
             ++failures;
@@ -65,15 +271,37 @@ bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
         progress += static_cast<int>(step);
         SetProgressPos(progress);
     }
+
+    const std::string tmpFolder = CFileAndPathUtilities::GetTmpFromEnv();
+    if (!tmpFolder.empty() && !devicePath.empty())
+        CFileAndPathUtilities::CopyDirRekursiv(devicePath + orbnames::kDirCatClient,
+                                               tmpFolder + orbnames::kDirCatClient);
+    // The folder copies do not count towards the result.
     return failures == 0;
 }
 
-void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& /*environment*/)
+void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& environment)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    const std::string dataPath = environment.GetAppDataPath();
+    const std::string hostPath = environment.GetHostExecPath();
+    if (dataPath.empty() || hostPath.empty())
+        return;
+    // The customer's kernel data from the drive overlay the default "hbkernel"
+    // copied with the program files.
+    CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
+                                              hostPath + orbnames::kDirHbciKernel);
 }
 
-void COrbwusbApp::CopyDocuments(const CAppEnvironment& /*environment*/)
+void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)
 {
-    // Does nothing yet: filled in by the host-operations work.
+    const std::string documentPath = environment.GetDeviceDocumentPath();
+    const std::string devicePath = environment.GetDeviceExecPath();
+    if (documentPath.empty() || devicePath.empty())
+        return;
+    const std::string target = documentPath + orbnames::kDirUserDocuments;
+    // The user's documents are copied once and never overwritten.
+    if (PathExists(target))
+        return;
+    CFileAndPathUtilities::CreateDirectoryTree(target.c_str());
+    CFileAndPathUtilities::CopyDirRekursiv(devicePath + orbnames::kDirDefaultDocuments, target + "\\");
 }

@@ -1,0 +1,297 @@
+// Host configuration end to end: orbwusb.exe on the mapped portable drive.
+#include "HostOpsSupport.h"
+
+#include <algorithm>
+#include <set>
+
+namespace hostops {
+namespace {
+
+using testsupport::ListTree;
+using testsupport::WriteFileBytes;
+
+class HostConfig : public CHostOpsTest {
+protected:
+    // The six launcher values for the given device type and paths.
+    RegTree LauncherValues(const std::string& deviceType, const std::string& data, const std::string& exec,
+                           const std::string& host) const
+    {
+        return {{"", RegData()},
+                {"|IsMobileVersion", Sz("1")},
+                {"|MVDeviceType", Sz(deviceType)},
+                {"|LocalDataPath", Sz(data)},
+                {"|AppDeviceExecPath", Sz(exec)},
+                {"|AppHostExecPath", Sz(host)},
+                {"|LastBackup", Sz(LocalDate())}};
+    }
+
+    std::vector<std::string> CopyCaptions(const LauncherRun& run) const
+    {
+        std::vector<std::string> captions;
+        for (const std::string& line : run.trace) {
+            if (line.compare(0, 16, "caption Kopiere ") == 0)
+                captions.push_back(line.substr(16));
+        }
+        return captions;
+    }
+
+    // The progress value stored right after the last per-file caption.
+    int ProgressAfterCopies(const LauncherRun& run) const
+    {
+        int value = -1;
+        bool afterLastCopy = false;
+        for (const std::string& line : run.trace) {
+            if (line.compare(0, 16, "caption Kopiere ") == 0)
+                afterLastCopy = true;
+            else if (afterLastCopy && line.compare(0, 9, "progress ") == 0) {
+                value = std::stoi(line.substr(9));
+                afterLastCopy = false;
+            }
+        }
+        return value;
+    }
+};
+
+TEST_F(HostConfig, U3PreparesRegistryFilesAndDocuments)
+{
+    FillDrive();
+    const LauncherRun run = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(run.boxes.empty());
+
+    RegTree settings;
+    ASSERT_TRUE(ReadRegTree(kSettingsKey, settings));
+    EXPECT_EQ(LauncherValues("1", Data(), Exec(), Host()), settings);
+
+    // The program files, the default kernel overlaid with the customer's data
+    // (bpd and upd replaced, bpk merged, ptsec left), temp and database.
+    std::vector<std::string> expected = {
+        "database\\", "hbkernel\\", "hbkernel\\bpd\\", "hbkernel\\bpd\\customer.bpd",
+        "hbkernel\\bpk\\", "hbkernel\\bpk\\customer.bpk", "hbkernel\\bpk\\default.bpk",
+        "hbkernel\\kernel.ini", "hbkernel\\ptsec\\", "hbkernel\\ptsec\\default.sec",
+        "hbkernel\\upd\\", "hbkernel\\upd\\customer.upd", "temp\\"};
+    expected.insert(expected.end(), ProgramFiles().begin(), ProgramFiles().end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, ListTree(Host()));
+    for (const std::string& name : ProgramFiles())
+        EXPECT_TRUE(FileHolds(Host() + "\\" + name, "program file " + name)) << name;
+    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+
+    EXPECT_EQ((std::vector<std::string>{"CatClient\\", "CatClient\\cache\\", "CatClient\\cache\\entry.dat",
+                                        "CatClient\\catclient.ini"}),
+              ListTree(Tmp()));
+    EXPECT_EQ((std::vector<std::string>{"Orbana Software\\", "Orbana Software\\Dokumente\\",
+                                        "Orbana Software\\Dokumente\\Vorlagen\\",
+                                        "Orbana Software\\Dokumente\\Vorlagen\\Brief.txt",
+                                        "Orbana Software\\Dokumente\\Willkommen.txt"}),
+              ListTree(Docs()));
+
+    EXPECT_EQ(ProgramFiles(), CopyCaptions(run));
+    EXPECT_EQ(81, ProgressAfterCopies(run));
+
+    EXPECT_EQ(ExpectedRegistrations(Data(), Exec()), DriverCalls(odbctest::kAddDsn));
+    EXPECT_EQ(std::vector<bool>(3, true), DataSourcesPresent());
+}
+
+TEST_F(HostConfig, DeviceTypeAndPathsPerSwitch)
+{
+    struct Case { const char* args; const char* deviceType; bool u3; };
+    const Case cases[] = {
+        {"-u3hostconfig", "1", true},
+        {"-usbhostconfig", "2", false},
+        {"-midentityhostconfig", "3", false},
+    };
+    FillDrive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        for (const std::string& folder : {Host(), Tmp(), Docs()}) {
+            testsupport::RemoveTree(folder);
+            testsupport::MakeDirs(folder);
+        }
+        const std::vector<std::string> driveBefore = ListTree(DriveRoot());
+        m_driver->ClearLog();
+        const LauncherRun run = c.u3 ? LaunchU3(c.args) : LaunchUsb(c.args);
+        EXPECT_TRUE(run.boxes.empty());
+        RegTree settings;
+        ASSERT_TRUE(ReadRegTree(kSettingsKey, settings));
+        if (c.u3) {
+            EXPECT_EQ(LauncherValues(c.deviceType, Data(), Exec(), Host()), settings);
+            EXPECT_EQ(ProgramFiles().size() + 13, ListTree(Host()).size());
+            EXPECT_EQ(ExpectedRegistrations(Data(), Exec()), DriverCalls(odbctest::kAddDsn));
+        } else {
+            // The programs run from the drive: every path is its program folder,
+            // and nothing is copied anywhere.
+            EXPECT_EQ(LauncherValues(c.deviceType, Exec(), Exec(), Exec()), settings);
+            EXPECT_EQ(ExpectedRegistrations(Exec(), Exec()), DriverCalls(odbctest::kAddDsn));
+            EXPECT_TRUE(ListTree(Host()).empty());
+            EXPECT_TRUE(ListTree(Tmp()).empty());
+            EXPECT_EQ(driveBefore, ListTree(DriveRoot()));
+        }
+    }
+}
+
+TEST_F(HostConfig, SnapshotIsRestoredUnderTheLauncherValues)
+{
+    FillDrive();
+    // A snapshot as the application stop writes it, with an old
+    // "IsMobileVersion", a value of every kind and a subkey tree.
+    const std::string snapshot =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        " <k name=\"HKEY_CURRENT_USER\">\r\n"
+        "  <k name=\"Software\">\r\n"
+        "   <k name=\"Orbana_MV\">\r\n"
+        "    <v name=\"Anzahl\" value=\"0x0000000a (10)\" type=\"REG_DWORD\"/>\r\n"
+        "    <v name=\"IsMobileVersion\" value=\"0\"/>\r\n"
+        "    <v name=\"LastBackup\" value=\"20111207\"/>\r\n"
+        "    <v name=\"Mandant\" value=\"M&amp;K &quot;Bank&quot;\"/>\r\n"
+        "    <k name=\"Konten\">\r\n"
+        "     <v name=\"Liste\" value=\"a\r\nb\" type=\"REG_MULTI_SZ\"/>\r\n"
+        "     <k name=\"Leer\"/>\r\n"
+        "    </k>\r\n"
+        "   </k>\r\n"
+        "  </k>\r\n"
+        " </k>\r\n";
+    ASSERT_TRUE(WriteFileBytes(Data() + "\\reg.xml", snapshot));
+    // Whatever the host held before is gone afterwards.
+    ASSERT_TRUE(SetSz(kSettingsKey, "Stale", "from an earlier run"));
+    ASSERT_TRUE(SetSz(std::string(kSettingsKey) + "\\OldKey", "x", "y"));
+
+    const LauncherRun run = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(run.boxes.empty());
+
+    RegTree expected = LauncherValues("1", Data(), Exec(), Host());
+    expected["|Anzahl"] = RegData{REG_DWORD, std::string("\x0a\0\0\0", 4)};
+    expected["|Mandant"] = Sz("M&K \"Bank\"");
+    expected["Konten\\"] = RegData();
+    expected["Konten\\|Liste"] = RegData{REG_MULTI_SZ, std::string("a\0b\0\0", 5)};
+    expected["Konten\\Leer\\"] = RegData();
+    RegTree settings;
+    ASSERT_TRUE(ReadRegTree(kSettingsKey, settings));
+    EXPECT_EQ(expected, settings);
+}
+
+TEST_F(HostConfig, SnapshotCannotWriteOutsideTheSettingsKey)
+{
+    FillDrive();
+    const std::string outside = "Software\\OrbanaTests\\Outside" + std::to_string(GetCurrentProcessId());
+    const std::string snapshot =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        " <k name=\"HKEY_CURRENT_USER\">\r\n"
+        "  <k name=\"Software\">\r\n"
+        "   <k name=\"Orbana_MV\">\r\n"
+        "    <v name=\"Kept\" value=\"1\"/>\r\n"
+        "   </k>\r\n"
+        "   <k name=\"OrbanaTests\">\r\n"
+        "    <k name=\"Outside" + std::to_string(GetCurrentProcessId()) + "\">\r\n"
+        "     <v name=\"Planted\" value=\"1\"/>\r\n"
+        "    </k>\r\n"
+        "   </k>\r\n"
+        "  </k>\r\n"
+        " </k>\r\n";
+    ASSERT_TRUE(WriteFileBytes(Data() + "\\reg.xml", snapshot));
+
+    LaunchU3("-u3hostconfig");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, outside));
+    EXPECT_EQ("1", ReadStringValues(kSettingsKey)["Kept"]);
+    EXPECT_EQ("1", ReadStringValues(kSettingsKey)["IsMobileVersion"]);
+    testsupport::DeleteHkcuTree(outside);
+}
+
+TEST_F(HostConfig, DocumentsAreCopiedOnlyOnce)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    const std::string documents = Docs() + "\\Orbana Software\\Dokumente";
+    ASSERT_TRUE(FileHolds(documents + "\\Willkommen.txt", "willkommen"));
+
+    // The user changed a document, and the drive brings a new default one.
+    ASSERT_TRUE(WriteFileBytes(documents + "\\Willkommen.txt", "edited by the user"));
+    ASSERT_TRUE(WriteFileBytes(Exec() + "\\Dokumente\\Neu.txt", "new default"));
+    LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(FileHolds(documents + "\\Willkommen.txt", "edited by the user"));
+    EXPECT_FALSE(Exists(documents + "\\Neu.txt"));
+}
+
+TEST_F(HostConfig, MissingProgramFileGivesOneBoxAndTheOthersAreCopied)
+{
+    FillDrive({"orbhbci.dll"});
+    const LauncherRun run = LaunchU3("-u3hostconfig");
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
+    EXPECT_EQ(kCopyFailedText, run.boxes[0].text);
+    EXPECT_TRUE(run.boxes[0].owned);   // by the progress window
+    for (const std::string& name : ProgramFiles())
+        EXPECT_EQ(name != "orbhbci.dll", Exists(Host() + "\\" + name)) << name;
+    // The progress still advances for the missing file, and the run goes on.
+    EXPECT_EQ(ProgramFiles(), CopyCaptions(run));
+    EXPECT_EQ(81, ProgressAfterCopies(run));
+    EXPECT_TRUE(Exists(Docs() + "\\Orbana Software\\Dokumente\\Willkommen.txt"));
+}
+
+TEST_F(HostConfig, ExistingHostFilesAreOverwritten)
+{
+    FillDrive();
+    ASSERT_TRUE(WriteFileBytes(Host() + "\\Orbana.exe", "old version"));
+    LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(FileHolds(Host() + "\\Orbana.exe", "program file Orbana.exe"));
+}
+
+// ---- update
+
+class Update : public HostConfig {};
+
+TEST_F(Update, CopiesIntoTheGivenFolderOnly)
+{
+    FillDrive();
+    const std::string folder = Local("Neu");
+    ASSERT_TRUE(testsupport::MakeDirs(folder));
+    // The switch's last character (the closing backslash) is dropped.
+    const LauncherRun run = Launch("-update:" + folder + "\\", U3Environment());
+    EXPECT_TRUE(run.boxes.empty());
+    for (const std::string& name : ProgramFiles())
+        EXPECT_TRUE(FileHolds(folder + "\\" + name, "program file " + name)) << name;
+    EXPECT_TRUE(Exists(folder + "\\hbkernel\\kernel.ini"));
+    EXPECT_TRUE(ListTree(Host()).empty());
+    // The update changes no registry value and no data source.
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+    EXPECT_TRUE(m_driver->Calls().empty());
+}
+
+TEST_F(Update, FailuresGiveOneBoxEachThenTheUpdateMessage)
+{
+    struct Case { const char* name; std::vector<std::string> missing; bool blockedFolder; size_t copyBoxes; };
+    const Case cases[] = {
+        {"one program file missing", {"Orbana.chm"}, false, 1},
+        {"update folder cannot be written", {}, true, 71},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RemoveTree(Exec());
+        testsupport::MakeDirs(Exec());
+        FillDrive(c.missing);
+        std::string folder = Local("Ziel");
+        testsupport::RemoveTree(folder);
+        testsupport::MakeDirs(folder);
+        if (c.blockedFolder) {
+            // A folder below a file can never be created or written.
+            ASSERT_TRUE(WriteFileBytes(Local("blocker"), "a file"));
+            folder = Local("blocker") + "\\Ziel";
+        }
+        const LauncherRun run = Launch("-update:" + folder + "\\", U3Environment());
+        ASSERT_EQ(c.copyBoxes + 1, run.boxes.size());
+        for (size_t i = 0; i < c.copyBoxes; ++i) {
+            EXPECT_EQ(kBoxCaption, run.boxes[i].caption);
+            EXPECT_EQ(kCopyFailedText, run.boxes[i].text);
+        }
+        for (const SeenBox& box : run.boxes)
+            EXPECT_TRUE(box.owned);
+        EXPECT_EQ(kBoxCaption, run.boxes.back().caption);
+        EXPECT_EQ(kUpdateFailedText, run.boxes.back().text);
+        for (const std::string& name : ProgramFiles()) {
+            const bool missing = std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
+            EXPECT_EQ(!c.blockedFolder && !missing, Exists(folder + "\\" + name)) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hostops
