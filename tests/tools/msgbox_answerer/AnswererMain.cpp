@@ -5,9 +5,11 @@
 //   msgbox_answerer.exe [--pid N] [--count N] [--timeout MS] [--button ID]
 //                       [--hold MS] [--log FILE]
 //   msgbox_answerer.exe --click "<window caption>" <control id> [--timeout MS]
+//   msgbox_answerer.exe --wait-window "<window caption>" [--timeout MS]
 //
 // --hold keeps each box open for that long before answering (time for a
-// screenshot). --click presses a button of a visible window of any process.
+// screenshot). --click presses a button of a visible window of any process;
+// --wait-window waits until a window with that caption is visible.
 // Exit code 0 when every expected box was answered (or the click was made), 1
 // on a timeout, 2 on bad arguments.
 #include <windows.h>
@@ -37,12 +39,15 @@ BOOL CALLBACK MatchCaption(HWND window, LPARAM param)
     return TRUE;
 }
 
+// controlId 0: only wait for the window.
 int Click(const char* caption, int controlId, DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
     for (;;) {
         ClickSearch search{caption, nullptr};
         EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
+        if (search.found && controlId == 0)
+            return 0;
         HWND button = search.found ? GetDlgItem(search.found, controlId) : nullptr;
         if (button) {
             PostMessageA(button, BM_CLICK, 0, 0);
@@ -72,6 +77,9 @@ int main(int argc, char** argv)
         if (arg == "--click" && i + 2 < argc) {
             clickCaption = argv[++i];
             clickId = atoi(argv[++i]);
+        } else if (arg == "--wait-window" && hasValue) {
+            clickCaption = argv[++i];
+            clickId = 0;
         } else if (arg == "--pid" && hasValue)
             processId = strtoul(argv[++i], nullptr, 10);
         else if (arg == "--count" && hasValue)

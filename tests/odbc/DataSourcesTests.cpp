@@ -1,0 +1,238 @@
+// The launcher's data sources and its clean-up broadcast, with the test driver
+// behind Wine's installer and the stand-in for the banking application.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "OdbcTestFixture.h"
+#include "launcher/AppEnvironment.h"
+#include "launcher/OrbwusbApp.h"
+
+using odbctest::AttributeList;
+
+namespace {
+
+const char* const kU3Variables[] = {"U3_APP_DATA_PATH", "U3_HOST_EXEC_PATH", "U3_DEVICE_EXEC_PATH",
+                                    "U3_DEVICE_DOCUMENT_PATH"};
+
+// A U3 environment made from the given variables ("" leaves one unset); the
+// process environment is put back afterwards.
+std::unique_ptr<CAppEnvironment> MakeU3Environment(const std::string& appData, const std::string& deviceExec)
+{
+    const std::string values[] = {appData, "C:\\Host", deviceExec, "E:\\Docs"};
+    for (int i = 0; i < 4; ++i)
+        SetEnvironmentVariableA(kU3Variables[i], values[i].empty() ? nullptr : values[i].c_str());
+    std::unique_ptr<CAppEnvironment> environment(new CU3Environment);
+    for (const char* name : kU3Variables)
+        SetEnvironmentVariableA(name, nullptr);
+    return environment;
+}
+
+std::string AddList(const std::string& name, const std::string& path, bool readOnly)
+{
+    std::vector<std::string> attributes = {"DSN=" + name, "DESCRIPTION=Orbana Software Mobile Version", "DBQ=" + path};
+    if (readOnly)
+        attributes.push_back("READONLY=1");
+    return AttributeList(attributes);
+}
+
+}  // namespace
+
+class DataSourcesTest : public COdbcTest {
+protected:
+    void ExpectRegistered(const std::string& name, const std::string& path, const char* readOnly)
+    {
+        SCOPED_TRACE(name);
+        std::map<std::string, std::string> values;
+        ASSERT_TRUE(odbctest::UserDataSource(name, &values));
+        EXPECT_EQ(path, values["DBQ"]);
+        EXPECT_EQ("Orbana Software Mobile Version", values["Description"]);
+        EXPECT_EQ(readOnly, values["ReadOnly"]);
+    }
+
+    // Registers the three sources directly through the driver, as a host
+    // configuration would have left them.
+    void RegisterAllThree()
+    {
+        auto environment = MakeU3Environment("E:\\Data", "E:\\Exec");
+        ASSERT_TRUE(m_app.SetupDataSources(*environment));
+        m_driver->ClearLog();
+    }
+
+    COrbwusbApp m_app;
+};
+
+TEST_F(DataSourcesTest, SetupSendsTheThreeExactListsInOrder)
+{
+    struct Case { const char* label; const char* appData; const char* deviceExec; };
+    const Case cases[] = {
+        {"drive paths", "E:\\Data", "E:\\Exec"},
+        {"paths with spaces", "E:\\Orbana Daten", "E:\\Programme\\Orbana Software"},
+        // An unavailable folder still gives a source, below "\database\".
+        {"empty paths", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_driver->ClearLog();
+        DeleteOurDataSources();
+        auto environment = MakeU3Environment(c.appData, c.deviceExec);
+        EXPECT_TRUE(m_app.SetupDataSources(*environment));
+
+        const std::string appDb = std::string(c.appData) + "\\database\\kalde1.mdb";
+        const std::string blzDb = std::string(c.deviceExec) + "\\database\\kaldeblz.mdb";
+        const std::string sysDb = std::string(c.deviceExec) + "\\database\\kaldesys.mdb";
+        const auto calls = Calls();
+        ASSERT_EQ(3u, calls.size());
+        EXPECT_EQ(AddList("ORBWMV_APPDB", appDb, false), calls[0].attributes);
+        EXPECT_EQ(AddList("ORBWMV_BLZDB", blzDb, true), calls[1].attributes);
+        EXPECT_EQ(AddList("ORBWMV_SYSDB", sysDb, true), calls[2].attributes);
+        for (const auto& call : calls) {
+            EXPECT_EQ(odbctest::kAddDsn, call.request);
+            EXPECT_EQ(std::string(odbctest::kAccessDriver), call.driver);
+        }
+        ExpectRegistered("ORBWMV_APPDB", appDb, "0");
+        ExpectRegistered("ORBWMV_BLZDB", blzDb, "1");
+        ExpectRegistered("ORBWMV_SYSDB", sysDb, "1");
+    }
+}
+
+// A USB stick run takes its working folder for every path.
+TEST_F(DataSourcesTest, UsbSetupRegistersAllThreeBelowTheWorkingFolder)
+{
+    testsupport::CTempDir folder;
+    char previous[MAX_PATH] = {0};
+    GetCurrentDirectoryA(sizeof(previous), previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    CUsbEnvironment environment;
+    SetCurrentDirectoryA(previous);
+    ASSERT_EQ(folder.Path(), environment.GetDeviceExecPath());
+
+    EXPECT_TRUE(m_app.SetupDataSources(environment));
+    ExpectRegistered("ORBWMV_APPDB", folder.Path() + "\\database\\kalde1.mdb", "0");
+    ExpectRegistered("ORBWMV_BLZDB", folder.Path() + "\\database\\kaldeblz.mdb", "1");
+    ExpectRegistered("ORBWMV_SYSDB", folder.Path() + "\\database\\kaldesys.mdb", "1");
+}
+
+// Every source is attempted; one failure makes the result false.
+TEST_F(DataSourcesTest, SetupAttemptsAllThreeWhateverFails)
+{
+    struct Case { const char* failing; bool app, blz, sys; };
+    const Case cases[] = {
+        {"ORBWMV_APPDB", false, true, true},
+        {"ORBWMV_BLZDB", true, false, true},
+        {"ORBWMV_SYSDB", true, true, false},
+        {"*", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        DeleteOurDataSources();
+        m_driver->ClearLog();
+        m_driver->FailDataSources(c.failing);
+        auto environment = MakeU3Environment("E:\\Data", "E:\\Exec");
+        EXPECT_FALSE(m_app.SetupDataSources(*environment));
+        EXPECT_EQ(3u, Calls().size());
+        EXPECT_EQ(c.app, odbctest::UserDataSource("ORBWMV_APPDB"));
+        EXPECT_EQ(c.blz, odbctest::UserDataSource("ORBWMV_BLZDB"));
+        EXPECT_EQ(c.sys, odbctest::UserDataSource("ORBWMV_SYSDB"));
+        if (c.blz)   // the read-only flag is not lost by an earlier failure
+            ExpectRegistered("ORBWMV_BLZDB", "E:\\Exec\\database\\kaldeblz.mdb", "1");
+    }
+}
+
+TEST_F(DataSourcesTest, RemoveTakesAllThreeInOrder)
+{
+    RegisterAllThree();
+    EXPECT_TRUE(m_app.RemoveDataSources());
+    const auto calls = Calls();
+    ASSERT_EQ(3u, calls.size());
+    const char* const order[] = {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_EQ(odbctest::kRemoveDsn, calls[i].request);
+        EXPECT_EQ(AttributeList({std::string("DSN=") + order[i]}), calls[i].attributes);
+        EXPECT_FALSE(odbctest::UserDataSource(order[i]));
+        EXPECT_FALSE(odbctest::UserDataSourceListed(order[i]));
+    }
+}
+
+// Removal stops at the first failure: later sources are not even attempted.
+TEST_F(DataSourcesTest, RemoveStopsAtTheFirstFailure)
+{
+    struct Case { const char* label; const char* missing; const char* failing; size_t calls; bool app, blz, sys; };
+    const Case cases[] = {
+        {"application database missing", "ORBWMV_APPDB", "", 1, false, true, true},
+        {"bank-code database refused", nullptr, "ORBWMV_BLZDB", 2, false, true, true},
+        {"system database missing", "ORBWMV_SYSDB", "", 3, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_driver->FailDataSources("");
+        RegisterAllThree();
+        if (c.missing)
+            odbctest::DeleteUserDataSource(c.missing);
+        m_driver->FailDataSources(c.failing);
+        EXPECT_FALSE(m_app.RemoveDataSources());
+        EXPECT_EQ(c.calls, Calls().size());
+        EXPECT_EQ(c.app, odbctest::UserDataSource("ORBWMV_APPDB"));
+        EXPECT_EQ(c.blz, odbctest::UserDataSource("ORBWMV_BLZDB"));
+        EXPECT_EQ(c.sys, odbctest::UserDataSource("ORBWMV_SYSDB"));
+    }
+}
+
+TEST_F(DataSourcesTest, RemoveOneGivesTheInstallersResult)
+{
+    RegisterAllThree();
+    EXPECT_TRUE(COrbwusbApp::RemoveDataSource("ORBWMV_BLZDB"));
+    EXPECT_FALSE(COrbwusbApp::RemoveDataSource("ORBWMV_BLZDB"));
+    EXPECT_TRUE(odbctest::UserDataSource("ORBWMV_APPDB"));
+    EXPECT_TRUE(odbctest::UserDataSource("ORBWMV_SYSDB"));
+    const auto calls = Calls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(AttributeList({"DSN=ORBWMV_BLZDB"}), calls[0].attributes);
+}
+
+class CleanUpBroadcastTest : public DataSourcesTest {};
+
+TEST_F(CleanUpBroadcastTest, ReachesTheApplicationOnceWithZeroAndZero)
+{
+    CStandin standin;
+    ASSERT_TRUE(standin.Start());
+    EXPECT_FALSE(m_app.BroadcastCleanUp());   // false: registered and posted
+    ASSERT_TRUE(standin.Stop());
+    const auto records = standin.Records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(1, records[0].sequence);
+    EXPECT_EQ(0u, records[0].wParam);
+    EXPECT_EQ(0, records[0].lParam);
+}
+
+// The stand-in records whether ORBWMV_APPDB still existed when the message was
+// taken, and the driver lets it take queued messages before each call acts:
+// the clean-up order shows, and so would the reverse.
+TEST_F(CleanUpBroadcastTest, GoesOutBeforeAnyDataSourceIsRemoved)
+{
+    struct Case { const char* label; bool broadcastFirst; bool appDbPresentAtReceipt; long seenByFirstRemoval; };
+    const Case cases[] = {
+        {"clean-up order", true, true, 1},
+        {"reverse order", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RegisterAllThree();
+        CStandin standin;
+        ASSERT_TRUE(standin.Start());
+        if (c.broadcastFirst)
+            m_app.BroadcastCleanUp();
+        EXPECT_TRUE(m_app.RemoveDataSources());
+        if (!c.broadcastFirst)
+            m_app.BroadcastCleanUp();
+        ASSERT_TRUE(standin.Stop());
+
+        const auto records = standin.Records();
+        ASSERT_EQ(1u, records.size());
+        EXPECT_EQ(c.appDbPresentAtReceipt, records[0].appDbPresent);
+        const auto calls = Calls();
+        ASSERT_EQ(3u, calls.size());
+        EXPECT_EQ(c.seenByFirstRemoval, calls[0].cleanUpsSeen);
+    }
+}

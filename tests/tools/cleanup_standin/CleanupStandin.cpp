@@ -1,0 +1,141 @@
+// Stands in for the banking application at host clean-up, for tests only.
+//
+//   cleanup_standin --record FILE --ready FILE [--stop FILE] [--timeout MS]
+//
+// Registers "Orbana_App_CleanUp", makes a hidden top-level window and, once it
+// can receive, writes the ready file. Each clean-up message is appended to the
+// record file as one line "sequence<TAB>wParam<TAB>lParam<TAB>appdb", where
+// appdb is 1 when the user data source ORBWMV_APPDB still existed as the
+// message was taken. Ends when the stop file appears or after the timeout
+// (60 s by default), after recording what is still queued. Exit code 0, or 2
+// when it could not start.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/cleanup_standin/StandinProtocol.h"
+
+namespace {
+
+UINT g_cleanUpMessage = 0;
+HWND g_window = nullptr;
+std::string g_recordFile;
+std::string g_stopFile;
+DWORD g_deadline = 0;
+long g_recorded = 0;
+
+bool WatchedDataSourceExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, standin::kWatchedDataSourceKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void AppendLine(const std::string& file, const std::string& line)
+{
+    HANDLE handle = CreateFileA(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(handle);
+}
+
+void Record(WPARAM wParam, LPARAM lParam)
+{
+    char line[128];
+    std::snprintf(line, sizeof(line), "%ld\t%llu\t%lld\t%d\n", ++g_recorded,
+                  static_cast<unsigned long long>(wParam), static_cast<long long>(lParam),
+                  WatchedDataSourceExists() ? 1 : 0);
+    AppendLine(g_recordFile, line);
+}
+
+// Records the clean-up messages that wait in the queue.
+void RecordQueued()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, g_cleanUpMessage, g_cleanUpMessage, PM_REMOVE))
+        Record(message.wParam, message.lParam);
+}
+
+bool FileExists(const std::string& file)
+{
+    return !file.empty() && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == g_cleanUpMessage && g_cleanUpMessage != 0) {
+        Record(wParam, lParam);
+        return 0;
+    }
+    switch (message) {
+    case standin::kProbeMessage:
+        RecordQueued();
+        return g_recorded;
+    case WM_TIMER:
+        if (FileExists(g_stopFile) || static_cast<LONG>(GetTickCount() - g_deadline) >= 0) {
+            RecordQueued();
+            PostQuitMessage(0);
+        }
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string readyFile;
+    DWORD timeout = 60000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--record"))
+            g_recordFile = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--ready"))
+            readyFile = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--stop"))
+            g_stopFile = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--timeout"))
+            timeout = static_cast<DWORD>(std::strtoul(argv[i + 1], nullptr, 10));
+    }
+    if (g_recordFile.empty())
+        return 2;
+    g_deadline = GetTickCount() + timeout;
+
+    g_cleanUpMessage = RegisterWindowMessageA(standin::kCleanUpMessage);
+    if (g_cleanUpMessage == 0)
+        return 2;
+
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = standin::kWindowClass;
+    if (!RegisterClassA(&windowClass))
+        return 2;
+    // Top-level and hidden: a broadcast reaches it all the same.
+    g_window = CreateWindowExA(0, standin::kWindowClass, "Orbana Software", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                               nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!g_window)
+        return 2;
+    SetTimer(g_window, 1, 50, nullptr);
+
+    if (!readyFile.empty())
+        AppendLine(readyFile, "ready\n");
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    KillTimer(g_window, 1);
+    DestroyWindow(g_window);
+    return 0;
+}

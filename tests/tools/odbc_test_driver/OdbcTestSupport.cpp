@@ -1,0 +1,216 @@
+#include "OdbcTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "tools/odbc_test_driver/DriverLogFormat.h"
+
+namespace odbctest {
+
+namespace {
+
+const std::string kInstKey = std::string("Software\\ODBC\\ODBCINST.INI\\") + kAccessDriver;
+constexpr char kInstDriversKey[] = "Software\\ODBC\\ODBCINST.INI\\ODBC Drivers";
+constexpr char kOdbcIniKey[] = "Software\\ODBC\\ODBC.INI";
+constexpr char kDataSourcesKey[] = "Software\\ODBC\\ODBC.INI\\ODBC Data Sources";
+
+bool ReadString(HKEY root, const std::string& keyPath, const char* name, std::string& value)
+{
+    char buffer[2048];
+    DWORD size = sizeof(buffer);
+    DWORD type = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    value.assign(buffer, size > 0 && buffer[size - 1] == '\0' ? size - 1 : size);
+    return true;
+}
+
+bool WriteString(HKEY root, const std::string& keyPath, const char* name, const std::string& value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                       static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+void DeleteValue(HKEY root, const std::string& keyPath, const char* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(key, name);
+    RegCloseKey(key);
+}
+
+bool KeyExists(HKEY root, const std::string& keyPath)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void Restore(HKEY root, const std::string& keyPath, const char* name, bool present, const std::string& value)
+{
+    if (present)
+        WriteString(root, keyPath, name, value);
+    else
+        DeleteValue(root, keyPath, name);
+}
+
+std::string UniqueLogFile()
+{
+    char folder[MAX_PATH + 1] = {0};
+    GetTempPathA(sizeof(folder), folder);
+    static LONG counter = 0;
+    char name[MAX_PATH + 64];
+    std::snprintf(name, sizeof(name), "%sorbodbc_%lu_%ld.log", folder, GetCurrentProcessId(),
+                  InterlockedIncrement(&counter));
+    return name;
+}
+
+}  // namespace
+
+std::string AttributeList(const std::vector<std::string>& attributes)
+{
+    std::string list;
+    for (const auto& attribute : attributes) {
+        list += attribute;
+        list += '\0';
+    }
+    list += '\0';
+    return list;
+}
+
+std::vector<DriverCall> ReadDriverLog(const std::string& logFile)
+{
+    std::vector<DriverCall> calls;
+    FILE* file = std::fopen(logFile.c_str(), "rb");
+    if (!file)
+        return calls;
+    std::string content;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        content.append(buffer, got);
+    std::fclose(file);
+
+    std::istringstream lines(content);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (;;) {
+            const size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        DriverCall call;
+        if (fields.size() != 6 || !odbclog::Unescape(fields[4], call.driver) ||
+            !odbclog::Unescape(fields[5], call.attributes)) {
+            call.request = -1;   // a malformed line shows up as a call no test expects
+            calls.push_back(call);
+            continue;
+        }
+        call.request = std::atoi(fields[0].c_str());
+        call.configMode = std::atoi(fields[1].c_str());
+        call.result = fields[2] == "1";
+        call.cleanUpsSeen = std::atol(fields[3].c_str());
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+CTestDriverRegistration::CTestDriverRegistration(const std::string& driverDll)
+{
+    m_setup.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.value);
+    m_driver.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.value);
+    m_listed.present = ReadString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.value);
+    m_createdDriverKey = !KeyExists(HKEY_LOCAL_MACHINE, kInstKey);
+    m_registered = WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", driverDll) &&
+                   WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", driverDll) &&
+                   WriteString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, "Installed");
+    m_logFile = UniqueLogFile();
+    DeleteFileA(m_logFile.c_str());
+    SetEnvironmentVariableA(kEnvLog, m_logFile.c_str());
+    SetEnvironmentVariableA(kEnvFail, nullptr);
+}
+
+CTestDriverRegistration::~CTestDriverRegistration()
+{
+    SetEnvironmentVariableA(kEnvLog, nullptr);
+    SetEnvironmentVariableA(kEnvFail, nullptr);
+    DeleteFileA(m_logFile.c_str());
+    if (m_createdDriverKey) {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstKey.c_str());
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kInstKey.c_str());
+    } else {
+        Restore(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.present, m_setup.value);
+        Restore(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.present, m_driver.value);
+    }
+    Restore(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.present, m_listed.value);
+}
+
+void CTestDriverRegistration::ClearLog() const
+{
+    DeleteFileA(m_logFile.c_str());
+}
+
+void CTestDriverRegistration::FailDataSources(const std::string& names) const
+{
+    SetEnvironmentVariableA(kEnvFail, names.empty() ? nullptr : names.c_str());
+}
+
+bool UserDataSource(const std::string& name, std::map<std::string, std::string>* values)
+{
+    const std::string keyPath = std::string(kOdbcIniKey) + "\\" + name;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    if (values) {
+        values->clear();
+        for (DWORD index = 0;; ++index) {
+            char valueName[256];
+            DWORD nameLength = sizeof(valueName);
+            BYTE data[2048];
+            DWORD dataSize = sizeof(data);
+            DWORD type = 0;
+            if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+                break;
+            std::string text(reinterpret_cast<char*>(data), dataSize);
+            if (!text.empty() && text.back() == '\0')
+                text.pop_back();
+            (*values)[std::string(valueName, nameLength)] = text;
+        }
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+bool UserDataSourceListed(const std::string& name)
+{
+    std::string value;
+    return ReadString(HKEY_CURRENT_USER, kDataSourcesKey, name.c_str(), value);
+}
+
+void DeleteUserDataSource(const std::string& name)
+{
+    const std::string keyPath = std::string(kOdbcIniKey) + "\\" + name;
+    RegDeleteTreeA(HKEY_CURRENT_USER, keyPath.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, keyPath.c_str());
+    DeleteValue(HKEY_CURRENT_USER, kDataSourcesKey, name.c_str());
+}
+
+}  // namespace odbctest
