@@ -471,6 +471,20 @@ TEST_F(SnapshotTest, FailedWriteLeavesThePreviousFile)
     EXPECT_EQ(SnapshotText(Hkcu("W"), {{1, "<v name=\"v\" value=\"x\"/>"}}), FileText(RegXml()));
 }
 
+TEST_F(SnapshotTest, ExportIntoAnAlreadyOpenWriterAppends)
+{
+    ASSERT_TRUE(regtest::SetRaw(Sub("O"), "v", REG_SZ, Sz("x")));
+    XMLlib::XmlWriter writer;
+    writer.SetFileName(RegXml().c_str());
+    ASSERT_TRUE(writer.Write("<!-- caller's own start -->\r\n"));
+    EXPECT_TRUE(CRegistry::ExportKey(writer, Hkcu("O").c_str()));
+    writer.Close();
+    const std::string expected = SnapshotText(Hkcu("O"), {{1, "<v name=\"v\" value=\"x\"/>"}});
+    EXPECT_EQ(std::string(kDeclaration) + "<!-- caller's own start -->\r\n" + expected.substr(strlen(kDeclaration)),
+              FileText(RegXml()));
+    EXPECT_EQ((std::vector<std::string>{"reg.xml"}), DirectoryListing());
+}
+
 namespace {
 
 // Varied trees of every type the file restores exactly.

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Times the reg.xml snapshot against Wine's own tools and bare registry loops:
+#   scripts/bench-registry.sh BUILD_DIR [REPETITIONS]
+# In a Wine prefix of its own it builds three trees under HKCU\Software\OrbBench
+# (small 100 keys x 10 values, large 5,025 keys x 20 values, wide 1 key x 2,000
+# values) and times, REPETITIONS times each (default 3):
+#   export: our export to reg.xml | reg export | bare enumeration through the API
+#   import: our import of reg.xml | reg import | bare creation through the API
+# Every figure is the wall time of one whole program run (start-up included, as
+# for reg.exe). Prints medians and ratios. Not a test: nothing passes or fails.
+set -euo pipefail
+build=$(cd "${1:?usage: bench-registry.sh BUILD_DIR [REPETITIONS]}" && pwd)
+reps=${2:-3}
+bench="$build/tests/registry/bench_registry.exe"
+[ -f "$bench" ] || { echo "missing $bench (build target bench_registry)" >&2; exit 1; }
+
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+work=$(mktemp -d /tmp/orbbench.XXXXXX)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+cleanup() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+"$WINE" wineboot --init </dev/null >/dev/null 2>&1
+"$WINESERVER" -w
+"$WINESERVER" -p </dev/null >/dev/null 2>&1
+"$WINE" wineboot </dev/null >/dev/null 2>&1
+
+key='Software\OrbBench'
+xml="Z:${work//\//\\}\\reg.xml"
+regfile="Z:${work//\//\\}\\wine.reg"
+
+# Wall milliseconds of one program run; a failing run is reported and counted anyway.
+run_ms() {
+  local start end
+  start=$(date +%s%N)
+  if ! "$@" </dev/null >/dev/null 2>&1; then echo "  (failed: ${*: -3})" >&2; fi
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000000 ))
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+
+delete_tree() { "$WINE" "$bench" delete "$key" </dev/null >/dev/null 2>&1 || true; }
+
+printf '%-6s %9s %9s %9s %8s %8s | %9s %9s %9s %8s %8s\n' tree export reg-exp enum e/reg e/enum \
+  import reg-imp create i/reg i/create
+for tree in "small 5 19 10" "large 25 200 20" "wide 1 0 2000"; do
+  set -- $tree
+  name=$1 groups=$2 per=$3 values=$4
+  delete_tree
+  "$WINE" "$bench" build "$key" "$groups" "$per" "$values" </dev/null >/dev/null
+  ours_e=() wine_e=() bare_e=() ours_i=() wine_i=() bare_i=()
+  for ((r = 0; r < reps; r++)); do
+    ours_e+=("$(run_ms "$WINE" "$bench" export "$key" "$xml")")
+    wine_e+=("$(run_ms "$WINE" reg export "HKCU\\$key" "$regfile" /y)")
+    bare_e+=("$(run_ms "$WINE" "$bench" enum "$key")")
+    delete_tree
+    ours_i+=("$(run_ms "$WINE" "$bench" import "$xml" "$key")")
+    delete_tree
+    wine_i+=("$(run_ms "$WINE" reg import "$regfile")")
+    delete_tree
+    bare_i+=("$(run_ms "$WINE" "$bench" create "$key" "$groups" "$per" "$values")")
+  done
+  oe=$(median "${ours_e[@]}") we=$(median "${wine_e[@]}") be=$(median "${bare_e[@]}")
+  oi=$(median "${ours_i[@]}") wi=$(median "${wine_i[@]}") bi=$(median "${bare_i[@]}")
+  printf '%-6s %9s %9s %9s %8s %8s | %9s %9s %9s %8s %8s\n' "$name" "$oe" "$we" "$be" \
+    "$(ratio "$oe" "$we")" "$(ratio "$oe" "$be")" "$oi" "$wi" "$bi" "$(ratio "$oi" "$wi")" "$(ratio "$oi" "$bi")"
+done
+echo "(milliseconds, medians of $reps runs; goals: e/reg <= 0.8, e/enum <= 1.1, i/reg <= 1.0, i/create <= 1.1)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
