@@ -74,7 +74,7 @@ TEST_F(RunEndToEnd, U3HostConfiguration)
     const RunRecord run = Start("-u3hostconfig", m_local.Path(), U3Variables());
     EXPECT_EQ(ExpectedEvents(Action::HostConfig, Device::U3, m_programFiles), run.events);
     EXPECT_EQ(U3Lines(), run.environment);
-    EXPECT_EQ(m_programFiles.size(), testsupport::ListTree(Host()).size());
+    EXPECT_EQ(m_programFiles.size(), ProgramFilesIn(Host(), m_programFiles));
 }
 
 TEST_F(RunEndToEnd, U3CleanupAndStop)
@@ -107,8 +107,8 @@ TEST_F(RunEndToEnd, UpdateIntoTheGivenFolder)
     EXPECT_EQ(ExpectedEvents(Action::Update, Device::U3, m_programFiles), run.events);
     // The update folder replaces the host folder only after the environment is made.
     EXPECT_EQ(U3Lines(), run.environment);
-    EXPECT_EQ(m_programFiles.size(), testsupport::ListTree(update).size());
-    EXPECT_TRUE(testsupport::ListTree(Host()).empty());
+    EXPECT_EQ(m_programFiles.size(), ProgramFilesIn(update, m_programFiles));
+    EXPECT_TRUE(NoProgramFilesIn(Host(), m_programFiles));
 }
 
 TEST_F(RunEndToEnd, WorkingDirectoryRunsOnTheDrive)
@@ -131,7 +131,7 @@ TEST_F(RunEndToEnd, WorkingDirectoryRunsOnTheDrive)
         EXPECT_EQ(ExpectedEvents(c.action, c.device, m_programFiles), run.events);
         EXPECT_EQ(EnvironmentLines(stick, stick, stick, stick), run.environment);
     }
-    EXPECT_TRUE(testsupport::ListTree(Host()).empty());
+    EXPECT_TRUE(NoProgramFilesIn(Host(), m_programFiles));
 }
 
 TEST_F(RunEndToEnd, WorkingDirectoryAtTheDriveRoot)

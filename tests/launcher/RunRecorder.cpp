@@ -1,5 +1,7 @@
 #include "RunRecorder.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 #include "common/TestSupport.h"
@@ -130,6 +132,26 @@ bool FillProgramFolder(const std::string& folder, const std::vector<std::string>
         if (std::find(skip.begin(), skip.end(), name) != skip.end())
             continue;
         if (!testsupport::WriteFileBytes(folder + "\\" + name, name))
+            return false;
+    }
+    return true;
+}
+
+size_t ProgramFilesIn(const std::string& folder, const std::vector<std::string>& names)
+{
+    size_t found = 0;
+    for (const std::string& name : names) {
+        std::string content;
+        if (testsupport::ReadFileBytes(folder + "\\" + name, content) && content == name)
+            ++found;
+    }
+    return found;
+}
+
+bool NoProgramFilesIn(const std::string& folder, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        if (GetFileAttributesA((folder + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES)
             return false;
     }
     return true;

@@ -47,4 +47,10 @@ std::vector<std::string> ExpectedEvents(Action action, Device device,
 bool FillProgramFolder(const std::string& folder, const std::vector<std::string>& names,
                        const std::vector<std::string>& skip = {});
 
+// How many of the names lie in folder as files written by FillProgramFolder.
+size_t ProgramFilesIn(const std::string& folder, const std::vector<std::string>& names);
+
+// True when folder holds none of the names.
+bool NoProgramFilesIn(const std::string& folder, const std::vector<std::string>& names);
+
 }  // namespace launchertest

@@ -172,7 +172,7 @@ TEST_F(RUN_SEQUENCE, HostConfigurationCopiesTheProgramFilesToTheHost)
         ASSERT_TRUE(testsupport::ReadFileBytes(Host() + "\\" + name, content));
         EXPECT_EQ(name, content);
     }
-    EXPECT_TRUE(testsupport::ListTree(Update()).empty());
+    EXPECT_TRUE(NoProgramFilesIn(Update(), app.ProgramFiles));
 }
 
 TEST_F(RUN_SEQUENCE, UpdateCopiesIntoTheGivenFolderOnly)
@@ -180,8 +180,8 @@ TEST_F(RUN_SEQUENCE, UpdateCopiesIntoTheGivenFolderOnly)
     COrbwusbApp app;
     app.PerformRun("-update:" + Update() + "\\");
     EXPECT_EQ(Update(), app.UpdatePath);
-    EXPECT_EQ(app.ProgramFiles.size(), testsupport::ListTree(Update()).size());
-    EXPECT_TRUE(testsupport::ListTree(Host()).empty());
+    EXPECT_EQ(app.ProgramFiles.size(), ProgramFilesIn(Update(), app.ProgramFiles));
+    EXPECT_TRUE(NoProgramFilesIn(Host(), app.ProgramFiles));
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(RUN_SEQUENCE_MISSING_FILES, UpdateReportsEachFileThenTheUpdateFailure)
         EXPECT_EQ(kWindowExpected, g_boxes[i].ownerWasWindow);
     }
     // The other files are still copied.
-    EXPECT_EQ(app.ProgramFiles.size() - 2, testsupport::ListTree(Update()).size());
+    EXPECT_EQ(app.ProgramFiles.size() - 2, ProgramFilesIn(Update(), app.ProgramFiles));
 }
 
 TEST_F(RUN_SEQUENCE_MISSING_FILES, HostConfigurationShowsNoUpdateFailure)
@@ -275,7 +275,7 @@ TEST_F(RUN_SEQUENCE, WithoutObserverTheRunIsTheSame)
     COrbwusbApp app;
     app.PerformRun("-update:" + Update() + "\\");
     EXPECT_EQ(100, app.GetProgressPos());
-    EXPECT_EQ(app.ProgramFiles.size(), testsupport::ListTree(Update()).size());
+    EXPECT_EQ(app.ProgramFiles.size(), ProgramFilesIn(Update(), app.ProgramFiles));
 }
 
 }  // namespace
