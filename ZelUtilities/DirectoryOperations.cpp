@@ -304,8 +304,13 @@ void CFileAndPathUtilities::CopyHbciKernelData(std::string source, std::string t
         CopyDirRekursiv(source + folder, target + folder);
 #else
     (void)kHbciPtsec;
-    RemoveDir(target + kHbciBpd, false);
-    RemoveDir(target + kHbciUpd, false);
+    // Only data that can be replaced are emptied: without the source folder
+    // (an application stop on a host whose kernel folder is gone) the target
+    // keeps its bpd and upd.
+    if (_access(source.c_str(), 0) == 0) {
+        RemoveDir(target + kHbciBpd, false);
+        RemoveDir(target + kHbciUpd, false);
+    }
     for (const char* folder : {kHbciBpd, kHbciUpd, kHbciBpk})
         CopyDirRekursiv(source + folder, target + folder);
 #endif

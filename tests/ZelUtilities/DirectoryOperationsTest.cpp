@@ -241,6 +241,14 @@ TEST_F(HbciKernelData, CopiesIntoTarget)
 #endif
 }
 
+TEST_F(HbciKernelData, MissingSourceEmptiesNothing)
+{
+    U::CopyHbciKernelData(P("gone"), P("dst"));
+    EXPECT_EQ((Names{"bpd\\", "bpd\\stale1", "bpk\\", "bpk\\stale4", "ptsec\\", "ptsec\\stale3", "upd\\",
+                     "upd\\stale2"}),
+              Tree(P("dst")));
+}
+
 TEST_F(HbciKernelData, CreatesMissingTarget)
 {
     U::CopyHbciKernelData(P("src"), P("new\\hbkernel"));
