@@ -33,6 +33,15 @@ int GradientBandCount(COLORREF start, COLORREF end) {
     return std::max({std::abs(dR), std::abs(dG), std::abs(dB)});
 }
 
+bool GradientPositionShowsBar(int position, int lower, int upper) {
+    return position > lower && position <= upper;
+}
+
+COLORREF GradientDerivedEndColor(COLORREF start) {
+    return RGB((GetRValue(start) + 86) & 0xFF, (GetGValue(start) - 85) & 0xFF,
+               (GetBValue(start) + 1) & 0xFF);
+}
+
 int GradientFilledWidth(int position, int upper, int clientRight) {
     const float width = static_cast<float>(
         static_cast<double>(position) / static_cast<double>(upper) * clientRight);

@@ -18,6 +18,14 @@ struct BarFill {
 // or, for equal colours, the largest channel of the start colour (255 for black).
 int GradientBandCount(COLORREF start, COLORREF end);
 
+// Whether a position draws the bar at all: only inside (lower, upper]; other
+// positions show the plain button face.
+bool GradientPositionShowsBar(int position, int lower, int upper);
+
+// The end colour that goes with a start colour when captions have no
+// gradient: RGB(R + 86, G - 85, B + 1), each channel wrapping at 256.
+COLORREF GradientDerivedEndColor(COLORREF start);
+
 // Filled width in pixels for a position inside (lower, upper]: position / upper
 // times the client's right edge, rounded to single precision and truncated.
 // A result that is not a finite non-negative number gives 0.

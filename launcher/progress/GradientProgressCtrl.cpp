@@ -10,8 +10,7 @@ COLORREF DefaultEndColor(COLORREF start)
     BOOL gradientCaptions = FALSE;
     if (::SystemParametersInfoA(SPI_GETGRADIENTCAPTIONS, 0, &gradientCaptions, 0) && gradientCaptions)
         return ::GetSysColor(COLOR_GRADIENTACTIVECAPTION);
-    // Derived from the start colour; each channel wraps around at 256.
-    return RGB((GetRValue(start) + 86) & 0xFF, (GetGValue(start) - 85) & 0xFF, (GetBValue(start) + 1) & 0xFF);
+    return GradientDerivedEndColor(start);
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ void CGradientProgressCtrl::OnPaint()
     RECT client;
     GetClientRect(&client);
 
-    if (m_nCurrentPosition <= m_nLower || m_nCurrentPosition > m_nUpper) {
+    if (!GradientPositionShowsBar(m_nCurrentPosition, m_nLower, m_nUpper)) {
         CBrush face(::GetSysColor(COLOR_BTNFACE));
         dc.FillRect(&client, &face);
         return;

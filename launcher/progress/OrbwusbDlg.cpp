@@ -46,6 +46,11 @@ void COrbwusbDlg::SetStatusText(CString text)
 {
     m_strStatus = text;
     UpdateData(FALSE);
+    // The run dispatches no messages between its steps, so parts of the window
+    // still waiting for their first paint (the splash) are painted here, at
+    // once; no other message is handled.
+    if (m_hWnd)
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void COrbwusbDlg::SetProgress(UINT value)

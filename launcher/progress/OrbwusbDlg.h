@@ -17,7 +17,8 @@ public:
     explicit COrbwusbDlg(CWnd* parent = nullptr);
     ~COrbwusbDlg() override;
 
-    // Shows the text in the status line (control 1001). Only while the window exists.
+    // Shows the text in the status line (control 1001) and paints what of the
+    // window is waiting for paint. Only while the window exists.
     void SetStatusText(CString text);
     // Moves the bar to value (0..100); a larger value is ignored.
     void SetProgress(UINT value);
