@@ -21,6 +21,7 @@ class RunEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV");
         m_programFiles = COrbwusbApp().ProgramFiles;
         m_drive = testsupport::TestDrive();
         // The drive's folders live on the removable drive when there is one.
@@ -33,7 +34,12 @@ protected:
         ASSERT_TRUE(testsupport::MakeDirs(Host()));
         ASSERT_TRUE(testsupport::MakeDirs(m_local.Sub("Update")));
     }
-    void TearDown() override { testsupport::RemoveTree(m_driveRoot); }
+    void TearDown() override
+    {
+        testsupport::RemoveTree(m_driveRoot);
+        // Host configurations write the settings key; leave the prefix as found.
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV");
+    }
 
     std::string Host() const { return m_local.Sub("Host"); }
     std::string Trace() const { return m_local.Sub("trace.txt"); }

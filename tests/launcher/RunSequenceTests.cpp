@@ -82,6 +82,7 @@ class RUN_SEQUENCE : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV");
         g_boxes.clear();
         m_previousHook = SetMessageBoxHook(AnswerBox);
         ASSERT_TRUE(testsupport::MakeDirs(Data()));
@@ -92,7 +93,12 @@ protected:
         ASSERT_TRUE(FillProgramFolder(Exec(), COrbwusbApp().ProgramFiles, m_missingOnDrive));
         ApplyU3Paths(m_variables, {Data().c_str(), Host().c_str(), Exec().c_str(), Docs().c_str()});
     }
-    void TearDown() override { SetMessageBoxHook(m_previousHook); }
+    void TearDown() override
+    {
+        SetMessageBoxHook(m_previousHook);
+        // Host configurations write the settings key; leave the prefix as found.
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV");
+    }
 
     std::string Data() const { return m_root.Sub("Data"); }
     std::string Host() const { return m_root.Sub("Host"); }
