@@ -72,6 +72,14 @@ bool ReadEnvironment(const char* name, std::string& value)
 
 }  // namespace
 
+CFileAndPathUtilities::CFileAndPathUtilities() {}
+
+CFileAndPathUtilities::CFileAndPathUtilities(const CFileAndPathUtilities&) {}
+
+CFileAndPathUtilities& CFileAndPathUtilities::operator=(const CFileAndPathUtilities&) { return *this; }
+
+CFileAndPathUtilities::~CFileAndPathUtilities() {}
+
 std::string CFileAndPathUtilities::GetDriveFromPath(std::string path)
 {
     return SplitPath(path).drive;

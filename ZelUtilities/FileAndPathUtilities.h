@@ -21,10 +21,11 @@
 
 class ZEL_FILEUTIL_EXPORT CFileAndPathUtilities {
 public:
-    CFileAndPathUtilities() {}
-    CFileAndPathUtilities(const CFileAndPathUtilities&) {}
-    CFileAndPathUtilities& operator=(const CFileAndPathUtilities&) { return *this; }
-    virtual ~CFileAndPathUtilities() {}
+    // No state; defined out of line so that the executable exports them too.
+    CFileAndPathUtilities();
+    CFileAndPathUtilities(const CFileAndPathUtilities& other);
+    CFileAndPathUtilities& operator=(const CFileAndPathUtilities& other);
+    virtual ~CFileAndPathUtilities();
 
     // ---- Path strings ------------------------------------------------------
     // Splitting: drive ("C:" or empty), directory (up to and including the
