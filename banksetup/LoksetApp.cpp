@@ -6,18 +6,10 @@
 
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "banksetup/LoksetDlg.h"
+#include "banksetup/LoksetNames.h"
 #include "banksetup/RegistryWriter.h"
 
-namespace {
-
-const char kTmpDirSwitch[] = "-tmpdir:";
-const char kMovedSuffix[] = "_mv";
-const char kBankDataSubFolder[] = "\\VurozUvez\\";
-// The launcher's settings key; its next host configuration takes the folder over.
-const char kSettingsKey[] = "Software\\Orbana_MV";
-const char kBankDataValue[] = "VurozUvezTmp";
-
-}  // namespace
+using namespace lokset;
 
 CLoksetApp::CLoksetApp() = default;
 

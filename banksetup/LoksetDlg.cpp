@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "banksetup/LoksetNames.h"
 #include "banksetup/RegistryWriter.h"
 #include "banksetup/Resource.h"
 #include "classlib/Gdi.h"
@@ -9,16 +10,13 @@
 
 namespace {
 
-const char kBankKey[] = "Software\\Orbana";
-const char kBankValue[] = "VurozUvezBlz";
-const char kCancelledBlz[] = "none";
-const char kInvalidBlzText[] = "Bitte geben Sie eine gültige 8-stellige Bankleitzahl ein.";
-const char kInvalidBlzCaption[] = "Bankleitzahl";
 const int kBlzLength = 8;
 const int kSmallestBlz = 10000000;
 const int kLargestBlz = 99999999;
 
 }  // namespace
+
+using namespace lokset;
 
 CLoksetDlg::CLoksetDlg(CWnd* parent)
     : CDialog(IDD_LOKSET_DIALOG, parent),
@@ -46,7 +44,7 @@ bool CLoksetDlg::IsValidBlz(CString text)
 
 bool CLoksetDlg::WriteBlz(CString text)
 {
-    return CRegistryWriter::WriteString(HKEY_CURRENT_USER, kBankKey, kBankValue, text.str());
+    return CRegistryWriter::WriteString(HKEY_CURRENT_USER, kBankKey, kBankCodeValue, text.str());
 }
 
 void CLoksetDlg::DoDataExchange(CDataExchange* dx)
