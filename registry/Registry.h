@@ -52,12 +52,14 @@ public:
     // path; the caller closes the result. nullptr on failure; a known root whose path cannot
     // be created also shows "couldn't create key %s\%s".
     static HKEY OpenOrCreateKeyPath(const std::vector<CString>& names);
-    // Appends one record per value of the key, sorted by name ("(Default)" first unless a
-    // name sorts before it); the list always ends up holding a "(Default)" record.
+    // Appends one record per value of the key in the order SortValues gives; a key without
+    // a set unnamed value gets a "(Default)" / "(value not set)" record in front. The unnamed
+    // value is rendered in the text form of its type, like any other.
     static void EnumerateValues(HKEY key, CRegValueList& values);
-    // The order EnumerateValues gives: ascending by name without regard to case, stable,
-    // where an entry named "(Default)" never moves towards the end by itself, so that names
-    // sorting before it stay in front of it. O(n log n).
+    // The order EnumerateValues gives: what exchanging out-of-order neighbours from the front
+    // gives, where an entry named "(Default)" (any case) never gives way to its right-hand
+    // neighbour. So ascending by name without regard to case and stable, except that a
+    // "(Default)" entry stays in front of whatever came after it. O(n log n).
     static void SortValues(CRegValueList& values);
     // The value-type table: data to text and back.
     static CString ValueToText(DWORD type, const BYTE* data, DWORD size);
