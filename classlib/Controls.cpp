@@ -1,5 +1,7 @@
 #include "classlib/Controls.h"
 
+const CRuntimeClass CProgressCtrl::classCProgressCtrl = {"CProgressCtrl", &CWnd::classCWnd, nullptr};
+
 void CProgressCtrl::GetRange(int& lower, int& upper) const
 {
     PBRANGE range = {};

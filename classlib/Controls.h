@@ -9,6 +9,9 @@
 
 class CProgressCtrl : public CWnd {
 public:
+    static const CRuntimeClass classCProgressCtrl;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classCProgressCtrl; }
+
     void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
     void SetRange32(int lower, int upper) { SendMessage(PBM_SETRANGE32, lower, upper); }
     void GetRange(int& lower, int& upper) const;

@@ -2,6 +2,7 @@
 // CWnd: a window handle wrapper. It does not own the window unless a derived
 // class (a dialog) creates it; DestroyWindow ends it explicitly.
 #include <windows.h>
+#include "classlib/RuntimeClass.h"
 #include "classlib/String.h"
 
 class CWnd {
@@ -28,6 +29,11 @@ public:
     {
         return m_hWnd ? ::PostMessageA(m_hWnd, message, wParam, lParam) : FALSE;
     }
+
+    // Run-time class information (classlib/WndMessages.cpp).
+    static const CRuntimeClass classCWnd;
+    virtual const CRuntimeClass* GetRuntimeClass() const { return &classCWnd; }
+    bool IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
     // Window helpers (classlib/WndMessages.cpp).
     HWND GetDlgItem(int id) const { return m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr; }

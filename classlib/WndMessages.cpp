@@ -11,6 +11,21 @@ const char kSuperProcProp[] = "ClasslibSuperProc";
 
 }  // namespace
 
+const CRuntimeClass CWnd::classCWnd = {"CWnd", nullptr, nullptr};
+
+std::unique_ptr<CWnd> CRuntimeClass::CreateObject() const
+{
+    return std::unique_ptr<CWnd>(m_pfnCreateObject ? m_pfnCreateObject() : nullptr);
+}
+
+bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
+{
+    for (const CRuntimeClass* cls = this; cls; cls = cls->m_pBaseClass)
+        if (cls == base)
+            return true;
+    return false;
+}
+
 CWnd::~CWnd()
 {
     if (m_superWndProc)

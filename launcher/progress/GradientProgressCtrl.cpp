@@ -13,7 +13,15 @@ COLORREF DefaultEndColor(COLORREF start)
     return GradientDerivedEndColor(start);
 }
 
+CWnd* CreateGradientProgressCtrl()
+{
+    return new CGradientProgressCtrl;
+}
+
 }  // namespace
+
+const CRuntimeClass CGradientProgressCtrl::classCGradientProgressCtrl = {
+    "CGradientProgressCtrl", &CProgressCtrl::classCProgressCtrl, &CreateGradientProgressCtrl};
 
 CGradientProgressCtrl::CGradientProgressCtrl()
     : m_nLower(0),

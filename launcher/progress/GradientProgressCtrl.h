@@ -19,6 +19,10 @@ public:
     CGradientProgressCtrl();
     ~CGradientProgressCtrl() override;
 
+    // Known as "CGradientProgressCtrl", based on CProgressCtrl, creatable dynamically.
+    static const CRuntimeClass classCGradientProgressCtrl;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classCGradientProgressCtrl; }
+
     // Stores the bounds, resets the position to the lower bound and passes
     // the bounds (low 16 bits each) on to the control.
     void SetRange(int lower, int upper);

@@ -305,3 +305,19 @@ TEST(GdiOwners, BrushAndBitmapDeleteTheirObjects)
     EXPECT_NE(0u, GetObjectType(screen));
     ReleaseDC(nullptr, screen);
 }
+
+TEST(GradientProgressCtrlDefaults, RunTimeClassNamesItAndMakesIt)
+{
+    const CRuntimeClass* cls = &CGradientProgressCtrl::classCGradientProgressCtrl;
+    EXPECT_STREQ("CGradientProgressCtrl", cls->m_lpszClassName);
+    EXPECT_EQ(&CProgressCtrl::classCProgressCtrl, cls->m_pBaseClass);
+    EXPECT_TRUE(cls->IsDerivedFrom(&CWnd::classCWnd));
+    EXPECT_FALSE(CProgressCtrl::classCProgressCtrl.IsDerivedFrom(cls));
+
+    std::unique_ptr<CWnd> made = cls->CreateObject();
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(cls, made->GetRuntimeClass());
+    EXPECT_TRUE(made->IsKindOf(&CProgressCtrl::classCProgressCtrl));
+    EXPECT_EQ(100, static_cast<CGradientProgressCtrl*>(made.get())->GetUpper());
+    EXPECT_EQ(nullptr, CProgressCtrl::classCProgressCtrl.CreateObject()) << "not creatable dynamically";
+}
