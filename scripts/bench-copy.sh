@@ -60,44 +60,74 @@ for i in range(2000):
 PY
 
 winpath() { echo "Z:${1//\//\\}"; }
-now() { date +%s.%N; }
 
-# Wall time of one process start, Wine's start-up included for both tools.
-time_copy() {  # tool set
-  local src dst t0 t1
+# This prefix's own wineserver (other Wine prefixes may run beside it).
+server_pid=""
+for pid in $(pgrep -x "wineserver(64)?" || true); do
+  if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then server_pid=$pid; fi
+done
+[ -n "$server_pid" ] || { echo "wineserver of the bench prefix not found" >&2; exit 1; }
+
+# One copy: prints wall seconds and CPU seconds (the copying process plus
+# what it cost the wineserver). Wine's start-up is included for both tools.
+# CPU time is the steadier figure on a busy machine.
+measure() {
+  python3 - "$server_pid" "$@" <<'PY'
+import os, resource, subprocess, sys, time
+server = sys.argv[1]
+def server_cpu():
+    fields = open(f"/proc/{server}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+before_children = resource.getrusage(resource.RUSAGE_CHILDREN)
+before_server = server_cpu()
+start = time.monotonic()
+subprocess.run(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+wall = time.monotonic() - start
+after_children = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = (after_children.ru_utime - before_children.ru_utime) + (after_children.ru_stime - before_children.ru_stime)
+cpu += server_cpu() - before_server
+print(f"{wall:.4f} {cpu:.4f}")
+PY
+}
+
+time_copy() {  # tool set -> "wall cpu"
+  local src dst result
   src=$(winpath "$work/$2")
   dst=$(winpath "$work/out-$1")
   rm -rf "$work/out-$1"
-  t0=$(now)
   if [ "$1" = zel ]; then
-    "$WINE" "$bench_exe" "$src" "$dst" </dev/null >/dev/null 2>&1
+    result=$(measure "$WINE" "$bench_exe" "$src" "$dst")
   else
-    "$WINE" xcopy "$src" "$dst" /E /I /Y </dev/null >/dev/null 2>&1
+    # Started by its file, so that it runs in the measured process itself
+    # ("wine64 xcopy" would hand it to a detached process through start.exe).
+    result=$(measure "$WINE" "$WINEPREFIX/drive_c/windows/system32/xcopy.exe" "$src" "$dst" /E /I /Y)
   fi
-  t1=$(now)
   local copied expected
   copied=$(find "$work/out-$1" -type f | wc -l)
   expected=$(find "$work/$2" -type f | wc -l)
   [ "$copied" = "$expected" ] || { echo "copy of $2 by $1 incomplete: $copied of $expected" >&2; exit 1; }
-  echo "$t1 - $t0" | bc -l
+  echo "$result"
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
 
-printf '%-6s %8s %8s %8s %s\n' set xcopy zel ratio "(medians of $runs runs, seconds)"
+printf '%-6s | %8s %8s %6s | %8s %8s %6s   (medians of %d runs, seconds)\n' \
+  set "xcopy" "zel" ratio "xcopy" "zel" ratio "$runs"
+printf '%-6s | %24s | %24s\n' "" "wall time" "CPU time (process+server)"
 for set in big small; do
   # One warm-up each, so that both read from the page cache.
   time_copy xcopy "$set" >/dev/null
   time_copy zel "$set" >/dev/null
-  xs=(); zs=()
+  xw=(); xc=(); zw=(); zc=()
   for ((i = 0; i < runs; i++)); do
-    if ((i % 2)); then
-      zs+=("$(time_copy zel "$set")"); xs+=("$(time_copy xcopy "$set")")
-    else
-      xs+=("$(time_copy xcopy "$set")"); zs+=("$(time_copy zel "$set")")
-    fi
+    for tool in $( ((i % 2)) && echo "zel xcopy" || echo "xcopy zel"); do
+      read -r wall cpu < <(time_copy "$tool" "$set")
+      if [ "$tool" = zel ]; then zw+=("$wall"); zc+=("$cpu"); else xw+=("$wall"); xc+=("$cpu"); fi
+    done
   done
-  mx=$(printf '%s\n' "${xs[@]}" | median)
-  mz=$(printf '%s\n' "${zs[@]}" | median)
-  printf '%-6s %8s %8s %8.2f\n' "$set" "$mx" "$mz" "$(echo "$mz / $mx" | bc -l)"
+  mxw=$(printf '%s\n' "${xw[@]}" | median); mzw=$(printf '%s\n' "${zw[@]}" | median)
+  mxc=$(printf '%s\n' "${xc[@]}" | median); mzc=$(printf '%s\n' "${zc[@]}" | median)
+  printf '%-6s | %8s %8s %6.2f | %8s %8s %6.2f\n' "$set" "$mxw" "$mzw" "$(echo "$mzw / $mxw" | bc -l)" \
+    "$mxc" "$mzc" "$(echo "$mzc / $mxc" | bc -l)"
 done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
