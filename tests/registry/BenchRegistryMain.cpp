@@ -3,8 +3,10 @@
 //   bench_registry build  SUBKEY GROUPS KEYS_PER_GROUP VALUES   tree below HKCU\SUBKEY
 //   bench_registry create SUBKEY GROUPS KEYS_PER_GROUP VALUES   same, timed (bare API loop)
 //   bench_registry enum   SUBKEY                                 bare API enumeration, timed
+//   bench_registry list   SUBKEY                                 the value listing of the export alone
 //   bench_registry export SUBKEY FILE                            our export, timed
 //   bench_registry import FILE ALLOWED_SUBKEY                    our import, timed
+//   bench_registry parse  FILE                                   the XML reader alone, timed
 //   bench_registry delete SUBKEY                                 removes the tree
 #include <windows.h>
 
@@ -163,6 +165,15 @@ int main(int argc, char** argv)
             ok = ListTree(key) > 0;
             RegCloseKey(key);
         }
+    } else if (command == "parse") {
+        // The reader alone, to see what the import spends outside the registry.
+        XMLlib::XmlReader reader;
+        reader.SetFileName(argv[2]);
+        long nodes = 0;
+        while (reader.Read())
+            nodes += reader.GetNodeType() != XMLlib::XmlNodeNone;
+        reader.Close();
+        ok = nodes > 0;
     } else if (command == "export" && argc == 4) {
         XMLlib::XmlWriter writer;
         writer.SetFileName(argv[3]);
