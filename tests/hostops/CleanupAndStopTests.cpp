@@ -1,6 +1,8 @@
 // Host clean-up, application stop and a whole portable session end to end.
 #include "HostOpsSupport.h"
 
+#include <algorithm>
+
 namespace hostops {
 namespace {
 
@@ -93,6 +95,24 @@ TEST_F(CleanupAndStop, U3AppStopSavesSettingsAndKernelData)
     EXPECT_NE(std::string::npos, snapshot.find("<v name=\"MVDeviceType\" value=\"1\"/>"));
     // The stop changes nothing on the host.
     EXPECT_EQ("1234567890", ReadStringValues(kSettingsKey)["Konto"]);
+}
+
+TEST_F(CleanupAndStop, UsbAppStopSavesTheSnapshotOnly)
+{
+    FillDrive();
+    LaunchUsb("-usbhostconfig");
+    ASSERT_TRUE(SetSz(kSettingsKey, "Konto", "42"));
+    const std::vector<std::string> driveBefore = ListTree(DriveRoot());
+    const LauncherRun run = LaunchUsb("-usbappstop");
+    EXPECT_TRUE(run.boxes.empty());
+    // The snapshot lies in the drive's program folder, which is also its data folder.
+    std::string snapshot;
+    ASSERT_TRUE(testsupport::ReadFileBytes(Exec() + "\\reg.xml", snapshot));
+    EXPECT_NE(std::string::npos, snapshot.find("<v name=\"Konto\" value=\"42\"/>"));
+    EXPECT_NE(std::string::npos, snapshot.find("<v name=\"MVDeviceType\" value=\"2\"/>"));
+    std::vector<std::string> driveAfter = ListTree(DriveRoot());
+    driveAfter.erase(std::remove(driveAfter.begin(), driveAfter.end(), "Exec\\reg.xml"), driveAfter.end());
+    EXPECT_EQ(driveBefore, driveAfter);
 }
 
 TEST_F(CleanupAndStop, AppStopWithoutSettingsKeyKeepsTheOldSnapshot)
