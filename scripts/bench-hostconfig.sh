@@ -6,7 +6,10 @@
 # (about 60 MB), the kernel, CatClient and document folders, and a reg.xml of
 # a few hundred values. Both run as their own process in one Wine prefix with
 # a screen, several times, alternating, from a clean host each time; prints
-# medians and the ratio (goal: ratio <= 1.2).
+# medians and the ratio (goal: ratio <= 1.2). Also times each program's
+# fixed cost of starting and ending under Wine (the launcher as a U3 run that
+# shows its window and finds nothing to do, the floor with no work), and
+# prints the ratio of the work beyond that.
 #   scripts/bench-hostconfig.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR is an x86_64 build directory (default /tmp/build-bench-hostconfig,
 # configured and built here when missing). Not a test.
@@ -113,6 +116,26 @@ run_floor
 U3_APP_DATA_PATH="$data_w" U3_HOST_EXEC_PATH="$host_w" "$WINE" "$launcher_exe" -u3appstop </dev/null >/dev/null 2>&1
 snapshot_values=$(grep -c '<v ' "$work/drive/Data/reg.xml" || true)
 
+run_floor_idle() {
+  "$WINE" "$floor_exe" "$empty_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" \
+    </dev/null >/dev/null 2>&1
+}
+run_launcher_idle() {
+  U3_APP_DATA_PATH="$nothing_w" U3_HOST_EXEC_PATH="$nothing_w" U3_DEVICE_EXEC_PATH="$nothing_w" \
+    U3_DEVICE_DOCUMENT_PATH="$nothing_w" TMP="$tmp_w" TEMP="$tmp_w" \
+    "$WINE" "$launcher_exe" -u3hostcleanup </dev/null >/dev/null 2>&1
+}
+: > "$work/empty.tsv"
+empty_w=$(winpath "$work/empty.tsv"); nothing_w=$(winpath "$work/nothing")
+
+time_idle() {  # floor|launcher
+  local t0 t1
+  t0=$(now)
+  "run_$1_idle"
+  t1=$(now)
+  echo "$t1 - $t0" | bc -l
+}
+
 time_run() {  # floor|launcher
   local t0 t1
   fresh_host
@@ -136,16 +159,25 @@ echo "sample drive: 71 program files, $(du -sm "$work/drive/Exec" | cut -f1) MB 
      "snapshot of $snapshot_values values"
 time_run floor >/dev/null
 time_run launcher >/dev/null
-fs=(); ls=()
+fs=(); ls=(); fis=(); lis=()
 for ((i = 0; i < runs; i++)); do
   if ((i % 2)); then
     ls+=("$(time_run launcher)"); fs+=("$(time_run floor)")
+    lis+=("$(time_idle launcher)"); fis+=("$(time_idle floor)")
   else
     fs+=("$(time_run floor)"); ls+=("$(time_run launcher)")
+    fis+=("$(time_idle floor)"); lis+=("$(time_idle launcher)")
   fi
 done
 mf=$(printf '%s\n' "${fs[@]}" | median)
 ml=$(printf '%s\n' "${ls[@]}" | median)
-printf '%-28s %s\n' "floor runs (s):" "${fs[*]}" "launcher runs (s):" "${ls[*]}"
-printf '%8s %8s %8s %s\n' floor launcher ratio "(medians of $runs runs, seconds; goal ratio <= 1.2)"
-printf '%8s %8s %8.2f\n' "$mf" "$ml" "$(echo "$ml / $mf" | bc -l)"
+mfi=$(printf '%s\n' "${fis[@]}" | median)
+mli=$(printf '%s\n' "${lis[@]}" | median)
+printf '%-22s %s\n' "floor (s):" "${fs[*]}" "launcher (s):" "${ls[*]}" \
+  "floor idle (s):" "${fis[*]}" "launcher idle (s):" "${lis[*]}"
+echo "medians of $runs runs, seconds; goal ratio <= 1.2"
+printf '%-22s %8s %8s %8s\n' "" floor launcher ratio
+printf '%-22s %8s %8s %8.2f\n' "whole process" "$mf" "$ml" "$(echo "$ml / $mf" | bc -l)"
+printf '%-22s %8s %8s %8.2f\n' "start and end only" "$mfi" "$mli" "$(echo "$mli / $mfi" | bc -l)"
+wf=$(echo "$mf - $mfi" | bc -l); wl=$(echo "$ml - $mli" | bc -l)
+printf '%-22s %8.3f %8.3f %8.2f\n' "work beyond that" "$wf" "$wl" "$(echo "$wl / $wf" | bc -l)"
