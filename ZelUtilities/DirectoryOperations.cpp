@@ -87,6 +87,17 @@ unsigned int RemoveMatching(const std::string& wildcardPath)
 }
 
 #ifndef ZEL_LOKSET_VARIANT
+// Joins a folder and an entry name as Append2Path does, but keeps the name
+// whole: Append2Path trims leading dots, which would rename ".profil" to
+// "profil" and miss a ".cfg" folder.
+std::string JoinEntry(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    const char last = folder.back();
+    return last == '\\' || last == '/' ? folder + name : folder + '\\' + name;
+}
+
 unsigned int RemoveOlderThan(const std::string& folder, int days)
 {
     const std::string completed = CompleteFolder(folder);
@@ -168,7 +179,7 @@ bool CFileAndPathUtilities::DirectoryIsEmpty(const std::string& folder, bool rec
         if (!CFindEntries::IsDirectory(*e))
             empty = false;
         else if (recursive)
-            empty = DirectoryIsEmpty(Append2Path(folder, e->cFileName), true);
+            empty = DirectoryIsEmpty(JoinEntry(folder, e->cFileName), true);
         else
             empty = false;
     }
@@ -272,10 +283,10 @@ bool CFileAndPathUtilities::MoveFiles(std::string source, std::string target, st
             const std::string from = sourceFolder + e->cFileName;
             ClearReadOnly(from, *e);
             if (success)
-                success = MoveFileA(from.c_str(), Append2Path(target, e->cFileName).c_str()) != FALSE;
+                success = MoveFileA(from.c_str(), JoinEntry(target, e->cFileName).c_str()) != FALSE;
         } else if (success) {
-            const std::string subSource = Append2Path(source, e->cFileName);
-            if (MoveFiles(subSource, Append2Path(target, e->cFileName), "*")) {
+            const std::string subSource = JoinEntry(source, e->cFileName);
+            if (MoveFiles(subSource, JoinEntry(target, e->cFileName), "*")) {
                 if (DirectoryIsEmpty(subSource, false))
                     RemoveDirectoryA(subSource.c_str());
             } else {

@@ -317,7 +317,7 @@ TEST_F(DirectoryOperations, DirectoryExistsLeavesOtherDrivesRememberedFolder)
 TEST_F(DirectoryOperations, DirectoryIsEmptyTable)
 {
     MakeTree(m_dir.Path(), {"empty\\", "onlyEmptySub\\inner\\", "deepFile\\a\\b\\f.txt", "direct\\f.txt",
-                            "fileAfterEmpty\\aaa\\", "fileAfterEmpty\\zzz.txt"});
+                            "fileAfterEmpty\\aaa\\", "fileAfterEmpty\\zzz.txt", "dotSub\\.cfg\\x.ini"});
     struct Case { const char* folder; bool nonRecursive; bool recursive; };
     const Case cases[] = {
         {"missing", true, true},
@@ -326,6 +326,7 @@ TEST_F(DirectoryOperations, DirectoryIsEmptyTable)
         {"deepFile", false, false},
         {"direct", false, false},
         {"fileAfterEmpty", false, false},
+        {"dotSub", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -392,6 +393,14 @@ TEST_F(MoveFilesTest, MovesEverythingAndRemovesSource)
     EXPECT_FALSE(Exists(P("s")));
     EXPECT_EQ((Names{"a.txt", "emptysub\\", "ro.txt", "sub\\", "sub\\b.txt", "sub\\deep\\", "sub\\deep\\c.txt"}),
               Tree(P("t\\new")));
+}
+
+TEST_F(MoveFilesTest, KeepsNamesThatBeginWithADot)
+{
+    MakeTree(P("s"), {".profil", ".cfg\\x.ini"});
+    EXPECT_TRUE(U::MoveFiles(P("s"), P("t"), "*"));
+    EXPECT_EQ((Names{".cfg\\", ".cfg\\x.ini", ".profil"}), Tree(P("t")));
+    EXPECT_FALSE(Exists(P("s")));
 }
 
 TEST_F(MoveFilesTest, PatternSelectsAmongOwnEntries)
