@@ -51,12 +51,17 @@ void COrbwusbDlg::SetStatusText(CString text)
     // once; no other message is handled.
     if (m_hWnd)
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Drawing may wait in a buffer until the thread next looks at its
+    // messages (Wine's window surfaces do); push it to the screen now.
+    ::GdiFlush();
 }
 
 void COrbwusbDlg::SetProgress(UINT value)
 {
-    if (value <= 100)
+    if (value <= 100) {
         m_progress.SetPos(static_cast<int>(value));
+        ::GdiFlush();
+    }
 }
 
 BOOL COrbwusbDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
