@@ -84,6 +84,21 @@ TEST_F(BankData, ValueWithoutDataFolderStays)
     EXPECT_FALSE(Exists(Exec() + "\\VurozUvez"));
 }
 
+// A value naming the drive's own program folder: source and target are one
+// folder, so emptying the target would empty the source, and removing the
+// named folder would take the whole program folder with it.
+TEST_F(BankData, ValueNamingTheDriveProgramFolderChangesNothing)
+{
+    FillDrive();
+    ASSERT_TRUE(testsupport::MakeDirs(Exec() + "\\VurozUvez"));
+    ASSERT_TRUE(WriteFileBytes(Exec() + "\\VurozUvez\\bank.dat", "bank data"));
+    ASSERT_TRUE(SetSz(kSettingsKey, kBankDataValue, Exec()));
+    const std::vector<std::string> driveBefore = ListTree(Exec());
+    LaunchUsb("-usbhostconfig");
+    EXPECT_EQ(driveBefore, ListTree(Exec()));
+    EXPECT_TRUE(FileHolds(Exec() + "\\VurozUvez\\bank.dat", "bank data"));
+}
+
 TEST_F(BankData, SurvivesAStopAndCleanupCycleWhileNotMoved)
 {
     FillDrive();
