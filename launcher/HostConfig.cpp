@@ -117,15 +117,18 @@ bool TreeArrived(const std::string& source, const std::string& target)
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-// Both names address the same folder (so emptying one would empty the other).
-bool SameFolder(const std::string& first, const std::string& second)
+// One folder lies within the other, or both are the same: emptying one would
+// empty (part of) the other.
+bool FoldersOverlap(const std::string& first, const std::string& second)
 {
     char fullFirst[MAX_PATH] = {0}, fullSecond[MAX_PATH] = {0};
     const DWORD lengthFirst = GetFullPathNameA(WithSeparator(first).c_str(), MAX_PATH, fullFirst, nullptr);
     const DWORD lengthSecond = GetFullPathNameA(WithSeparator(second).c_str(), MAX_PATH, fullSecond, nullptr);
     if (lengthFirst == 0 || lengthFirst >= MAX_PATH || lengthSecond == 0 || lengthSecond >= MAX_PATH)
-        return false;
-    return lstrcmpiA(fullFirst, fullSecond) == 0;
+        return true;   // cannot tell: treat as overlapping
+    const DWORD shorter = lengthFirst < lengthSecond ? lengthFirst : lengthSecond;
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fullFirst, static_cast<int>(shorter), fullSecond,
+                          static_cast<int>(shorter)) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -143,7 +146,7 @@ void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
         return;
     const std::string source = tmpFolder + orbnames::kDirBankData;
     const std::string target = environment.GetDeviceExecPath() + orbnames::kDirBankData;
-    if (!PathExists(source) || SameFolder(source, target))
+    if (!PathExists(source) || FoldersOverlap(source, target))
         return;
 
     if (PathExists(target))

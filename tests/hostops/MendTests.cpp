@@ -84,19 +84,24 @@ TEST_F(BankData, ValueWithoutDataFolderStays)
     EXPECT_FALSE(Exists(Exec() + "\\VurozUvez"));
 }
 
-// A value naming the drive's own program folder: source and target are one
-// folder, so emptying the target would empty the source, and removing the
-// named folder would take the whole program folder with it.
-TEST_F(BankData, ValueNamingTheDriveProgramFolderChangesNothing)
+// A value naming the drive's own program folder, or a folder inside the
+// drive's bank data: source and target overlap, so emptying the target would
+// empty the source, and removing the named folder could take the whole
+// program folder with it.
+TEST_F(BankData, ValueOverlappingTheDriveChangesNothing)
 {
     FillDrive();
-    ASSERT_TRUE(testsupport::MakeDirs(Exec() + "\\VurozUvez"));
+    ASSERT_TRUE(testsupport::MakeDirs(Exec() + "\\VurozUvez\\Neu\\VurozUvez"));
     ASSERT_TRUE(WriteFileBytes(Exec() + "\\VurozUvez\\bank.dat", "bank data"));
-    ASSERT_TRUE(SetSz(kSettingsKey, kBankDataValue, Exec()));
+    ASSERT_TRUE(WriteFileBytes(Exec() + "\\VurozUvez\\Neu\\VurozUvez\\neu.dat", "new bank data"));
     const std::vector<std::string> driveBefore = ListTree(Exec());
-    LaunchUsb("-usbhostconfig");
-    EXPECT_EQ(driveBefore, ListTree(Exec()));
-    EXPECT_TRUE(FileHolds(Exec() + "\\VurozUvez\\bank.dat", "bank data"));
+    for (const std::string& value : {Exec(), Exec() + "\\VurozUvez\\Neu"}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(SetSz(kSettingsKey, kBankDataValue, value));
+        LaunchUsb("-usbhostconfig");
+        EXPECT_EQ(driveBefore, ListTree(Exec()));
+        EXPECT_EQ(value, ReadStringValues(kSettingsKey)[kBankDataValue]);
+    }
 }
 
 TEST_F(BankData, SurvivesAStopAndCleanupCycleWhileNotMoved)
