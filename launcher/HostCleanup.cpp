@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
 #include "registry/XmlWriter.h"
@@ -61,6 +62,7 @@ void COrbwusbApp::CopyHbciKernelToDevice(const CAppEnvironment& environment)
     const std::string dataPath = environment.GetAppDataPath();
     if (hostPath.empty() || dataPath.empty())
         return;
-    CFileAndPathUtilities::CopyHbciKernelData(hostPath + orbnames::kDirHbciKernel,
-                                              dataPath + orbnames::kDirHbciKernel);
+    // The drive's kernel data are replaced only by a whole new set: a drive that
+    // fills up or goes away in the middle keeps the set it had.
+    kerneldata::ReplaceKernelData(hostPath + orbnames::kDirHbciKernel, dataPath + orbnames::kDirHbciKernel);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
@@ -305,6 +306,17 @@ void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)
     // The user's documents are copied once and never overwritten.
     if (PathExists(target))
         return;
+    const std::string parent = target.substr(0, target.rfind('\\'));
+    const bool parentExisted = PathExists(parent);
     CFileAndPathUtilities::CreateDirectoryTree(target.c_str());
-    CFileAndPathUtilities::CopyDirRekursiv(devicePath + orbnames::kDirDefaultDocuments, target + "\\");
+    const std::string source = devicePath + orbnames::kDirDefaultDocuments;
+    CFileAndPathUtilities::CopyDirRekursiv(source, target + "\\");
+    // A copy cut short (a full or read-only drive) is taken back, or the folder
+    // would count as copied and the next host configuration would never
+    // complete it.
+    if (!kerneldata::TreeArrived(source.substr(0, source.size() - 1), target)) {
+        CFileAndPathUtilities::RemoveDir(target, true);
+        if (!parentExisted)
+            RemoveDirectoryA(parent.c_str());
+    }
 }

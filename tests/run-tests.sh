@@ -16,6 +16,8 @@ xvfb_pid=""
 
 cleanup() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
+  # A fault test that was interrupted may leave its file system mounted.
+  while mountpoint -q "$work/fdrive" 2>/dev/null; do umount -l "$work/fdrive" || break; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -35,6 +37,11 @@ mkdir -p "$work/drive"
 printf 'ORBTEST' > "$work/drive/.windows-label"
 ln -sfn "$work/drive" "$WINEPREFIX/dosdevices/e:"
 "$WINE" reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f </dev/null >/dev/null 2>&1
+# A second removable drive F: without a label; the fault tests mount a small
+# file system of its own over the folder (tests/faults).
+mkdir -p "$work/fdrive"
+ln -sfn "$work/fdrive" "$WINEPREFIX/dosdevices/f:"
+"$WINE" reg add 'HKLM\Software\Wine\Drives' /v f: /t REG_SZ /d floppy /f </dev/null >/dev/null 2>&1
 # Without a window manager every hide waits for one unless Wine manages nothing.
 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
@@ -44,6 +51,7 @@ ln -sfn "$work/drive" "$WINEPREFIX/dosdevices/e:"
 "$WINE" wineboot </dev/null >/dev/null 2>&1
 
 export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_UNIX="$work/drive" ORB_TEST_WORK_UNIX="$work"
+export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
 status=0
 ctest --test-dir "$build" --output-on-failure "$@" || status=$?
 exit $status

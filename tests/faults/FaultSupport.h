@@ -1,0 +1,95 @@
+#pragma once
+// The fault matrix's world: the host operations' test world moved onto the
+// removable drive F:, a small file system of its own that the test can fill,
+// make read-only or pull out (through run-fault-case.sh, which runs as root),
+// and launcher runs that can be interrupted at a chosen point.
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "HostOpsSupport.h"
+
+namespace faults {
+
+using hostops::LauncherRun;
+using hostops::SeenBox;
+using testsupport::EnvChange;
+
+// Asks the drive's agent for one change: "fill <bytes left free>", "unfill",
+// "ro", "rw", "pull", "plug". True when it was done.
+bool DriveRequest(const std::string& verb, long long argument = -1);
+// Bytes free on the drive, or -1.
+long long DriveFree();
+
+// Every file below a folder with its bytes, by relative name; folders appear
+// with a trailing backslash and empty content.
+using FileMap = std::map<std::string, std::string>;
+FileMap ReadTree(const std::string& folder);
+// Names with sizes and a checksum of each file: failures print readably.
+std::string Describe(const FileMap& files);
+std::string Describe(const std::string& bytes);
+// Makes the folder hold exactly the files of the map (removes it first).
+bool WriteTree(const std::string& folder, const FileMap& files);
+// A file of the given size with varied bytes.
+std::string Bytes(const std::string& seed, size_t size);
+
+// What a run may be interrupted by. Called every few milliseconds while the
+// launcher runs; may act on the drive. Returning true ends the launcher at once
+// (TerminateProcess), the way a pulled plug or a task manager would.
+struct RunHooks {
+    // Before the box with this index (0 for the first) is answered.
+    std::function<void(int index, const SeenBox& box)> onBox;
+    // With the trace lines so far.
+    std::function<bool(const std::vector<std::string>& trace)> onTick;
+};
+
+struct FaultRun {
+    LauncherRun run;
+    bool killed = false;
+    DWORD exitCode = 0;
+};
+
+class CFaultTest : public hostops::CHostOpsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The launcher with hooks; U3 runs in the test's own folder.
+    FaultRun LaunchWith(const std::string& args, const std::vector<EnvChange>& env, const RunHooks& hooks,
+                        DWORD timeoutMs = 120000);
+
+    std::string Drive() const { return m_drive; }
+    std::string Snapshot() const { return Data() + "\\reg.xml"; }
+    // The settings key without the value the host configuration writes afresh.
+    hostops::RegTree Settings() const;
+
+    // A settings key the banking application would leave: values of every
+    // kind the launcher carries, in a few sub-keys, count values per sub-key.
+    void WriteApplicationSettings(const std::string& tag, int subKeys = 3, int count = 10);
+
+    std::string m_drive;
+};
+
+// True when the file is absent.
+bool Missing(const std::string& path);
+
+// A file held open by this process without any sharing, as another program
+// would hold it; closed on destruction.
+class CLockedFile {
+public:
+    explicit CLockedFile(const std::string& path);
+    ~CLockedFile();
+    CLockedFile(const CLockedFile&) = delete;
+    CLockedFile& operator=(const CLockedFile&) = delete;
+    bool Locked() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Release();
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+};
+
+// An exit code of a process that crashed (an exception status).
+inline bool IsCrashCode(DWORD code) { return code >= 0xC0000000u; }
+
+}  // namespace faults

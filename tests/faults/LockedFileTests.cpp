@@ -1,0 +1,125 @@
+// A file on the host or the drive held open by another program without
+// sharing: a program file gives its own message box, a kernel data file or the
+// snapshot is left as it was, nothing is lost, and once it is free the next
+// normal run puts everything right.
+#include "FaultSupport.h"
+
+namespace faults {
+namespace {
+
+using hostops::FileHolds;
+using hostops::kBoxCaption;
+using hostops::kCopyFailedText;
+
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
+}
+
+class LockedFiles : public CFaultTest {};
+
+TEST_F(LockedFiles, ProgramFileOnHostOrDrive)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    struct Case { const char* name; bool onHost; };
+    for (const Case& c : {Case{"on the host", true}, Case{"on the drive", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(Exec() + "\\orbgui.dll", std::string("new orbgui.dll ") + c.name));
+        {
+            CLockedFile locked((c.onHost ? Host() : Exec()) + "\\orbgui.dll");
+            ASSERT_TRUE(locked.Locked());
+            const LauncherRun run = LaunchU3("-u3hostconfig");
+            ASSERT_EQ(1u, run.boxes.size());
+            EXPECT_EQ(kCopyFailedText, run.boxes[0].text);
+            EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
+            EXPECT_TRUE(FileHolds(Host() + "\\orbkernel.dll", "program file orbkernel.dll"));
+        }
+        // The host's copy is the earlier one, whole; the drive's is untouched.
+        const std::string host = FileBytes(Host() + "\\orbgui.dll");
+        EXPECT_TRUE(host == "program file orbgui.dll" || host.compare(0, 15, "new orbgui.dll ") == 0) << host;
+        EXPECT_TRUE(FileHolds(Exec() + "\\orbgui.dll", std::string("new orbgui.dll ") + c.name));
+        const LauncherRun next = LaunchU3("-u3hostconfig");
+        EXPECT_TRUE(next.boxes.empty());
+        EXPECT_TRUE(FileHolds(Host() + "\\orbgui.dll", std::string("new orbgui.dll ") + c.name));
+    }
+}
+
+TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    WriteApplicationSettings("alt", 2, 5);
+    LaunchU3("-u3appstop");
+    const std::string oldSnapshot = FileBytes(Snapshot());
+    const FileMap oldKernel = ReadTree(Data() + "\\hbkernel");
+    WriteApplicationSettings("neu", 4, 10);
+    ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\bpd\\neu.bpd", "new bpd"));
+    const hostops::RegTree settings = Settings();
+
+    struct Case { const char* name; std::string file; bool snapshotKept; bool kernelKept; };
+    const Case cases[] = {
+        {"kernel file on the host", Host() + "\\hbkernel\\bpd\\customer.bpd", false, true},
+        {"kernel file on the drive", Data() + "\\hbkernel\\bpd\\customer.bpd", false, true},
+        {"snapshot on the drive", Snapshot(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
+        ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+        {
+            CLockedFile locked(c.file);
+            ASSERT_TRUE(locked.Locked());
+            const LauncherRun run = LaunchU3("-u3appstop");
+            EXPECT_TRUE(run.boxes.empty());
+        }
+        if (c.snapshotKept)
+            EXPECT_EQ(Describe(oldSnapshot), Describe(FileBytes(Snapshot())));
+        else
+            EXPECT_NE(Describe(oldSnapshot), Describe(FileBytes(Snapshot())));
+        const FileMap kernel = ReadTree(Data() + "\\hbkernel");
+        // The drive's kernel data are whole: the old set, or the new one.
+        if (c.kernelKept)
+            EXPECT_EQ(Describe(oldKernel), Describe(kernel));
+        else
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\neu.bpd", "new bpd"));
+        FileMap data = ReadTree(Data());
+        for (const auto& entry : data)
+            EXPECT_EQ(std::string::npos, entry.first.find(".tmp")) << entry.first;
+    }
+
+    // Free again: the next stop saves everything, and it reads back.
+    LaunchU3("-u3appstop");
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\neu.bpd", "new bpd"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    LaunchU3("-u3hostcleanup");
+    LaunchU3("-u3hostconfig");
+    EXPECT_EQ(settings, Settings());
+}
+
+TEST_F(LockedFiles, SnapshotDuringTheHostConfiguration)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    WriteApplicationSettings("konto", 2, 5);
+    const hostops::RegTree settings = Settings();
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
+    const std::string snapshot = FileBytes(Snapshot());
+    {
+        CLockedFile locked(Snapshot());
+        ASSERT_TRUE(locked.Locked());
+        const LauncherRun run = LaunchU3("-u3hostconfig");
+        EXPECT_TRUE(run.boxes.empty());
+        // Unreadable: the key holds the launcher's own values only.
+        EXPECT_EQ("1", hostops::ReadStringValues(hostops::kSettingsKey)["IsMobileVersion"]);
+        EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, std::string(hostops::kSettingsKey) + "\\Konten"));
+    }
+    EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Snapshot())));
+    LaunchU3("-u3hostconfig");
+    EXPECT_EQ(settings, Settings());
+}
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,128 @@
+// The drive letter goes away while the launcher works: the run ends without a
+// crash or a hang, the host stays cleanable, and once the drive is back the
+// next normal run puts everything right.
+#include "FaultSupport.h"
+
+namespace faults {
+namespace {
+
+using hostops::FileHolds;
+using hostops::kCopyFailedText;
+
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
+}
+
+class PulledDrive : public CFaultTest {
+protected:
+    // After a clean-up the host holds nothing of the launcher's.
+    void ExpectHostClean()
+    {
+        EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, hostops::kSettingsKey));
+        EXPECT_EQ(std::vector<bool>({false, false, false}), DataSourcesPresent());
+        for (const std::string& name : ProgramFiles())
+            EXPECT_TRUE(Missing(Host() + "\\" + name)) << name;
+        for (const char* folder : {"\\hbkernel", "\\temp", "\\database"})
+            EXPECT_TRUE(Missing(Host() + folder)) << folder;
+        EXPECT_TRUE(Missing(Tmp() + "\\CatClient"));
+    }
+};
+
+TEST_F(PulledDrive, DuringTheHostConfiguration)
+{
+    // A missing program file late in the list holds the run at its message box
+    // while the drive goes.
+    FillDrive({"mfc42.dll"});
+    RunHooks hooks;
+    hooks.onBox = [](int index, const SeenBox&) {
+        if (index == 0)
+            EXPECT_TRUE(DriveRequest("pull"));
+    };
+    const FaultRun pulled = LaunchWith("-u3hostconfig", U3Environment(), hooks);
+    EXPECT_TRUE(pulled.run.finished);
+    EXPECT_FALSE(IsCrashCode(pulled.exitCode)) << std::hex << pulled.exitCode;
+    // mfc42.dll and the three files after it.
+    EXPECT_EQ(4u, pulled.run.boxes.size());
+    for (const SeenBox& box : pulled.run.boxes)
+        EXPECT_EQ(kCopyFailedText, box.text);
+    EXPECT_TRUE(FileHolds(Host() + "\\mfc100.dll", "program file mfc100.dll"));
+    EXPECT_TRUE(Missing(Host() + "\\msvcrt.dll"));
+
+    // Clean-up with the drive still gone.
+    const FaultRun cleanup = LaunchWith("-u3hostcleanup", U3Environment(), RunHooks());
+    EXPECT_TRUE(cleanup.run.finished);
+    EXPECT_TRUE(cleanup.run.boxes.empty());
+    ExpectHostClean();
+
+    // Back again, the next configuration is whole.
+    ASSERT_TRUE(DriveRequest("plug"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(Exec() + "\\mfc42.dll", "program file mfc42.dll"));
+    const LauncherRun next = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(next.boxes.empty());
+    for (const std::string& name : ProgramFiles())
+        EXPECT_TRUE(FileHolds(Host() + "\\" + name, "program file " + name)) << name;
+    EXPECT_EQ(std::vector<bool>({true, true, true}), DataSourcesPresent());
+}
+
+TEST_F(PulledDrive, DuringTheApplicationStop)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    WriteApplicationSettings("alt", 2, 10);
+    const hostops::RegTree oldSettings = Settings();
+    LaunchU3("-u3appstop");
+    const std::string oldSnapshot = FileBytes(Snapshot());
+    const FileMap oldKernel = ReadTree(Data() + "\\hbkernel");
+    WriteApplicationSettings("neu", 40, 40);
+    ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
+    LaunchU3("-u3appstop");
+    const std::string newSnapshot = FileBytes(Snapshot());
+    const FileMap newKernel = ReadTree(Data() + "\\hbkernel");
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
+    ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+
+    // The drive goes when the snapshot is being written, and when the kernel
+    // data are being copied.
+    for (const char* step : {"op SaveRegistryToDevice", "op CopyHbciKernelToDevice"}) {
+        SCOPED_TRACE(step);
+        bool pulledOut = false;
+        RunHooks hooks;
+        hooks.onTick = [&](const std::vector<std::string>& trace) {
+            for (const std::string& line : trace) {
+                if (!pulledOut && line.find(step) == 0) {
+                    pulledOut = true;
+                    EXPECT_TRUE(DriveRequest("pull"));
+                }
+            }
+            return false;
+        };
+        const FaultRun run = LaunchWith("-u3appstop", U3Environment(), hooks);
+        EXPECT_TRUE(run.run.finished);
+        EXPECT_FALSE(IsCrashCode(run.exitCode)) << std::hex << run.exitCode;
+        EXPECT_TRUE(run.run.boxes.empty());
+        ASSERT_TRUE(DriveRequest("plug"));
+        const std::string snapshot = FileBytes(Snapshot());
+        EXPECT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot) << Describe(snapshot);
+        const FileMap kernel = ReadTree(Data() + "\\hbkernel");
+        EXPECT_TRUE(kernel == oldKernel || kernel == newKernel) << Describe(kernel);
+        ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
+        ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+    }
+
+    // The host can be cleaned with the drive gone.
+    ASSERT_TRUE(DriveRequest("pull"));
+    const FaultRun cleanup = LaunchWith("-u3hostcleanup", U3Environment(), RunHooks());
+    EXPECT_TRUE(cleanup.run.finished);
+    ExpectHostClean();
+    ASSERT_TRUE(DriveRequest("plug"));
+
+    // The snapshot the drive kept restores the settings it holds.
+    LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_EQ(oldSettings, Settings());
+}
+
+}  // namespace
+}  // namespace faults

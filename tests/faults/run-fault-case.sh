@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs cases of the fault matrix on a portable drive that is a file system of
+# its own:
+#   run-fault-case.sh TEST_EXE GTEST_FILTER [extra gtest arguments...]
+# Mounts a small tmpfs over the folder behind the removable drive F: (set up by
+# tests/run-tests.sh), and serves the test program's requests to fill the
+# drive, make it read-only, or pull it out, while the program runs under Wine.
+# Needs root for the mounts; without root or outside run-tests.sh it skips
+# with exit code 77.
+set -u
+exe=${1:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
+filter=${2:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
+shift 2
+
+if [ "$(id -u)" != 0 ]; then
+  echo "SKIP: the fault matrix mounts file systems of its own and needs root"
+  exit 77
+fi
+if [ -z "${ORB_FAULT_DRIVE_UNIX:-}" ] || [ -z "${WINEPREFIX:-}" ] || [ ! -d "${ORB_FAULT_DRIVE_UNIX}" ]; then
+  echo "SKIP: run through tests/run-tests.sh (the drive F: is not set up)"
+  exit 77
+fi
+
+WINE=/usr/lib/wine/wine64
+mnt=$ORB_FAULT_DRIVE_UNIX
+link="$WINEPREFIX/dosdevices/f:"
+agent=$(mktemp -d /tmp/orbfault.XXXXXX)
+agent_pid=""
+
+cleanup() {
+  touch "$agent/quit"
+  [ -n "$agent_pid" ] && wait "$agent_pid" 2>/dev/null
+  [ -L "$agent/f-link" ] && mv -f "$agent/f-link" "$link"
+  while mountpoint -q "$mnt"; do umount "$mnt" 2>/dev/null || umount -l "$mnt" || break; done
+  rm -rf "$agent"
+}
+trap cleanup EXIT INT TERM
+
+if ! mount -t tmpfs -o "size=${ORB_FAULT_DRIVE_SIZE:-8m},mode=0777" orbfault "$mnt"; then
+  echo "SKIP: could not mount a tmpfs over $mnt"
+  exit 77
+fi
+
+# One request: a verb from the fixed list below and at most one number.
+serve() {
+  local verb=$1 arg=${2:-}
+  case "$verb" in
+    fill)   # leave about arg bytes free
+      [[ "$arg" =~ ^[0-9]+$ ]] || return 2
+      local free block current
+      read -r free block < <(stat -f -c '%a %S' "$mnt")
+      current=$(stat -c %s "$mnt/.filler" 2>/dev/null || echo 0)
+      local size=$(( current + free * block - arg ))
+      [ "$size" -lt 0 ] && size=0
+      rm -f "$mnt/.filler"
+      [ "$size" -eq 0 ] || fallocate -l "$size" "$mnt/.filler" ;;
+    unfill) rm -f "$mnt/.filler" ;;
+    free)   read -r a s < <(stat -f -c "%a %S" "$mnt"); echo $(( a * s )) ;;
+    ro)     sync; mount -o remount,ro "$mnt" ;;
+    rw)     mount -o remount,rw "$mnt" ;;
+    pull)   [ -L "$link" ] && mv -f "$link" "$agent/f-link" ;;
+    plug)   [ -L "$agent/f-link" ] && mv -f "$agent/f-link" "$link" ;;
+    *)      return 2 ;;
+  esac
+}
+
+(
+  while [ ! -e "$agent/quit" ]; do
+    for request in "$agent"/req-*; do
+      [ -e "$request" ] || continue
+      id=${request##*/req-}
+      read -r verb arg < "$request"
+      out=$(serve "$verb" "$arg" 2>&1); rc=$?
+      rm -f "$request"
+      printf '%s\n%s\n' "$rc" "$out" > "$agent/tmp-$id"
+      mv -f "$agent/tmp-$id" "$agent/done-$id"
+    done
+    sleep 0.01
+  done
+) &
+agent_pid=$!
+
+export ORB_FAULT_AGENT_UNIX="$agent"
+"$WINE" "$exe" --gtest_filter="$filter" "$@"
