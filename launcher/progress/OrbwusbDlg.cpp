@@ -79,6 +79,9 @@ BOOL COrbwusbDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case WM_QUERYDRAGICON:
         *result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
         return TRUE;
+    case WM_DESTROY:
+        ReleaseSplashPicture();
+        break;
     }
     return CDialog::OnWndMsg(message, wParam, lParam, result);
 }
@@ -102,4 +105,20 @@ BOOL COrbwusbDlg::OnPaint()
 HCURSOR COrbwusbDlg::OnQueryDragIcon()
 {
     return static_cast<HCURSOR>(m_hIcon);
+}
+
+void COrbwusbDlg::ReleaseSplashPicture()
+{
+    // The splash static loads its bitmap from the template. Windows deletes such a picture
+    // with the control, Wine's static control never does; taken out with STM_SETIMAGE it
+    // is ours on both, and deleted once.
+    for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = {0};
+        ::GetClassNameA(child, className, sizeof(className));
+        if (lstrcmpiA(className, "Static") != 0 || (::GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+            continue;
+        HGDIOBJ picture = reinterpret_cast<HGDIOBJ>(::SendMessageA(child, STM_SETIMAGE, IMAGE_BITMAP, 0));
+        if (picture)
+            ::DeleteObject(picture);
+    }
 }

@@ -34,6 +34,8 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnPaint();            // FALSE: painting left to the dialog default
     HCURSOR OnQueryDragIcon();
+    // Deletes the bitmap the splash picture's static control loaded from the template.
+    void ReleaseSplashPicture();
 
 private:
     CGradientProgressCtrl m_progress;

@@ -73,11 +73,19 @@ BOOL CALLBACK CountChild(HWND, LPARAM counter)
     return TRUE;
 }
 
+// The input method's window comes and goes with a thread's first and last window.
+bool IsInputMethodWindow(HWND window)
+{
+    char name[32] = {0};
+    GetClassNameA(window, name, sizeof(name));
+    return lstrcmpiA(name, "IME") == 0 || lstrcmpiA(name, "MSCTFIME UI") == 0;
+}
+
 BOOL CALLBACK CountTopLevel(HWND window, LPARAM counter)
 {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == GetCurrentProcessId()) {
+    if (pid == GetCurrentProcessId() && !IsInputMethodWindow(window)) {
         ++*reinterpret_cast<long*>(counter);
         EnumChildWindows(window, CountChild, counter);
     }
@@ -118,6 +126,28 @@ long CountUserObjects()
             ++windows;
     }
     return windows;
+}
+
+std::string DescribeGdiObjects()
+{
+    static const char* const kKinds[] = {"?", "pen", "brush", "dc", "metadc", "palette", "font", "bitmap",
+                                         "region", "metafile", "memdc", "extpen", "enhmetadc", "enhmetafile",
+                                         "colorspace"};
+    long counts[15] = {0};
+    for (ULONG_PTR slot = 1; slot < 0x10000; ++slot) {
+        const DWORD kind = GetObjectType(reinterpret_cast<HGDIOBJ>(slot));
+        if (kind != 0)
+            ++counts[kind < 15 ? kind : 0];
+    }
+    std::string text;
+    for (int kind = 0; kind < 15; ++kind) {
+        if (counts[kind] == 0)
+            continue;
+        char part[48];
+        snprintf(part, sizeof(part), "%s%s %ld", text.empty() ? "" : ", ", kKinds[kind], counts[kind]);
+        text += part;
+    }
+    return text;
 }
 
 ResourceCounts CountResources(CountSources* sources)

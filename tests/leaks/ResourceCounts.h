@@ -11,7 +11,8 @@
 //   GetObjectType on every slot finds each live object (read-only, creates
 //   nothing);
 // - USER objects: no such probe exists; the windows of this process
-//   (top-level ones and all their children) are counted instead. Cursors,
+//   (top-level ones and all their children, but not the input method's window,
+//   which comes and goes with a thread's first window) are counted instead. Cursors,
 //   icons and menus are not seen by this fallback.
 #include <windows.h>
 #include <string>
@@ -37,5 +38,9 @@ ResourceCounts CountResources(CountSources* sources = nullptr);
 long CountProcessHandles();
 long CountGdiObjects();
 long CountUserObjects();
+
+// The live GDI objects by kind ("bitmap 3, brush 12, ...") where the handle-table probe
+// works; empty elsewhere. For failure messages.
+std::string DescribeGdiObjects();
 
 }  // namespace leaks
