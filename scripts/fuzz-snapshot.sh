@@ -88,7 +88,8 @@ if [ "$lf_seconds" -gt 0 ]; then
     -I"$src/shim" -I"$root" -I"$root/tests" \
     "$src/LibFuzzerTarget.cpp" "$src/shim/WinShim.cpp" \
     "$root/registry/Registry.cpp" "$root/registry/RegistrySnapshot.cpp" "$root/registry/XmlReader.cpp" \
-    "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
+    "$root/registry/XmlWriter.cpp" "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
+    "$root/tests/fuzz/CaseChecks.cpp" \
     -o "$lf/snapshot_fuzzer"
   echo "libFuzzer: running for $lf_seconds s"
   if ! (cd "$lf" && UBSAN_OPTIONS=print_stacktrace=1 ./snapshot_fuzzer -max_total_time="$lf_seconds" \

@@ -1,0 +1,110 @@
+// The snapshot reader and the import under libFuzzer on Linux, with
+// AddressSanitizer and UndefinedBehaviorSanitizer. The registry and the file
+// live in memory (shim/WinShim.cpp); the checks are those of the Wine driver
+// (CaseChecks.h) plus the registry's own: nothing but the scratch key and the
+// keys on the way down to it exists afterwards, no value lies outside the
+// scratch key, and every key handle was closed.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "classlib/MessageBox.h"
+#include "fuzz/CaseChecks.h"
+#include "registry/Registry.h"
+#include "registry/XmlReader.h"
+#include "WinShim.h"
+
+namespace {
+
+const char kFile[] = "reg.xml";
+const char kScratch[] = "HKEY_CURRENT_USER\\Software\\OrbanaTests\\FuzzScratch";
+const char kScratchLower[] = "hkcu\\software\\orbanatests\\fuzzscratch";
+
+std::vector<std::string> g_messages;
+
+int Record(HWND, const char* text, const char*, UINT)
+{
+    g_messages.push_back(text ? text : "");
+    return IDOK;
+}
+
+bool InsideScratch(const std::string& path)
+{
+    const std::string scratch = kScratchLower;
+    return path == scratch || path.compare(0, scratch.size() + 1, scratch + "\\") == 0;
+}
+
+bool AboveScratch(const std::string& path)
+{
+    const std::string scratch = kScratchLower;
+    return path.size() < scratch.size() && scratch.compare(0, path.size() + 1, path + "\\") == 0;
+}
+
+bool IsRoot(const std::string& path)
+{
+    return path == "hkcr" || path == "hkcu" || path == "hklm" || path == "hku" || path == "hkcc";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    shim::SetMemoryFile(kFile, input);
+    shim::ResetRegistry({kScratchLower});
+    SetMessageBoxHook(Record);
+    g_messages.clear();
+    std::vector<std::string> failures;
+
+    std::string parseError;
+    {
+        const size_t lines = static_cast<size_t>(std::count(input.begin(), input.end(), '\n'));
+        const uint64_t budget = 4 * (input.size() + lines) + 64;
+        uint64_t steps = 0;
+        XMLlib::XmlReader reader;
+        reader.SetFileName(kFile);
+        while (reader.Read()) {
+            if (++steps > budget) {
+                failures.push_back("reader made more steps than the input allows");
+                break;
+            }
+            if (reader.GetNodeType() == XMLlib::XmlNodeAttribute) {
+                CString name, value;
+                reader.GetAttribute(name, value);
+                fuzz::CheckText(name, failures);
+                fuzz::CheckText(value, failures);
+            }
+        }
+        parseError = reader.GetErrorText().str();
+        reader.Close();
+    }
+    if (!g_messages.empty())
+        failures.push_back("the reader showed a box without being asked");
+
+    g_messages.clear();
+    XMLlib::XmlReader reader;
+    const bool result = CRegistry::ImportKeys(reader, kFile, kScratch);
+    fuzz::CheckImportMessages(result, parseError, g_messages, failures);
+
+    for (const auto& key : shim::RegistryKeys()) {
+        if (InsideScratch(key.first))
+            continue;
+        if (!IsRoot(key.first) && !AboveScratch(key.first))
+            failures.push_back("key written outside the scratch key: " + fuzz::Printable(key.first, 200));
+        else if (key.second != 0)
+            failures.push_back("value written above the scratch key in " + key.first);
+    }
+    if (shim::OpenKeyHandles() != 0)
+        failures.push_back(std::to_string(shim::OpenKeyHandles()) + " key handles left open");
+
+    if (!failures.empty()) {
+        for (const std::string& failure : failures)
+            fprintf(stderr, "FAILURE: %s\n", failure.c_str());
+        abort();
+    }
+    return 0;
+}
