@@ -66,10 +66,12 @@ new_host() {
 U3ENV=(U3_APP_DATA_PATH='E:\Orbana\Data' U3_DEVICE_EXEC_PATH='E:\Orbana\Exec'
        U3_DEVICE_DOCUMENT_PATH='E:\Documents' U3_HOST_EXEC_PATH='C:\OrbanaHost')
 
-# Runs the launcher from the drive; while it runs, keeps the last screenshot that shows its window.
+# Runs the launcher as the drive's platform software would; while it runs, keeps the
+# last screenshot that shows its window. (It is not started from the drive's program
+# folder: the sample's run-time libraries there are placeholders, not loadable DLLs.)
 launch() {
   local action=$1 shot=${2:-}
-  env "${U3ENV[@]}" "$WINE" 'E:\Orbana\Exec\orbwusb.exe' "$action" </dev/null >/dev/null 2>&1 &
+  env "${U3ENV[@]}" "$WINE" "$dist/orbwusb.exe" "$action" </dev/null >/dev/null 2>&1 &
   local pid=$! i=0
   while kill -0 "$pid" 2>/dev/null; do
     if [ -n "$shot" ]; then
@@ -86,9 +88,16 @@ launch() {
   wait "$pid" || true
 }
 
-show_settings() { wine reg query 'HKCU\Software\Orbana_MV' /s | tr -d '\r' | sed '/^$/d' || echo "(no settings key)"; }
+show_settings() {
+  local out
+  out=$(wine reg query 'HKCU\Software\Orbana_MV' /s | tr -d '\r' | sed -e '/^$/d' -e '/^reg:/d' || true)
+  [ -n "$out" ] && echo "$out" || echo "(no settings key)"
+}
 show_sources() {
-  wine reg query 'HKCU\Software\ODBC\ODBC.INI\ODBC Data Sources' | tr -d '\r' | sed '/^$/d' || echo "(no user data sources)"
+  local listed
+  listed=$(wine reg query 'HKCU\Software\ODBC\ODBC.INI\ODBC Data Sources' | tr -d '\r' | grep ORBWMV || true)
+  if [ -z "$listed" ]; then echo "(no data sources of the application)"; return; fi
+  echo "$listed"
   for dsn in ORBWMV_APPDB ORBWMV_BLZDB ORBWMV_SYSDB; do
     wine reg query "HKCU\\Software\\ODBC\\ODBC.INI\\$dsn" /v DBQ 2>/dev/null | tr -d '\r' | grep DBQ | sed "s/^ */$dsn /" || true
   done
