@@ -13,8 +13,17 @@ namespace kerneldata {
 namespace {
 
 const char* const kReplacedFolders[] = {"\\bpd", "\\upd", "\\bpk"};
-const char kStagingSuffix[] = ".neu";
-const char kRetiredSuffix[] = ".alt";
+const char kStagingMark = '~';
+const char kRetiredMark = '_';
+
+// A name beside the folder of the same length (its last character replaced),
+// so that whatever fits below the folder also fits below it.
+std::string Sibling(const std::string& folder, char mark)
+{
+    std::string name = folder;
+    name.back() = name.back() == mark ? '-' : mark;
+    return name;
+}
 
 bool PathExists(const std::string& path)
 {
@@ -121,8 +130,8 @@ bool ReplaceKernelData(const std::string& source, const std::string& target)
 {
     if (source.empty() || target.empty() || !PathExists(source))
         return false;   // nothing to carry back: the target keeps its data
-    const std::string staging = target + kStagingSuffix;
-    const std::string retired = target + kRetiredSuffix;
+    const std::string staging = Sibling(target, kStagingMark);
+    const std::string retired = Sibling(target, kRetiredMark);
     UndoInterruptedSwap(target, retired);
     CFileAndPathUtilities::RemoveDir(staging, true);
 

@@ -12,9 +12,10 @@ bool TreeArrived(const std::string& source, const std::string& target);
 
 // What CopyHbciKernelData(source, target) does (bpd and upd replaced, bpk
 // copied over the target's, ptsec left alone), but the new set is first put
-// together beside the target (target + ".neu") and only then swapped in, folder
-// by folder, with the replaced folders kept in target + ".alt" until the swap
-// is done. A swap cut short by an earlier run is finished or undone first.
+// together beside the target (the target's name with its last character
+// replaced by "~": "hbkerne~") and only then swapped in, folder by folder, with
+// the replaced folders kept in "hbkerne_" until the swap is done. Both names
+// are as long as the target's, so nothing that fits below it is too long there. A swap cut short by an earlier run is finished or undone first.
 // False when the target kept its data (no source, or the new set did not fit).
 bool ReplaceKernelData(const std::string& source, const std::string& target);
 

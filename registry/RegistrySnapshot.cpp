@@ -11,7 +11,10 @@ namespace {
 
 const char kDefaultName[] = "(Default)";
 const char kValueNotSet[] = "(value not set)";
-const char kTempSuffix[] = ".tmp";
+// The temporary snapshot is the target's name with its last character replaced
+// ("reg.xm~"): as long as the target's, so a snapshot path at the length limit
+// can still be written.
+const char kTemporaryMark = '~';
 const unsigned kKeysPerCancelPoint = 50;
 
 // One counter for every export in the process: the first key and every 50th after it
@@ -204,7 +207,9 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath)
     // failed export never leaves a truncated snapshot behind.
     const bool intoOpenFile = writer.IsOpen();
     const CString target = writer.GetFileName();
-    const CString temporary = target + kTempSuffix;
+    CString temporary = target;
+    if (!temporary.IsEmpty())
+        temporary.SetAt(temporary.GetLength() - 1, temporary[temporary.GetLength() - 1] == kTemporaryMark ? '-' : kTemporaryMark);
     if (!intoOpenFile)
         writer.SetFileName(temporary);
 

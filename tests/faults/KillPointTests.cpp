@@ -57,6 +57,9 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     const std::string oldSnapshot = FileBytes(Snapshot());
     const std::string kernel = Data() + "\\hbkernel";
     const FileMap oldKernel = ReadTree(kernel);
+    // Where a swap of kernel folders keeps the replaced ones, and builds the new ones.
+    const std::string retiredKernel = Data() + "\\hbkerne_";
+    const std::string stagingKernel = Data() + "\\hbkerne~";
 
     // A big settings key, so that the export takes a while, and new kernel data.
     WriteApplicationSettings("neu", 60, 40);
@@ -90,7 +93,9 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
         const bool bySize = point % 2 == 0;
         const long long bytes = 1 + static_cast<long long>(point / 2) * static_cast<long long>(newSnapshot.size()) /
                                         std::max(1, points / 2);
-        const DWORD delay = static_cast<DWORD>(static_cast<long long>(point / 2) * saveTime / std::max(1, points / 2 - 1));
+        // Spread over the whole stop, the rename and the kernel data copy included.
+        const DWORD delay =
+            static_cast<DWORD>(static_cast<long long>(point / 2) * saveTime * 5 / 4 / std::max(1, points / 2 - 1));
         SCOPED_TRACE(bySize ? "after " + std::to_string(bytes) + " bytes" : "after " + std::to_string(delay) + " ms");
         ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
         ASSERT_TRUE(WriteTree(kernel, oldKernel));
@@ -117,9 +122,13 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
             SCOPED_TRACE(folder);
             FileMap now, before, after, retired;
             const std::string prefix = std::string(folder) + "\\";
+            if (!Missing(kernel + "\\" + folder))
+                now[prefix] = std::string();
             for (const auto& entry : ReadTree(kernel + "\\" + folder))
                 now[prefix + entry.first] = entry.second;
-            for (const auto& entry : ReadTree(kernel + ".alt\\" + folder))
+            if (!Missing(retiredKernel + "\\" + folder))
+                retired[prefix] = std::string();
+            for (const auto& entry : ReadTree(retiredKernel + "\\" + folder))
                 retired[prefix + entry.first] = entry.second;
             for (const auto& entry : oldKernel)
                 if (entry.first.compare(0, prefix.size(), prefix) == 0)
@@ -132,16 +141,16 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
             EXPECT_TRUE(whole) << Describe(now);
         }
     }
-    std::printf("kill points: %d, killed mid-stop: %d, old snapshot kept: %d, new snapshot complete: %d\n", points,
-                killed, keptOld, tookNew);
+    std::printf("kill points: %d (stop takes %lu ms), killed mid-stop: %d, old snapshot kept: %d, new snapshot "
+                "complete: %d\n", points, static_cast<unsigned long>(saveTime), killed, keptOld, tookNew);
     EXPECT_GT(killed, 0);
 
     // The next stop writes everything and leaves nothing of the cut runs.
     LaunchU3("-u3appstop");
     EXPECT_EQ(Describe(newSnapshot), Describe(FileBytes(Snapshot())));
     EXPECT_EQ(Describe(newKernel), Describe(ReadTree(kernel)));
-    EXPECT_TRUE(Missing(kernel + ".alt"));
-    EXPECT_TRUE(Missing(kernel + ".neu"));
+    EXPECT_TRUE(Missing(retiredKernel));
+    EXPECT_TRUE(Missing(stagingKernel));
     EXPECT_EQ(-1, TemporarySize());
     // And it reads back.
     LaunchU3("-u3hostcleanup");

@@ -61,7 +61,8 @@ TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
     struct Case { const char* name; std::string file; bool snapshotKept; bool kernelKept; };
     const Case cases[] = {
         {"kernel file on the host", Host() + "\\hbkernel\\bpd\\customer.bpd", false, true},
-        {"kernel file on the drive", Data() + "\\hbkernel\\bpd\\customer.bpd", false, true},
+        // Set aside whole with its folder; the new set goes in.
+        {"kernel file on the drive", Data() + "\\hbkernel\\bpd\\customer.bpd", false, false},
         {"snapshot on the drive", Snapshot(), true, false},
     };
     for (const Case& c : cases) {
@@ -83,10 +84,13 @@ TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
         if (c.kernelKept)
             EXPECT_EQ(Describe(oldKernel), Describe(kernel));
         else
-            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\neu.bpd", "new bpd"));
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\neu.bpd", "new bpd") &&
+                        FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd") &&
+                        FileHolds(Data() + "\\hbkernel\\upd\\customer.upd", "customer upd"))
+                << Describe(kernel);
         FileMap data = ReadTree(Data());
         for (const auto& entry : data)
-            EXPECT_EQ(std::string::npos, entry.first.find(".tmp")) << entry.first;
+            EXPECT_EQ(std::string::npos, entry.first.find("reg.xm~")) << entry.first;
     }
 
     // Free again: the next stop saves everything, and it reads back.

@@ -2,6 +2,8 @@
 // drive whose volume has no label: a whole cycle carries everything.
 #include "FaultSupport.h"
 
+#include <cstring>
+
 namespace faults {
 namespace {
 
@@ -63,31 +65,50 @@ TEST_F(PathLimits, DriveWithoutLabelAndFoldersWithBlanksAndUmlauts)
 
 TEST_F(PathLimits, FoldersAtThePathLimit)
 {
-    // reg.xml and the longest program file name end exactly at the limit
-    // (259 characters, the last one the ANSI functions take).
-    const std::string data = PadPath(DriveRoot() + "\\Daten", "Ordner mit Ä", 259 - std::string("\\reg.xml").size());
-    const std::string host = PadPath(Local("Host lang"), "Programme Ö", 259 - std::string("\\orbkategorie.dll").size());
-    ASSERT_TRUE(testsupport::MakeDirs(data)) << data;
-    ASSERT_TRUE(testsupport::MakeDirs(host)) << host;
+    // The longest name below each folder ends exactly at the limit (259
+    // characters, the last one the ANSI functions take).
+    // (With the snapshot at the limit the kernel data cannot be there too.)
+    struct Case { const char* name; const char* dataTail; const char* hostTail; bool kernel; };
+    const Case cases[] = {
+        {"snapshot at the limit", "\\reg.xml", "\\orbkategorie.dll", false},
+        {"kernel data at the limit", "\\hbkernel\\ptsec\\customer.sec", "\\hbkernel\\ptsec\\customer.sec", true},
+    };
     FillDrive();
-    std::vector<EnvChange> env = U3Environment();
-    env.push_back({"U3_APP_DATA_PATH", data});
-    env.push_back({"U3_HOST_EXEC_PATH", host});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(&c - cases);
+        const std::string data = PadPath(DriveRoot() + "\\Daten" + tag, "Ordner mit Ä", 259 - strlen(c.dataTail));
+        const std::string host = PadPath(Local("Host" + tag), "Programme Ö", 259 - strlen(c.hostTail));
+        ASSERT_TRUE(testsupport::MakeDirs(data)) << data;
+        ASSERT_TRUE(testsupport::MakeDirs(host)) << host;
+        if (c.kernel)
+            ASSERT_TRUE(WriteTree(data + "\\hbkernel", ReadTree(Data() + "\\hbkernel")));
+        testsupport::DeleteHkcuTree(hostops::kSettingsKey);
+        std::vector<EnvChange> env = U3Environment();
+        env.push_back({"U3_APP_DATA_PATH", data});
+        env.push_back({"U3_HOST_EXEC_PATH", host});
 
-    const FaultRun config = LaunchWith("-u3hostconfig", env, RunHooks());
-    EXPECT_TRUE(config.run.boxes.empty());
-    for (const std::string& name : ProgramFiles())
-        EXPECT_TRUE(FileHolds(host + "\\" + name, "program file " + name)) << name;
-    WriteApplicationSettings("lang");
-    const hostops::RegTree settings = Settings();
+        const FaultRun config = LaunchWith("-u3hostconfig", env, RunHooks());
+        EXPECT_TRUE(config.run.boxes.empty());
+        for (const std::string& name : ProgramFiles())
+            EXPECT_TRUE(FileHolds(host + "\\" + name, "program file " + name)) << name;
+        WriteApplicationSettings("lang");
+        if (c.kernel)
+            ASSERT_TRUE(testsupport::WriteFileBytes(host + "\\hbkernel\\bpd\\neuer.bpd", "neu"));
+        const hostops::RegTree settings = Settings();
 
-    LaunchWith("-u3appstop", env, RunHooks());
-    EXPECT_EQ(259u, (data + "\\reg.xml").size());
-    EXPECT_NE("<missing>", FileBytes(data + "\\reg.xml"));
-    LaunchWith("-u3hostcleanup", env, RunHooks());
-    LaunchWith("-u3hostconfig", env, RunHooks());
-    EXPECT_EQ(settings, Settings());
-    testsupport::RemoveTree(Local("Host lang"));
+        LaunchWith("-u3appstop", env, RunHooks());
+        EXPECT_NE("<missing>", FileBytes(data + "\\reg.xml"));
+        EXPECT_EQ(c.kernel, FileHolds(data + "\\hbkernel\\bpd\\neuer.bpd", "neu"));
+        LaunchWith("-u3hostcleanup", env, RunHooks());
+        LaunchWith("-u3hostconfig", env, RunHooks());
+        EXPECT_EQ(settings, Settings());
+        if (c.kernel) {
+            EXPECT_TRUE(FileHolds(host + "\\hbkernel\\bpd\\neuer.bpd", "neu"));
+            EXPECT_TRUE(FileHolds(host + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+        }
+        testsupport::RemoveTree(Local("Host" + tag));
+    }
 }
 
 }  // namespace

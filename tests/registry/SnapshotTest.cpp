@@ -447,10 +447,11 @@ TEST_F(SnapshotTest, FailedWriteLeavesThePreviousFile)
     ASSERT_TRUE(testsupport::WriteFileBytes(RegXml(), "previous snapshot"));
 
     // The temporary file cannot be made (a folder stands in its place).
-    ASSERT_TRUE(CreateDirectoryA((RegXml() + ".tmp").c_str(), nullptr));
+    const std::string temporary = RegXml().substr(0, RegXml().size() - 1) + "~";
+    ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
     EXPECT_FALSE(Export(Hkcu("W"), RegXml()));
     EXPECT_EQ("previous snapshot", FileText(RegXml()));
-    ASSERT_TRUE(RemoveDirectoryA((RegXml() + ".tmp").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(temporary.c_str()));
 
     // The snapshot cannot be replaced (held open without sharing): the temporary file goes.
     HANDLE held = CreateFileA(RegXml().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
