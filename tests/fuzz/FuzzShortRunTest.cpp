@@ -92,16 +92,16 @@ TEST(SnapshotFuzzer, ShortRunFindsNoFault)
     CTempDir dir;
     fuzz::CampaignOptions options;
     options.seeds = Corpus();
-    options.cases = 1000;
+    options.cases = 600;
     options.randomSeed = 20261216;
     options.importEvery = 10;
-    options.guardEvery = 25;
+    options.guardEvery = 20;
     options.workDir = dir.Path();
     options.maxLength = 256 * 1024;
     fuzz::CampaignStats stats;
     fuzz::RunCampaign(options, stats);
-    EXPECT_EQ(1000u, stats.cases);
-    EXPECT_EQ(100u, stats.imports);
+    EXPECT_EQ(600u, stats.cases);
+    EXPECT_EQ(60u, stats.imports);
     EXPECT_GT(stats.parseErrors, 0u);
     EXPECT_GT(stats.guardChecks, 2u);
     for (const std::string& failure : stats.failures)

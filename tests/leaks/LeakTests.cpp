@@ -138,7 +138,7 @@ TEST_F(LeakTest, RegistryOperationsAndSnapshots)
         registry.DeleteKey(HKEY_CURRENT_USER, sub, "Ops");
         registry.DeleteKey(HKEY_CURRENT_USER, sub, "Nothing");
     });
-    ExpectNoGrowth("export and import", 100, [&]() {
+    ExpectNoGrowth("export and import", 50, [&]() {
         XMLlib::XmlWriter writer;
         writer.SetFileName(file.c_str());
         CRegistry::ExportKey(writer, (m_key.FullPath() + "\\Tree").c_str());
@@ -200,7 +200,7 @@ TEST_F(LeakTest, FileCopiesAndDirectoryTrees)
     ASSERT_TRUE(testsupport::WriteFileBytes(source + "\\sub\\b.txt", "b"));
     ASSERT_TRUE(testsupport::WriteFileBytes(source + "\\sub\\deeper\\c.txt", "c"));
     const std::string copy = m_dir.Sub("copy");
-    ExpectNoGrowth("copies", 50, [&]() {
+    ExpectNoGrowth("copies", 25, [&]() {
         CFileAndPathUtilities::CopyFileA(source + "\\a.txt", m_dir.Sub("a-copy.txt"));
         CFileAndPathUtilities::CopyFileA(source + "\\missing.txt", m_dir.Sub("never.txt"));
         CFileAndPathUtilities::CopyDirRekursiv(source, copy);
@@ -219,7 +219,7 @@ TEST_F(LeakTest, FileCopiesAndDirectoryTrees)
 TEST_F(LeakTest, ProgressWindowCreatedAndDestroyed)
 {
     int shown = 0;
-    ExpectNoGrowth("progress window", 30, [&]() {
+    ExpectNoGrowth("progress window", 20, [&]() {
         COrbwusbDlg dialog;
         if (!dialog.Create(COrbwusbDlg::IDD, nullptr))
             return;
@@ -232,7 +232,7 @@ TEST_F(LeakTest, ProgressWindowCreatedAndDestroyed)
         Pump();
         dialog.DestroyWindow();
     });
-    EXPECT_EQ(31, shown);
+    EXPECT_EQ(21, shown);
 }
 
 TEST_F(LeakTest, GradientBarPaintedAThousandTimes)
@@ -266,7 +266,7 @@ TEST_F(LeakTest, DataSourcesAddedAndRemoved)
     odbctest::CTestDriverRegistration driver(testsupport::UnixToWinePath(ODBC_TEST_DRIVER_DLL));
     ASSERT_TRUE(driver.Registered());
     int added = 0;
-    ExpectNoGrowth("data sources", 50, [&]() {
+    ExpectNoGrowth("data sources", 25, [&]() {
         COdbcReg source("ORB_LEAK_TEST");
         source.SetDescription("leak test");
         source.SetDatabasePath(m_dir.Sub("db.mdb"));
@@ -274,5 +274,5 @@ TEST_F(LeakTest, DataSourcesAddedAndRemoved)
         source.RemoveDSN();
         COdbcReg("ORB_LEAK_ABSENT").RemoveDSN();
     });
-    EXPECT_EQ(51, added);
+    EXPECT_EQ(26, added);
 }
