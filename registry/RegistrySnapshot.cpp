@@ -97,6 +97,12 @@ Placement PlaceKey(const std::vector<CString>& names, const CString& allowedRoot
     const std::vector<std::string> root = PathLevels({allowedRoot});
     if (root.empty())
         return Placement::Outside;
+    // No key has an empty name: a level without one cannot be opened, so it is
+    // refused (with its message) rather than matched by the levels around it.
+    for (const CString& name : names) {
+        if (name.IsEmpty())
+            return Placement::Outside;
+    }
     const size_t common = std::min(path.size(), root.size());
     for (size_t i = 0; i < common; ++i) {
         if (!SameLevel(path[i], root[i]))

@@ -483,6 +483,8 @@ TEST_F(BrokenSnapshotTest, PathsOutsideTheAllowedKeyAreRefused)
          "couldn't create key HKEY_LOCAL_MACHINE\\"},
         {"root with a blank", std::string(kDeclaration) + "<k name=\"HKEY_CURRENT_USER \"><k name=\"Software\">\r\n",
          "couldn't create key HKEY_CURRENT_USER \\"},
+        {"empty first level", std::string(kDeclaration) + "<k name=\"\">\r\n<k name=\"" + m_key.FullPath() + "\">\r\n<v name=\"a\" value=\"1\"/>\r\n",
+         "couldn't create key \\"},
         {"value above the allowed key", head + "<v name=\"FuzzEvil\" value=\"1\"/>\r\n<k name=\"x&quot;\">\r\n",
          "couldn't create key HKEY_CURRENT_USER\\" + m_key.SubKey().substr(0, m_key.SubKey().rfind('\\')) + "\\x\""},
     };
