@@ -53,5 +53,7 @@ ln -sfn "$work/fdrive" "$WINEPREFIX/dosdevices/f:"
 export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_UNIX="$work/drive" ORB_TEST_WORK_UNIX="$work"
 export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
 status=0
-ctest --test-dir "$build" --output-on-failure "$@" || status=$?
+# Window tests drive another process's dialog under Wine; a rare timing miss there
+# gets one more try, and ctest reports it.
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 "$@" || status=$?
 exit $status

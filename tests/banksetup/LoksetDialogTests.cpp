@@ -119,7 +119,10 @@ TEST_F(LoksetDialogTest, InvalidEntryShowsTheMessageBoxAndKeepsTheDialog)
         DoConfirm(lokset, c.how);
         ExpectRejected(lokset, c.entry);
 
-        // The selected text is replaced by what the user types next.
+        // The selected text is replaced by what the user types next. A click's own
+        // focus handling may still be under way after the box closed: type only once
+        // the field holds the focus.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return lokset.Focus() == lokset.Field(); }, 5000));
         lokset.Type("87654321");
         EXPECT_EQ("87654321", lokset.FieldText());
         DoConfirm(lokset, c.how);
