@@ -31,31 +31,6 @@ std::string WithSeparator(const std::string& folder)
     return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
 }
 
-// Owns one handle of CreateFileA.
-class CFileHandle {
-public:
-    CFileHandle() = default;
-    ~CFileHandle() { Close(); }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    bool OpenForReading(const std::string& path)
-    {
-        Close();
-        m_handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        return m_handle != INVALID_HANDLE_VALUE;
-    }
-    void Close()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-    }
-    HANDLE Get() const { return m_handle; }
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
-
 // Owns one handle of FindFirstFileA.
 class CFindHandle {
 public:
@@ -73,28 +48,6 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-bool SameContent(const std::string& first, const std::string& second)
-{
-    CFileHandle a, b;
-    if (!a.OpenForReading(first) || !b.OpenForReading(second))
-        return false;
-    LARGE_INTEGER sizeA, sizeB;
-    if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
-        return false;
-    std::vector<char> bufferA(64 * 1024), bufferB(64 * 1024);
-    for (;;) {
-        DWORD readA = 0, readB = 0;
-        if (!ReadFile(a.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
-            !ReadFile(b.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) ||
-            readA != readB)
-            return false;
-        if (readA == 0)
-            return true;
-        if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0)
-            return false;
-    }
-}
-
 // True when every file of the source tree is in the target tree with the same
 // bytes. A source folder that cannot be listed counts as not arrived.
 bool TreeArrived(const std::string& source, const std::string& target)
@@ -111,7 +64,7 @@ bool TreeArrived(const std::string& source, const std::string& target)
             continue;
         const bool same = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                               ? TreeArrived(from + name, to + name)
-                              : SameContent(from + name, to + name);
+                              : kerneldata::SameContent(from + name, to + name);
         if (!same)
             return false;
     } while (find.Next(entry));

@@ -63,27 +63,6 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-bool SameContent(const std::string& first, const std::string& second)
-{
-    CFileHandle a, b;
-    if (!a.OpenForReading(first) || !b.OpenForReading(second))
-        return false;
-    LARGE_INTEGER sizeA, sizeB;
-    if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
-        return false;
-    std::vector<char> bufferA(64 * 1024), bufferB(64 * 1024);
-    for (;;) {
-        DWORD readA = 0, readB = 0;
-        if (!ReadFile(a.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
-            !ReadFile(b.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) ||
-            readA != readB)
-            return false;
-        if (readA == 0)
-            return true;
-        if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0)
-            return false;
-    }
-}
 
 bool ListedTreeArrived(const std::string& source, const std::string& target)
 {
@@ -118,6 +97,28 @@ void UndoInterruptedSwap(const std::string& target, const std::string& retired)
 }
 
 }  // namespace
+
+bool SameContent(const std::string& first, const std::string& second)
+{
+    CFileHandle a, b;
+    if (!a.OpenForReading(first) || !b.OpenForReading(second))
+        return false;
+    LARGE_INTEGER sizeA, sizeB;
+    if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
+        return false;
+    std::vector<char> bufferA(64 * 1024), bufferB(64 * 1024);
+    for (;;) {
+        DWORD readA = 0, readB = 0;
+        if (!ReadFile(a.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+            !ReadFile(b.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) ||
+            readA != readB)
+            return false;
+        if (readA == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0)
+            return false;
+    }
+}
 
 bool TreeArrived(const std::string& source, const std::string& target)
 {

@@ -6,6 +6,9 @@
 
 namespace kerneldata {
 
+// True when both files can be read and hold the same bytes.
+bool SameContent(const std::string& first, const std::string& second);
+
 // True when every file below source is below target with the same bytes.
 // A source folder that does not exist counts as arrived (there was nothing).
 bool TreeArrived(const std::string& source, const std::string& target);
