@@ -75,6 +75,7 @@ bool CStdioFile::Open(const char* fileName, UINT openFlags)
     m_buffer.clear();
     m_next = 0;
     m_atEnd = false;
+    m_readFailed = false;
     return CFile::Open(fileName, openFlags);
 }
 
@@ -87,7 +88,11 @@ bool CStdioFile::Fill()
     const size_t kChunk = 64 * 1024;
     const size_t old = m_buffer.size();
     m_buffer.resize(old + kChunk);
-    UINT got = CFile::Read(&m_buffer[old], static_cast<UINT>(kChunk));
+    DWORD got = 0;
+    if (!IsOpen() || !ReadFile(m_hFile, &m_buffer[old], static_cast<DWORD>(kChunk), &got, nullptr)) {
+        m_readFailed = true;
+        got = 0;
+    }
     m_buffer.resize(old + got);
     if (got == 0)
         m_atEnd = true;
@@ -137,4 +142,5 @@ void CStdioFile::Close()
     m_buffer.clear();
     m_next = 0;
     m_atEnd = false;
+    m_readFailed = false;
 }

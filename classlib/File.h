@@ -48,9 +48,12 @@ public:
 
     bool Open(const char* fileName, UINT openFlags) override;
     // The next line without its line end: a line ends at LF, and CR LF counts as one line
-    // end. False at the end of the file (line emptied).
+    // end. False at the end of the file (line emptied), and when the system refuses a
+    // read (ReadFailed then tells the two apart).
     bool ReadString(std::string& line);
     bool ReadString(CString& line);
+    // A read the system refused ended the text early (a drive pulled, an I/O error).
+    bool ReadFailed() const { return m_readFailed; }
     void Close() override;
 
 private:
@@ -59,4 +62,5 @@ private:
     std::string m_buffer;
     size_t m_next = 0;     // first unread byte in m_buffer
     bool m_atEnd = false;
+    bool m_readFailed = false;
 };

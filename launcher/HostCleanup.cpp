@@ -15,6 +15,8 @@ void COrbwusbApp::DeleteSettingsKey()
 {
     CRegistry registry;
     registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+    // The launcher's own state of the session goes with it.
+    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kStateKeyName);
 }
 
 void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
@@ -47,11 +49,22 @@ void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment& environment)
 
 bool COrbwusbApp::SaveRegistryToFile(const std::string& file)
 {
+    const size_t slash = file.rfind('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    // An image the registry did not give whole, or the key of a session that did
+    // not begin with the whole snapshot, goes beside the snapshot and never over it.
+    CSnapshotPlacement placement;
+    placement.incompleteImage = CString(folder + orbnames::kSessionSnapshotFileName);
     XMLlib::XmlWriter writer;
-    writer.SetFileName(CString(file));
+    if (SnapshotWasRestoredWhole()) {
+        placement.previousGeneration = CString(folder + orbnames::kPreviousSnapshotFileName);
+        writer.SetFileName(CString(file));
+    } else {
+        writer.SetFileName(placement.incompleteImage);
+    }
     // A missing key or an export that does not complete leaves the previous
     // file as it was; the step reports success either way.
-    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath));
+    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), nullptr, placement);
     writer.Close();
     return true;
 }

@@ -17,7 +17,6 @@
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
-#include "registry/XmlReader.h"
 
 namespace {
 
@@ -133,12 +132,27 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
                             pendingBankData);
 
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
     const std::string dataPath = environment.GetAppDataPath();
+    // A key an earlier session left (its application stop never ran) goes to the
+    // drive before it is deleted.
+    const std::string leftover = StageLeftoverSettings(dataPath);
+    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
     if (!dataPath.empty()) {
         const std::string snapshot = dataPath + "\\" + orbnames::kSnapshotFileName;
-        if (PathExists(snapshot))
-            RestoreRegistryFromFile(snapshot);
+        // A snapshot that is there but could not be read whole must not be replaced
+        // by this session's thinner key at its application stop.
+        bool whole = true;
+        if (GetFileAttributesA(snapshot.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            const CImportOutcome outcome = RestoreSnapshot(snapshot);
+            // A value the import refused was shown to the user; the file itself was read whole.
+            whole = outcome == CImportOutcome::Complete || outcome == CImportOutcome::ValueRefused;
+        } else {
+            const DWORD error = GetLastError();
+            whole = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;   // the first start
+        }
+        if (!leftover.empty())
+            KeepLeftoverSettingsIfDifferent(dataPath, leftover);
+        NoteSnapshotRestored(snapshot, whole);
     }
     WriteSettings(environment);
 
@@ -158,11 +172,7 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
 
 bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
 {
-    XMLlib::XmlReader reader;
-    reader.SetFileName(CString(file));
-    // Only the settings key may be written from the drive's file.
-    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath));
-    reader.Close();
+    RestoreSnapshot(file);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "launcher/AppEnvironment.h"
 #include "launcher/RunModes.h"
 #include "launcher/RunObserver.h"
+#include "registry/Registry.h"
 
 class COrbwusbDlg;
 
@@ -66,6 +67,18 @@ public:
     void SaveRegistryToDevice(const CAppEnvironment& environment);
     bool SaveRegistryToFile(const std::string& file);           // true in every case
     void CopyHbciKernelToDevice(const CAppEnvironment& environment);
+
+    // ---- keeping the snapshot safe (host configuration and application stop)
+    // Restores the settings key from the snapshot and tells how far that got.
+    CImportOutcome RestoreSnapshot(const std::string& file);
+    // Before the settings key is deleted: a key that an earlier session left and
+    // that differs from what the snapshot holds goes beside the snapshot first.
+    // Returns the staged file (empty when there was no key to stage).
+    std::string StageLeftoverSettings(const std::string& dataPath);
+    void KeepLeftoverSettingsIfDifferent(const std::string& dataPath, const std::string& staged);
+    // Remembers, on the host, whether the snapshot was restored whole.
+    static void NoteSnapshotRestored(const std::string& snapshot, bool whole);
+    static bool SnapshotWasRestoredWhole();
 
     // ---- data sources
     bool SetupDataSources(const CAppEnvironment& environment);  // true when all three were registered

@@ -65,6 +65,25 @@ constexpr char kLastBackupFormat[] = "%04d%02d%02d";
 
 // Snapshot of the settings key, directly in the application data folder.
 constexpr char kSnapshotFileName[] = "reg.xml";
+// Beside it, each no longer than the snapshot's name (a data folder at the path
+// limit must still hold them): the file the last replacement of reg.xml replaced;
+// the key as a session left it when reg.xml had not been restored whole (reg.xml
+// then keeps its content); a key an earlier session left on the host without an
+// application stop, saved by the next host configuration before it deletes it.
+constexpr char kPreviousSnapshotFileName[] = "reg.old";
+constexpr char kSessionSnapshotFileName[] = "reg.new";
+constexpr char kLeftoverSnapshotFileName[] = "reg.lft";
+// Staging name of the left-over key while it is compared (its own temporary
+// name, "reg.lf-", comes from the export).
+constexpr char kLeftoverStagingFileName[] = "reg.lf~";
+
+// The launcher's own run-time state, beside the settings key (never inside it,
+// where the banking application would see it and the snapshot would carry it).
+// "UnrestoredSnapshot" names the snapshot the last host configuration could not
+// restore whole; the application stop then leaves that file alone.
+constexpr char kStateKey[] = "Software\\Orbana_MV_Launcher";
+constexpr char kStateKeyName[] = "Orbana_MV_Launcher";
+constexpr char kValueUnrestoredSnapshot[] = "UnrestoredSnapshot";
 
 // Folder names appended to the environment's paths.
 constexpr char kDirHbciKernel[] = "\\hbkernel";

@@ -35,12 +35,14 @@ bool COrbwusbApp::SetupDataSources(const CAppEnvironment& environment)
 
 bool COrbwusbApp::RemoveDataSources()
 {
-    // A source after a failed one is not attempted.
+    // Every source is attempted: one removed by hand earlier must not leave the
+    // others on the host for good.
+    bool removedAll = true;
     for (const auto& entry : odbcnames::kDataSources) {
         if (!RemoveDataSource(entry.name))
-            return false;
+            removedAll = false;
     }
-    return true;
+    return removedAll;
 }
 
 bool COrbwusbApp::RemoveDataSource(const std::string& name)

@@ -522,17 +522,18 @@ BYTE CRegistry::HexPairToByte(char high, char low)
     return static_cast<BYTE>(digit(high) * 16 + digit(low));
 }
 
-void CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CString& text, const CString& typeName)
+bool CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CString& text, const CString& typeName)
 {
     if (!key)
-        return;
+        return true;
     const char* name = EqualsNoCaseAscii(valueName, kDefaultName) ? nullptr : valueName.GetString();
     const DWORD type = NameToType(typeName);
     std::vector<BYTE> data;
     if (TextToValue(text, type, data) && !data.empty() &&
         RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS)
-        return;
+        return true;
     CString message;
     message.Format("couldn't set value %s", valueName.GetString());
     ReportToUser(message);
+    return false;
 }

@@ -22,6 +22,34 @@ struct CRegValue {
 };
 using CRegValueList = std::vector<CRegValue>;
 
+// How far an export of a key tree got.
+enum class CExportOutcome {
+    Complete,     // the whole tree is in the file
+    KeyMissing,   // empty path or the key cannot be opened: nothing written
+    Incomplete,   // written to the end, but the registry withheld part of the tree
+    Cancelled,    // Escape at a cancel point
+    WriteFailed,  // the file could not be written, flushed or put in place
+};
+
+// How far an import of a snapshot file got.
+enum class CImportOutcome {
+    Complete,      // read to the end; every key and value written
+    FileNotRead,   // the file could not be opened, or a read failed part way
+    ParseError,    // stopped on a parse error (shown to the user), or the file ends with keys open
+    KeyRefused,    // a key could not be created, or lay outside the allowed root
+    ValueRefused,  // read to the end, but a value could not be written (shown to the user)
+};
+
+// Where ExportKey puts what it wrote, beside the writer's file.
+struct CSnapshotPlacement {
+    // When not empty and the target exists, the file a complete export replaces is kept
+    // under this name first (one generation).
+    CString previousGeneration;
+    // When not empty, an Incomplete image is put under this name instead of being thrown
+    // away; the target itself is never replaced by an incomplete image.
+    CString incompleteImage;
+};
+
 class CRegistry {
 public:
     CRegistry() = default;
@@ -69,8 +97,8 @@ public:
     static DWORD NameToType(const CString& name);
     static BYTE HexPairToByte(char high, char low);
     // Writes one value from its text form; "(Default)" names the unnamed value. A nullptr key
-    // does nothing. A value that cannot be written shows "couldn't set value %s".
-    static void SetValueFromText(HKEY key, const CString& valueName, const CString& text,
+    // does nothing. A value that cannot be written shows "couldn't set value %s" and gives false.
+    static bool SetValueFromText(HKEY key, const CString& valueName, const CString& text,
                                  const CString& typeName);
 
     // ---- The snapshot file.
@@ -78,14 +106,20 @@ public:
     // file. The file is written under a temporary name beside it, flushed, and put in place
     // only when the export completed and every byte reached the device; otherwise (missing
     // key, cancel with Escape, write failure) the previous file stays exactly as it was.
-    // The caller sets the file name before and closes the writer after.
-    static bool ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath);
+    // The caller sets the file name before and closes the writer after. True only for a
+    // complete export; outcome (when given) tells why not. placement names where the
+    // replaced file and an incomplete image go (see CSnapshotPlacement).
+    static bool ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CExportOutcome* outcome = nullptr,
+                          const CSnapshotPlacement& placement = CSnapshotPlacement());
     // Recreates the keys and values a snapshot file names. Only keys at or below allowedRoot
     // (a full key path) are created or written; the keys above it are passed through, and a
     // key outside it stops the import like a key that cannot be created. Sets the reader's
     // file name and closes it. False only when a key could not be opened or created (or lay
-    // outside allowedRoot); a parse error is shown and ends the import with true.
-    static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot);
+    // outside allowedRoot); a parse error is shown and ends the import with true. outcome
+    // (when given) tells a file read to the end from one that could not be opened or read,
+    // or that stopped on a parse error.
+    static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
+                           CImportOutcome* outcome = nullptr);
 
     // Markup escaping (&, ", <) then CP_ACP -> UTF-8; and the reverse.
     static CString XmlEscape(const CString& text);
@@ -94,7 +128,8 @@ public:
     static CString Utf8ToAnsi(const CString& text);
 
 private:
-    static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key);
+    // False when cancelled; incomplete is set when the registry withheld part of the tree.
+    static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete);
     // EnumerateValues with the key's counts already queried (queried: the query succeeded).
     static void EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longestName, DWORD longestData,
                                 CRegValueList& values);

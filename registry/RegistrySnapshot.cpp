@@ -198,8 +198,49 @@ CString CRegistry::XmlUnescape(const CString& text)
     return result;
 }
 
-bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath)
+namespace {
+
+// The name a file is written under before it is put in place: the target's name with
+// its last character replaced, so it is exactly as long as the target (a path at the
+// length limit can still be written).
+CString TemporaryNameFor(const CString& target)
 {
+    CString temporary = target;
+    if (!temporary.IsEmpty()) {
+        const int last = temporary.GetLength() - 1;
+        temporary.SetAt(last, temporary[last] == kTemporaryMark ? '-' : kTemporaryMark);
+    }
+    return temporary;
+}
+
+// Keeps the file about to be replaced under previous: a hard link where the file system
+// has them (no room needed), else a copy; either is made under a temporary name and then
+// moved, so previous is always a whole file.
+bool KeepPreviousGeneration(const CString& target, const CString& previous)
+{
+    if (GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;   // nothing to keep yet
+    const CString staging = TemporaryNameFor(previous);
+    DeleteFileA(staging);
+    if (!CreateHardLinkA(staging, target, nullptr) && !CopyFileA(target, staging, FALSE)) {
+        DeleteFileA(staging);
+        return false;
+    }
+    if (!MoveFileExA(staging, previous, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(staging);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CExportOutcome* outcome,
+                          const CSnapshotPlacement& placement)
+{
+    CExportOutcome ignored;
+    CExportOutcome& result = outcome ? *outcome : ignored;
+    result = CExportOutcome::KeyMissing;
     if (keyPath.IsEmpty())
         return false;
     const int slash = keyPath.Find('\\');
@@ -213,9 +254,7 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath)
     // failed export never leaves a truncated snapshot behind.
     const bool intoOpenFile = writer.IsOpen();
     const CString target = writer.GetFileName();
-    CString temporary = target;
-    if (!temporary.IsEmpty())
-        temporary.SetAt(temporary.GetLength() - 1, temporary[temporary.GetLength() - 1] == kTemporaryMark ? '-' : kTemporaryMark);
+    const CString temporary = TemporaryNameFor(target);
     if (!intoOpenFile)
         writer.SetFileName(temporary);
 
@@ -225,25 +264,52 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath)
         element.SetAttribute("name", XmlEscape(level));
         element.WriteStartTag(writer, +1, true, true);
     }
-    bool complete = ExportKeyTree(writer, CString(), rawKey);
+    bool incomplete = false;
+    const bool finished = ExportKeyTree(writer, CString(), rawKey, incomplete);
     for (size_t i = 0; i < levels.size(); ++i)
         XMLlib::XmlElement("k").WriteEndTag(writer, -1, true, true);
-    RegCloseKey(rawKey);
+    // A predefined root opened by its bare name is not ours to close.
+    if (rawKey != RootFromName(rootName))
+        RegCloseKey(rawKey);
 
+    result = !finished ? CExportOutcome::Cancelled
+                       : (incomplete ? CExportOutcome::Incomplete : CExportOutcome::Complete);
     if (intoOpenFile)
-        return complete;
+        return result == CExportOutcome::Complete;
 
-    complete = writer.Flush() && complete;
+    const bool written = writer.Flush();
     writer.Close();
-    if (complete)
-        complete = MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!complete)
-        DeleteFileA(temporary);
     writer.SetFileName(target);
-    return complete;
+    if (!written) {
+        result = CExportOutcome::WriteFailed;
+        DeleteFileA(temporary);
+        return false;
+    }
+    CString destination;
+    if (result == CExportOutcome::Complete)
+        destination = target;
+    else if (result == CExportOutcome::Incomplete)
+        destination = placement.incompleteImage;
+    if (destination.IsEmpty()) {
+        DeleteFileA(temporary);
+        return false;
+    }
+    // Every replacement keeps the file it replaces; without that the old one stays.
+    if (destination == target && !placement.previousGeneration.IsEmpty() &&
+        !KeepPreviousGeneration(target, placement.previousGeneration)) {
+        result = CExportOutcome::WriteFailed;
+        DeleteFileA(temporary);
+        return false;
+    }
+    if (!MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result = CExportOutcome::WriteFailed;
+        DeleteFileA(temporary);
+        return false;
+    }
+    return result == CExportOutcome::Complete;
 }
 
-bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key)
+bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete)
 {
     DWORD subKeyCount = 0, longestSubKey = 0, valueCount = 0, longestValueName = 0, longestValueData = 0;
     if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeyCount, &longestSubKey, nullptr, &valueCount,
@@ -282,14 +348,22 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
     std::vector<char> subName(longestSubKey + 1);
     for (DWORD index = 0; subKeyCount != 0; ++index) {
         DWORD length = static_cast<DWORD>(subName.size());
-        if (RegEnumKeyExA(key, index, subName.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        const LONG status = RegEnumKeyExA(key, index, subName.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS) {
+            // Only "no more items" ends the listing as it should; anything else withheld keys.
+            if (status != ERROR_NO_MORE_ITEMS)
+                incomplete = true;
             break;
+        }
         if (length == 0)
             continue;
         HKEY subKey = nullptr;
-        if (RegOpenKeyA(key, subName.data(), &subKey) != ERROR_SUCCESS)
-            continue;   // unreadable subkeys are left out
-        const bool written = ExportKeyTree(writer, CString(subName.data(), static_cast<int>(length)), subKey);
+        // Asked for reading outright: a key that grants less is withheld, not exported empty.
+        if (RegOpenKeyExA(key, subName.data(), 0, KEY_READ, &subKey) != ERROR_SUCCESS) {
+            incomplete = true;   // left out of the file, which is then not the whole tree
+            continue;
+        }
+        const bool written = ExportKeyTree(writer, CString(subName.data(), static_cast<int>(length)), subKey, incomplete);
         RegCloseKey(subKey);
         if (!written)
             return false;
@@ -300,7 +374,8 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
     return true;
 }
 
-bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot)
+bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
+                           CImportOutcome* outcome)
 {
     struct OpenEntry {
         CString name;
@@ -311,6 +386,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
     std::vector<OpenEntry> stack;
     CString pendingName, pendingText, pendingType;
     bool result = true;
+    bool valueRefused = false;
 
     while (result && reader.Read()) {
         switch (reader.GetNodeType()) {
@@ -325,7 +401,8 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                     RegCloseKey(stack.back().key);
                 stack.pop_back();
             } else if (EqualsNoCaseAscii(element, "v")) {
-                SetValueFromText(stack.back().key, pendingName, pendingText, pendingType);
+                if (!SetValueFromText(stack.back().key, pendingName, pendingText, pendingType))
+                    valueRefused = true;
                 pendingName.Empty();
                 pendingText.Empty();
                 pendingType.Empty();
@@ -379,6 +456,27 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
     for (const OpenEntry& entry : stack) {
         if (entry.key)
             RegCloseKey(entry.key);
+    }
+    if (outcome) {
+        if (!result) {
+            *outcome = CImportOutcome::KeyRefused;
+        } else {
+            switch (reader.GetEnd()) {
+            case XMLlib::XmlReadEnd::EndOfFile:
+                // A file cut short reads to its end with keys still open: it is not the whole snapshot.
+                if (!stack.empty())
+                    *outcome = CImportOutcome::ParseError;
+                else
+                    *outcome = valueRefused ? CImportOutcome::ValueRefused : CImportOutcome::Complete;
+                break;
+            case XMLlib::XmlReadEnd::ParseError:
+                *outcome = CImportOutcome::ParseError;
+                break;
+            default:
+                *outcome = CImportOutcome::FileNotRead;
+                break;
+            }
+        }
     }
     reader.Close();
     return result;

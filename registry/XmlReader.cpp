@@ -34,6 +34,7 @@ void XmlReader::ResetState()
     m_nodeType = XmlNodeNone;
     m_inComment = m_inCData = m_inTag = m_afterEquals = m_inText = false;
     m_valueQuote = 0;
+    m_end = XmlReadEnd::NotEnded;
     m_errorText.Empty();
     m_elementName.Empty();
     m_text.Empty();
@@ -45,14 +46,19 @@ void XmlReader::ResetState()
 bool XmlReader::Read()
 {
     if (!m_opened) {
-        if (!m_file.Open(m_fileName, CFile::modeRead | CFile::shareDenyNone))
+        if (!m_file.Open(m_fileName, CFile::modeRead | CFile::shareDenyNone)) {
+            m_end = XmlReadEnd::OpenFailed;
             return false;
+        }
         m_opened = true;
         ResetState();
     }
     if (m_position == -1) {
-        if (!m_file.ReadString(m_line))
+        if (!m_file.ReadString(m_line)) {
+            if (m_end == XmlReadEnd::NotEnded)
+                m_end = m_file.ReadFailed() ? XmlReadEnd::ReadFailed : XmlReadEnd::EndOfFile;
             return false;
+        }
         ++m_lineNumber;
         m_position = 0;
     }
@@ -60,6 +66,7 @@ bool XmlReader::Read()
     if (ParseNext(message))
         return true;
     m_errorText.Format("Parse error in line %d : (%s)", m_lineNumber, message.GetString());
+    m_end = XmlReadEnd::ParseError;
     if (m_showErrors)
         AfxMessageBox(m_errorText, MB_OK);
     return false;

@@ -18,6 +18,15 @@ enum XmlNodeType {
     XmlNodeCData = 7,
 };
 
+// Why Read last gave false: the outcome of reading a file through.
+enum class XmlReadEnd {
+    NotEnded,      // still reading, or nothing read yet
+    EndOfFile,     // read to the end
+    OpenFailed,    // the file could not be opened (missing, held open by another program)
+    ReadFailed,    // the system refused a read part way
+    ParseError,    // stopped on a parse error (GetErrorText holds the message)
+};
+
 class XmlReader {
 public:
     XmlReader() = default;
@@ -44,6 +53,8 @@ public:
     const CString& GetDeclaration() const { return m_declaration; }
     const CString& GetErrorText() const { return m_errorText; }
     int GetLineNumber() const { return m_lineNumber; }
+    // Kept until the next file is opened, so a caller can still ask after Close.
+    XmlReadEnd GetEnd() const { return m_end; }
 
     // Closes the file if open, and clears the show-errors flag. Always true.
     bool Close();
@@ -58,6 +69,7 @@ private:
     CString m_fileName;
     bool m_showErrors = false;
     CString m_errorText;
+    XmlReadEnd m_end = XmlReadEnd::NotEnded;
 
     std::string m_line;        // current line without its line end
     int m_position = -1;       // -1: a new line must be read first

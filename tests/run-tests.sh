@@ -11,7 +11,7 @@ shift
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 work=$(mktemp -d /tmp/orbtest.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
 xvfb_pid=""
 
 cleanup() {
@@ -45,7 +45,7 @@ ln -sfn "$work/fdrive" "$WINEPREFIX/dosdevices/f:"
 # Without a window manager every hide waits for one unless Wine manages nothing.
 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-"$WINESERVER" -w
+timeout 120 "$WINESERVER" -w || echo "wineserver did not settle in 120 s" >&2
 # Persistent server and background services started with their output detached.
 "$WINESERVER" -p </dev/null >/dev/null 2>&1
 "$WINE" wineboot </dev/null >/dev/null 2>&1

@@ -31,7 +31,8 @@ protected:
         if (find == INVALID_HANDLE_VALUE)
             return size;
         do {
-            if (lstrcmpiA(entry.cFileName, "reg.xml") != 0)
+            // The export's temporary file; reg.old, the kept generation, is no leftover.
+            if (lstrcmpiA(entry.cFileName, "reg.xm~") == 0)
                 size = (static_cast<long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
         } while (FindNextFileA(find, &entry));
         FindClose(find);

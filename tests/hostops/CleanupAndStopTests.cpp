@@ -186,5 +186,26 @@ TEST_F(CleanupAndStop, WholeSessionRestoresTheSettingsOnAFreshHost)
     EXPECT_TRUE(FileHolds(freshHost + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
 }
 
+// A data source the user removed by hand before the clean-up does not keep the
+// other two on the host.
+TEST_F(CleanupAndStop, CleanupRemovesTheOtherSourcesWhenOneIsAlreadyGone)
+{
+    const char* const names[] = {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"};
+    for (const char* gone : names) {
+        SCOPED_TRACE(gone);
+        FillDrive();
+        LaunchUsb("-usbhostconfig");
+        ASSERT_EQ(std::vector<bool>(3, true), DataSourcesPresent());
+        odbctest::DeleteUserDataSource(gone);
+        ASSERT_FALSE(odbctest::UserDataSource(gone));
+        m_driver->ClearLog();
+        const LauncherRun run = LaunchUsb("-usbhostcleanup");
+        EXPECT_TRUE(run.boxes.empty());
+        EXPECT_EQ(3u, DriverCalls(odbctest::kRemoveDsn).size());
+        EXPECT_EQ(std::vector<bool>(3, false), DataSourcesPresent());
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+    }
+}
+
 }  // namespace
 }  // namespace hostops

@@ -155,14 +155,15 @@ TEST_F(DataSourcesTest, RemoveTakesAllThreeInOrder)
     }
 }
 
-// Removal stops at the first failure: later sources are not even attempted.
-TEST_F(DataSourcesTest, RemoveStopsAtTheFirstFailure)
+// A failed removal (a source removed by hand earlier, or refused) does not keep
+// the others on the host: all three are attempted, and the result says one failed.
+TEST_F(DataSourcesTest, RemoveTriesAllThreeAfterAFailure)
 {
-    struct Case { const char* label; const char* missing; const char* failing; size_t calls; bool app, blz, sys; };
+    struct Case { const char* label; const char* missing; const char* failing; bool app, blz, sys; };
     const Case cases[] = {
-        {"application database missing", "ORBWMV_APPDB", "", 1, false, true, true},
-        {"bank-code database refused", nullptr, "ORBWMV_BLZDB", 2, false, true, true},
-        {"system database missing", "ORBWMV_SYSDB", "", 3, false, false, false},
+        {"application database missing", "ORBWMV_APPDB", "", false, false, false},
+        {"bank-code database refused", nullptr, "ORBWMV_BLZDB", false, true, false},
+        {"system database missing", "ORBWMV_SYSDB", "", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -171,8 +172,13 @@ TEST_F(DataSourcesTest, RemoveStopsAtTheFirstFailure)
         if (c.missing)
             odbctest::DeleteUserDataSource(c.missing);
         m_driver->FailDataSources(c.failing);
+        m_driver->ClearLog();
         EXPECT_FALSE(m_app.RemoveDataSources());
-        EXPECT_EQ(c.calls, Calls().size());
+        const auto calls = Calls();
+        ASSERT_EQ(3u, calls.size());
+        const char* const order[] = {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(AttributeList({std::string("DSN=") + order[i]}), calls[i].attributes);
         EXPECT_EQ(c.app, odbctest::UserDataSource("ORBWMV_APPDB"));
         EXPECT_EQ(c.blz, odbctest::UserDataSource("ORBWMV_BLZDB"));
         EXPECT_EQ(c.sys, odbctest::UserDataSource("ORBWMV_SYSDB"));
