@@ -545,6 +545,26 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD)
     return TRUE;
 }
 
+// In-memory files have no attributes beyond being there; a missing one reads as not found.
+static DWORD g_lastError = 0;
+DWORD GetLastError() { return g_lastError; }
+DWORD GetFileAttributesA(LPCSTR name)
+{
+    if (g_files.count(name))
+        return FILE_ATTRIBUTE_NORMAL;
+    g_lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_FILE_ATTRIBUTES;
+}
+BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists)
+{
+    auto found = g_files.find(from);
+    if (found == g_files.end() || (failIfExists && g_files.count(to)))
+        return FALSE;
+    g_files[to] = found->second;
+    return TRUE;
+}
+BOOL CreateHardLinkA(LPCSTR link, LPCSTR existing, LPSECURITY_ATTRIBUTES) { return CopyFileA(existing, link, TRUE); }
+
 HCURSOR SetCursor(HCURSOR cursor) { return cursor; }
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR) { return nullptr; }
 BOOL PeekMessageA(MSG*, HWND, UINT, UINT, UINT) { return FALSE; }
