@@ -30,14 +30,14 @@ bool CFile::Open(const char* fileName, UINT openFlags)
     if (openFlags & modeCreate)
         disposition = (openFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
 
-    m_hFile = CreateFileA(fileName, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_file.Reset(CreateFileA(fileName, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     return IsOpen();
 }
 
 UINT CFile::Read(void* buffer, UINT count)
 {
     DWORD read = 0;
-    if (!IsOpen() || !ReadFile(m_hFile, buffer, count, &read, nullptr))
+    if (!IsOpen() || !ReadFile(GetHandle(), buffer, count, &read, nullptr))
         return 0;
     return read;
 }
@@ -49,7 +49,7 @@ bool CFile::Write(const void* buffer, UINT count)
     const char* bytes = static_cast<const char*>(buffer);
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(m_hFile, bytes, count, &written, nullptr) || written == 0)
+        if (!WriteFile(GetHandle(), bytes, count, &written, nullptr) || written == 0)
             return false;
         bytes += written;
         count -= written;
@@ -59,14 +59,13 @@ bool CFile::Write(const void* buffer, UINT count)
 
 bool CFile::Flush()
 {
-    return IsOpen() && FlushFileBuffers(m_hFile);
+    return IsOpen() && FlushFileBuffers(GetHandle());
 }
 
 void CFile::Close()
 {
     if (IsOpen()) {
-        CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
+        m_file.Reset();
     }
 }
 
@@ -89,7 +88,7 @@ bool CStdioFile::Fill()
     const size_t old = m_buffer.size();
     m_buffer.resize(old + kChunk);
     DWORD got = 0;
-    if (!IsOpen() || !ReadFile(m_hFile, &m_buffer[old], static_cast<DWORD>(kChunk), &got, nullptr)) {
+    if (!IsOpen() || !ReadFile(GetHandle(), &m_buffer[old], static_cast<DWORD>(kChunk), &got, nullptr)) {
         m_readFailed = true;
         got = 0;
     }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 
+#include "classlib/Scoped.h"
 #include "classlib/String.h"
 
 class CFile {
@@ -37,9 +38,12 @@ public:
     // Flushes the system's buffers to the device.
     virtual bool Flush();
     virtual void Close();
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return static_cast<bool>(m_file); }
+    // The open file's handle, for calls the class does not wrap; INVALID_HANDLE_VALUE when closed.
+    HANDLE GetHandle() const { return m_file.Get(); }
 
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+private:
+    CScopedFile m_file;
 };
 
 class CStdioFile : public CFile {

@@ -81,11 +81,12 @@ public:
     BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
 
+protected:
+    void SetPrinting(BOOL printing) { m_bPrinting = printing; }
+
     HDC m_hDC = nullptr;          // the output context
     HDC m_hAttribDC = nullptr;    // the attribute context (the same one here)
     BOOL m_bPrinting = FALSE;
-
-protected:
     bool m_owned = false;         // m_hDC was created here and is deleted here
 };
 

@@ -3,11 +3,9 @@
 CMemDCProgressBar::CMemDCProgressBar(CDC* target) : m_pDC(target), m_bMemDC(!target->IsPrinting())
 {
     if (!m_bMemDC) {
-        // A printer context: draw on it directly, borrowing its handles.
-        m_bPrinting = target->m_bPrinting;
-        m_hDC = target->m_hDC;
-        m_hAttribDC = target->m_hAttribDC;
-        m_owned = false;
+        // A printer context: draw on it directly, borrowing its handle.
+        SetPrinting(target->IsPrinting());
+        Attach(target->GetSafeHdc());
         return;
     }
     target->GetClipBox(&m_rect);
@@ -24,11 +22,10 @@ CMemDCProgressBar::CMemDCProgressBar(CDC* target) : m_pDC(target), m_bMemDC(!tar
 CMemDCProgressBar::~CMemDCProgressBar()
 {
     if (!m_bMemDC) {
-        // Borrowed handles: forget them so that the base does not delete them.
-        m_hDC = m_hAttribDC = nullptr;
+        Detach();   // borrowed: the target keeps it
         return;
     }
-    if (m_hDC) {
+    if (GetSafeHdc()) {
         m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top,
                       this, m_rect.left, m_rect.top, SRCCOPY);
         SelectObject(m_oldBitmap);

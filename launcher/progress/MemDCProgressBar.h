@@ -17,7 +17,7 @@ public:
 
     // FALSE when the memory context or its bitmap could not be made; drawing
     // then goes nowhere and nothing is copied.
-    BOOL IsReady() const { return m_hDC != nullptr; }
+    BOOL IsReady() const { return GetSafeHdc() != nullptr; }
 
 private:
     // Declared in this order so that the bitmap is put back before it is deleted.
