@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr UINT kProgressDialogTemplate = 102;
 
 std::vector<std::string> MakeProgramFileList()
 {
@@ -224,7 +223,7 @@ void COrbwusbApp::OpenProgressWindow()
     m_progressWindow.reset(new COrbwusbDlg(nullptr));
     // A window that cannot be created leaves the run without display; the
     // steps run all the same.
-    m_progressWindow->Create(kProgressDialogTemplate, nullptr);
+    m_progressWindow->Create(COrbwusbDlg::IDD, nullptr);
     m_progressWindow->ShowWindow(SW_SHOWNORMAL);
     m_pMainWnd = m_progressWindow.get();
 }

@@ -4,6 +4,8 @@
 // Folder paths are kept without a trailing separator; the folder names below
 // are appended to them as they are.
 
+#include "banksetup/HandOver.h"
+
 namespace orbnames {
 
 // Command-line switches, in the order in which they are tested.
@@ -50,7 +52,7 @@ constexpr char kMessageUpdateFailed[] =
     "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
 
 // The settings key below HKEY_CURRENT_USER and its values.
-constexpr char kSettingsKey[] = "Software\\Orbana_MV";
+inline constexpr auto& kSettingsKey = handover::kSettingsKey;   // shared with the bank-code setup
 constexpr char kSettingsKeyParent[] = "Software";
 constexpr char kSettingsKeyName[] = "Orbana_MV";
 constexpr char kSettingsKeyFullPath[] = "HKEY_CURRENT_USER\\Software\\Orbana_MV";
@@ -60,7 +62,7 @@ constexpr char kValueLocalDataPath[] = "LocalDataPath";
 constexpr char kValueAppDeviceExecPath[] = "AppDeviceExecPath";
 constexpr char kValueAppHostExecPath[] = "AppHostExecPath";
 constexpr char kValueLastBackup[] = "LastBackup";
-constexpr char kValueBankDataTmp[] = "VurozUvezTmp";
+inline constexpr auto& kValueBankDataTmp = handover::kFolderValue;
 constexpr char kLastBackupFormat[] = "%04d%02d%02d";
 
 // Snapshot of the settings key, directly in the application data folder.
@@ -89,7 +91,7 @@ constexpr char kValueUnrestoredSnapshot[] = "UnrestoredSnapshot";
 constexpr char kDirHbciKernel[] = "\\hbkernel";
 constexpr char kDirHbciKernelRelative[] = "hbkernel\\";
 constexpr char kDirHbciKernelSlash[] = "\\hbkernel\\";
-constexpr char kDirBankData[] = "\\VurozUvez\\";
+inline constexpr auto& kDirBankData = handover::kBankDataFolder;
 constexpr char kDirCatClient[] = "\\CatClient\\";
 constexpr char kDirTemp[] = "\\temp";
 constexpr char kDirTempSlash[] = "\\temp\\";

@@ -9,10 +9,11 @@
 #include "classlib/Dialog.h"
 #include "classlib/String.h"
 #include "launcher/progress/GradientProgressCtrl.h"
+#include "launcher/resource.h"
 
 class COrbwusbDlg : public CDialog {
 public:
-    enum { IDD = 102 };
+    enum { IDD = IDD_ORBWUSB_DIALOG };
 
     explicit COrbwusbDlg(CWnd* parent = nullptr);
     ~COrbwusbDlg() override;
