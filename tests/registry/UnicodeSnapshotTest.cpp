@@ -298,6 +298,61 @@ TEST_F(UnicodeSnapshotTest, NoBackslashFromBytesThatAreNotUtf8)
     EXPECT_TRUE(tree.subkeys.begin()->second.subkeys.empty());
 }
 
+// A tree whose names and texts are all in code page 1252, written through the ANSI
+// functions, exports byte for byte as the ANSI snapshot code wrote it (golden/cp1252-tree.xml
+// was made by that code; ORB_WRITE_GOLDEN=<Windows path> writes what this build exports).
+TEST_F(UnicodeSnapshotTest, CodePage1252TreeExportsAsBefore)
+{
+    const std::string key = Sub("Golden");
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        all += static_cast<char>(c);
+    for (size_t i = 0; i < all.size(); i += 16) {
+        const std::string chunk = all.substr(i, 16);
+        ASSERT_TRUE(regtest::SetRaw(key, ("n" + chunk).c_str(), REG_SZ,
+                                    std::string(chunk.rbegin(), chunk.rend()) + '\0'));
+    }
+    // Names that the case-insensitive order puts between each other.
+    const char* const names[] = {"\xC4pfel", "apfel", "Ab", "\xE4" "b", "ac", "Z\xFCrich", "\x8Cuvre", "\x80uro",
+                                 "\xDF", "ss", "_x", "~y", "1", "(A"};
+    for (const char* name : names) {
+        ASSERT_TRUE(regtest::SetRaw(key, name, REG_SZ, std::string(name) + '\0'));
+        std::string keyName(name);
+        ASSERT_TRUE(regtest::SetRaw(key + "\\" + keyName, "v", REG_EXPAND_SZ, "%" + keyName + "%" + '\0'));
+    }
+    ASSERT_TRUE(regtest::SetRaw(key, nullptr, REG_SZ, std::string("Gr\xFC\xDF" "e \x80") + '\0'));
+    ASSERT_TRUE(regtest::SetRaw(key, "Liste", REG_MULTI_SZ, std::string("\xC4\0\xD6\0\xDC\0\0", 7)));
+    ASSERT_TRUE(regtest::SetRaw(key, "Zahl", REG_DWORD, std::string("\xE4\0\0\0", 4)));
+    ASSERT_TRUE(regtest::SetRaw(key, "Bytes", REG_BINARY, std::string("\xE4\xF6\xFC", 3)));
+    ASSERT_TRUE(regtest::SetRaw(key + "\\Leer \xE9", "x", REG_SZ, std::string("\0", 1)));
+
+    ASSERT_TRUE(Export(Hkcu("Golden"), RegXml()));
+    const std::string file = FileText(RegXml());
+    const std::string head = std::string(kDeclaration) + PathStartTags(Hkcu("Golden"));
+    const std::string tail = PathEndTags(Hkcu("Golden"));
+    ASSERT_GT(file.size(), head.size() + tail.size());
+    ASSERT_EQ(head, file.substr(0, head.size()));
+    ASSERT_EQ(tail, file.substr(file.size() - tail.size()));
+    // The content's indentation depends on the depth of the test key: compare it from the
+    // first non-blank character of each line.
+    std::string content;
+    for (size_t start = head.size(); start < file.size() - tail.size();) {
+        const size_t end = file.find("\r\n", start) + 2;
+        const std::string line = file.substr(start, end - start);
+        const size_t text = line.find_first_not_of(' ');
+        content += std::to_string(text) + "|" + line.substr(text);
+        start = end;
+    }
+    if (const char* out = getenv("ORB_WRITE_GOLDEN"))
+        ASSERT_TRUE(testsupport::WriteFileBytes(out, content));
+    std::string golden;
+    ASSERT_TRUE(testsupport::ReadFileBytes(testsupport::UnixToWinePath(REGISTRY_GOLDEN_DIR "/cp1252-tree.xml"), golden));
+    // Indentation relative to the test key's own depth.
+    const std::string depth = std::to_string(Levels(Hkcu("Golden")).size() + 1) + "|";
+    EXPECT_EQ(0u, content.find(depth));
+    EXPECT_EQ(golden, content);
+}
+
 // A subkey the export cannot open is left out and marks the image incomplete; everything
 // else is still written.
 TEST_F(UnicodeSnapshotTest, UnreadableSubkeyMarksTheImageIncomplete)
