@@ -107,42 +107,119 @@ void ReportToUser(const CString& text)
     AfxMessageBox(text, MB_OK);
 }
 
-using RegDeleteKeyExAProc = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
+using RegDeleteKeyExWProc = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
 
 // Looked up once per process; older systems lack it.
-RegDeleteKeyExAProc DeleteKeyExFunction()
+RegDeleteKeyExWProc DeleteKeyExFunction()
 {
-    static const RegDeleteKeyExAProc function = []() -> RegDeleteKeyExAProc {
+    static const RegDeleteKeyExWProc function = []() -> RegDeleteKeyExWProc {
         HMODULE advapi = GetModuleHandleA("Advapi32.dll");
         if (!advapi)
             advapi = LoadLibraryA("Advapi32.dll");
         if (!advapi)
             return nullptr;
-        return reinterpret_cast<RegDeleteKeyExAProc>(
-            reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExA")));
+        return reinterpret_cast<RegDeleteKeyExWProc>(
+            reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExW")));
     }();
     return function;
 }
 
 // Deletes parent\name with its whole tree, deepest keys first; stops at the first failure.
-bool DeleteTree(HKEY parent, const char* name)
+// The subkeys are found and deleted through the wide functions: a name outside the ANSI
+// code page (which a snapshot may have restored) could not be opened by its ANSI form.
+bool DeleteTree(HKEY parent, const WCHAR* name)
 {
     {
         CKeyHandle key;
-        if (RegOpenKeyExA(parent, name, 0, KEY_READ | KEY_WRITE, key.Out()) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_WRITE, key.Out()) != ERROR_SUCCESS)
             return false;
-        char subName[256];
+        WCHAR subName[256];
         for (;;) {
-            DWORD length = sizeof(subName);
-            if (RegEnumKeyExA(key.Get(), 0, subName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            DWORD length = 256;
+            if (RegEnumKeyExW(key.Get(), 0, subName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             if (!DeleteTree(key.Get(), subName))
                 return false;
         }
     }
-    RegDeleteKeyExAProc deleteKeyEx = DeleteKeyExFunction();
-    LONG status = deleteKeyEx ? deleteKeyEx(parent, name, 0, 0) : RegDeleteKeyA(parent, name);
+    RegDeleteKeyExWProc deleteKeyEx = DeleteKeyExFunction();
+    LONG status = deleteKeyEx ? deleteKeyEx(parent, name, 0, 0) : RegDeleteKeyW(parent, name);
     return status == ERROR_SUCCESS;
+}
+
+// The registry's limits: a key name of at most 255 UTF-16 units, at most 512 levels.
+bool WithinKeyLimits(const CWideText& subKey)
+{
+    const size_t kLongestName = 255, kDeepest = 512;
+    size_t levels = 0, length = 0;
+    for (size_t i = 0; i <= subKey.size(); ++i) {
+        if (i == subKey.size() || subKey[i] == '\\') {
+            if (length != 0 && ++levels > kDeepest)
+                return false;
+            length = 0;
+        } else if (++length > kLongestName) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Same order as exchanging neighbours from the front until none is out of place, where a
+// "(Default)" entry on the left never gives way: that is a stable insertion of each entry
+// into the run since the last "(Default)", which stops everything not above it.
+template <typename Record, typename Less, typename IsDefault>
+void SortByExchangeRule(std::vector<Record>& values, Less less, IsDefault isDefault)
+{
+    // The system mostly lists values in order already: then nothing moves.
+    bool inOrder = true;
+    for (size_t i = 0; inOrder && i + 1 < values.size(); ++i)
+        inOrder = !(less(values[i + 1], values[i]) && !isDefault(values[i]));
+    if (inOrder)
+        return;
+    std::vector<Record> sorted;
+    sorted.reserve(values.size());
+    std::vector<Record> run;
+    for (Record& value : values) {
+        if (!isDefault(value)) {
+            run.push_back(std::move(value));
+            continue;
+        }
+        std::stable_sort(run.begin(), run.end(), less);
+        auto above = std::upper_bound(run.begin(), run.end(), value, less);
+        std::move(run.begin(), above, std::back_inserter(sorted));
+        sorted.push_back(std::move(value));
+        run.erase(run.begin(), above);
+    }
+    std::stable_sort(run.begin(), run.end(), less);
+    std::move(run.begin(), run.end(), std::back_inserter(sorted));
+    values.swap(sorted);
+}
+
+// A value listed through the wide functions: its UTF-16 name orders the list.
+struct CWideRecord {
+    CWideText sortName;
+    CRegValue value;
+};
+
+// Units of UTF-16 data up to the first zero unit, or all of them.
+CWideText WideDataAsText(const BYTE* data, DWORD size)
+{
+    CWideText text;
+    if (!data)
+        return text;
+    for (DWORD i = 0; i + 1 < size; i += 2) {
+        const WCHAR unit = static_cast<WCHAR>(data[i] | (data[i + 1] << 8));
+        if (unit == 0)
+            break;
+        text += unit;
+    }
+    return text;
+}
+
+void AppendUnit(std::vector<BYTE>& data, unsigned unit)
+{
+    data.push_back(static_cast<BYTE>(unit & 0xff));
+    data.push_back(static_cast<BYTE>((unit >> 8) & 0xff));
 }
 
 }  // namespace
@@ -201,7 +278,7 @@ bool CRegistry::DeleteKey(HKEY root, const std::string& parentSubKey, const std:
     CKeyHandle parent;
     if (RegOpenKeyExA(root, parentSubKey.c_str(), 0, KEY_READ | KEY_WRITE, parent.Out()) != ERROR_SUCCESS)
         return false;
-    return DeleteTree(parent.Get(), keyName.c_str());
+    return DeleteTree(parent.Get(), Utf8ToWide(AnsiToUtf8(CString(keyName))).c_str());
 }
 
 // ---- Building blocks
@@ -253,35 +330,39 @@ HKEY CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
     return nullptr;
 }
 
+HKEY CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
+{
+    if (names.empty())
+        return nullptr;
+    const CString& rootName = names.front();
+    CString subKey;
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (!subKey.IsEmpty())
+            subKey += '\\';
+        subKey += names[i];
+    }
+    HKEY root = RootFromName(rootName);
+    if (!root)
+        return nullptr;
+    const CWideText wideSubKey = Utf8ToWide(subKey);
+    HKEY key = nullptr;
+    if (WithinKeyLimits(wideSubKey)) {
+        if (RegCreateKeyW(root, wideSubKey.c_str(), &key) == ERROR_SUCCESS)
+            return key;
+        if (RegOpenKeyW(root, wideSubKey.c_str(), &key) == ERROR_SUCCESS)
+            return key;
+    }
+    CString message;
+    message.Format("couldn't create key %s\\%s", Utf8ToAnsi(rootName).GetString(), Utf8ToAnsi(subKey).GetString());
+    ReportToUser(message);
+    return nullptr;
+}
+
 void CRegistry::SortValues(CRegValueList& values)
 {
-    // Same order as exchanging neighbours from the front until none is out of place, where a
-    // "(Default)" entry on the left never gives way: that is a stable insertion of each entry
-    // into the run since the last "(Default)", which stops everything not above it.
-    auto less = [](const CRegValue& a, const CRegValue& b) { return a.name.CompareNoCase(b.name) < 0; };
-    // The system mostly lists values in order already: then nothing moves.
-    bool inOrder = true;
-    for (size_t i = 0; inOrder && i + 1 < values.size(); ++i)
-        inOrder = !(values[i].name.CompareNoCase(values[i + 1].name) > 0 && !IsDefaultName(values[i].name));
-    if (inOrder)
-        return;
-    CRegValueList sorted;
-    sorted.reserve(values.size());
-    CRegValueList run;
-    for (CRegValue& value : values) {
-        if (!IsDefaultName(value.name)) {
-            run.push_back(std::move(value));
-            continue;
-        }
-        std::stable_sort(run.begin(), run.end(), less);
-        auto above = std::upper_bound(run.begin(), run.end(), value, less);
-        std::move(run.begin(), above, std::back_inserter(sorted));
-        sorted.push_back(std::move(value));
-        run.erase(run.begin(), above);
-    }
-    std::stable_sort(run.begin(), run.end(), less);
-    std::move(run.begin(), run.end(), std::back_inserter(sorted));
-    values.swap(sorted);
+    SortByExchangeRule(
+        values, [](const CRegValue& a, const CRegValue& b) { return a.name.CompareNoCase(b.name) < 0; },
+        [](const CRegValue& v) { return IsDefaultName(v.name); });
 }
 
 void CRegistry::EnumerateValues(HKEY key, CRegValueList& values)
@@ -344,6 +425,91 @@ void CRegistry::EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longe
         values.push_back(std::move(unset));
     }
     std::move(found.begin(), found.end(), std::back_inserter(values));
+}
+
+void CRegistry::EnumerateValuesUtf8(HKEY key, CRegValueList& values)
+{
+    DWORD count = 0, longestName = 0, longestData = 0;
+    LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                                   &longestData, nullptr, nullptr);
+    bool incomplete = false;
+    EnumerateValuesUtf8(key, status == ERROR_SUCCESS, count, longestName, longestData, values, incomplete);
+}
+
+void CRegistry::EnumerateValuesUtf8(HKEY key, bool queried, DWORD count, DWORD longestName, DWORD longestData,
+                                    CRegValueList& values, bool& incomplete)
+{
+    std::vector<WCHAR> name(longestName + 1);
+    std::vector<BYTE> data(longestData + 1);
+    const CWideText defaultName = Utf8ToWide(kDefaultName);
+
+    std::vector<CWideRecord> found;
+    if (queried && count != 0 && count != 0xFFFFFFFF) {
+        found.reserve(count);
+        for (DWORD index = 0; index < count; ++index) {
+            DWORD nameSize = 0, dataSize = 0, type = REG_NONE;
+            LONG status = ERROR_SUCCESS;
+            for (int attempt = 0;; ++attempt) {
+                name[0] = 0;
+                data[0] = 0;
+                nameSize = static_cast<DWORD>(name.size());
+                dataSize = static_cast<DWORD>(data.size());
+                status = RegEnumValueW(key, index, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+                if (status != ERROR_MORE_DATA || attempt > 0)
+                    break;
+                // The value grew after the key was queried: make room for it as it is now.
+                DWORD nameNow = 0, dataNow = 0;
+                if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nameNow,
+                                     &dataNow, nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+                name.resize(std::max<size_t>(name.size(), nameNow + 1));
+                data.resize(std::max<size_t>(data.size(), dataNow + 1));
+            }
+            if (status == ERROR_NO_MORE_ITEMS)
+                break;   // values removed meanwhile: nothing is left out
+            if (status != ERROR_SUCCESS) {
+                incomplete = true;
+                continue;
+            }
+            CWideRecord record;
+            record.value.type = type;
+            if (name[0] != 0) {
+                record.sortName.assign(name.data(), nameSize);
+                record.value.name = WideToUtf8(record.sortName);
+                record.value.text = ValueToUtf8Text(type, data.data(), dataSize);
+            } else if (dataSize != 0 || data[0] != 0) {
+                record.sortName = defaultName;
+                record.value.name = kDefaultName;
+                record.value.text = ValueToUtf8Text(type, data.data(), dataSize);
+            } else {
+                record.sortName = defaultName;
+                record.value.name = kDefaultName;
+                record.value.text = kValueNotSet;
+            }
+            found.push_back(std::move(record));
+        }
+    }
+    SortByExchangeRule(
+        found,
+        [](const CWideRecord& a, const CWideRecord& b) { return lstrcmpiW(a.sortName.c_str(), b.sortName.c_str()) < 0; },
+        [&defaultName](const CWideRecord& r) { return lstrcmpiW(r.sortName.c_str(), defaultName.c_str()) == 0; });
+
+    bool hasDefault = false;
+    for (const CWideRecord& record : found) {
+        if (record.value.name == kDefaultName) {
+            hasDefault = true;
+            break;
+        }
+    }
+    if (!hasDefault) {
+        CRegValue unset;
+        unset.name = kDefaultName;
+        unset.text = kValueNotSet;
+        unset.type = REG_SZ;
+        values.push_back(std::move(unset));
+    }
+    for (CWideRecord& record : found)
+        values.push_back(std::move(record.value));
 }
 
 CString CRegistry::ValueToText(DWORD type, const BYTE* data, DWORD size)
@@ -479,6 +645,73 @@ bool CRegistry::TextToValue(const CString& text, DWORD type, std::vector<BYTE>& 
     }
 }
 
+CString CRegistry::ValueToUtf8Text(DWORD type, const BYTE* data, DWORD size)
+{
+    if (!data)
+        size = 0;
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+    case REG_LINK:
+        return WideToUtf8(WideDataAsText(data, size));
+    case REG_MULTI_SZ: {
+        // All units but the last two, each zero unit a line end: as ValueToText does with bytes.
+        CWideText text;
+        const DWORD units = size / 2;
+        if (units > 2) {
+            text.reserve(units);
+            for (DWORD i = 0; i + 2 < units; ++i) {
+                const WCHAR unit = static_cast<WCHAR>(data[2 * i] | (data[2 * i + 1] << 8));
+                if (unit == 0) {
+                    text += static_cast<WCHAR>('\r');
+                    text += static_cast<WCHAR>('\n');
+                } else {
+                    text += unit;
+                }
+            }
+        }
+        return WideToUtf8(text);
+    }
+    default:
+        return AnsiToUtf8(ValueToText(type, data, size));
+    }
+}
+
+bool CRegistry::Utf8TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data)
+{
+    data.clear();
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
+        const CWideText wide = Utf8ToWide(text);
+        data.reserve((wide.size() + 1) * 2);
+        for (WCHAR unit : wide)
+            AppendUnit(data, unit);
+        AppendUnit(data, 0);
+        return true;
+    }
+    case REG_MULTI_SZ: {
+        if (text.IsEmpty()) {
+            AppendUnit(data, 0);
+            return true;
+        }
+        const CWideText wide = Utf8ToWide(text);
+        data.reserve((wide.size() + 2) * 2);
+        for (WCHAR unit : wide) {
+            if (unit == '\r')
+                continue;
+            AppendUnit(data, unit == '\n' ? 0 : unit);
+        }
+        AppendUnit(data, 0);
+        AppendUnit(data, 0);
+        return true;
+    }
+    default:
+        // Hex and number texts are read by character position, exactly as before.
+        return TextToValue(Utf8ToAnsi(text), type, data);
+    }
+}
+
 CString CRegistry::TypeToName(DWORD type)
 {
     switch (type) {
@@ -534,6 +767,25 @@ bool CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CStri
         return true;
     CString message;
     message.Format("couldn't set value %s", valueName.GetString());
+    ReportToUser(message);
+    return false;
+}
+
+bool CRegistry::SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
+                                     const CString& typeName)
+{
+    if (!key)
+        return true;
+    const bool unnamed = EqualsNoCaseAscii(valueName, kDefaultName);
+    const CWideText name = unnamed ? CWideText() : Utf8ToWide(valueName);
+    const DWORD type = NameToType(typeName);
+    std::vector<BYTE> data;
+    if (Utf8TextToValue(text, type, data) && !data.empty() &&
+        RegSetValueExW(key, unnamed ? nullptr : name.c_str(), 0, type, data.data(),
+                       static_cast<DWORD>(data.size())) == ERROR_SUCCESS)
+        return true;
+    CString message;
+    message.Format("couldn't set value %s", Utf8ToAnsi(valueName).GetString());
     ReportToUser(message);
     return false;
 }

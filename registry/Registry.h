@@ -2,7 +2,9 @@
 // CRegistry: the launcher's only gateway to the registry, and the snapshot of a
 // key tree in the file reg.xml. Holds no data; every operation opens and closes
 // the keys it needs (only OpenOrCreateKeyPath hands an open key to its caller).
-// All calls use the ANSI registry functions: names and texts are in CP_ACP.
+// The launcher's own operations use the ANSI registry functions (names and texts in
+// CP_ACP); the snapshot reads and writes names and texts through the wide functions
+// and keeps them in UTF-8, so that characters outside the ANSI code page survive.
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ struct CRegValue {
     DWORD type = REG_SZ;   // registry type number
 };
 using CRegValueList = std::vector<CRegValue>;
+// Text as the wide registry functions take it (UTF-16).
+using CWideText = std::basic_string<WCHAR>;
 
 // How far an export of a key tree got.
 enum class CExportOutcome {
@@ -84,6 +88,9 @@ public:
     // a set unnamed value gets a "(Default)" / "(value not set)" record in front. The unnamed
     // value is rendered in the text form of its type, like any other.
     static void EnumerateValues(HKEY key, CRegValueList& values);
+    // The same list read through the wide functions: names and texts in UTF-8, sorted by
+    // the wide comparison (for names in code page 1252 the order EnumerateValues gives).
+    static void EnumerateValuesUtf8(HKEY key, CRegValueList& values);
     // The order EnumerateValues gives: what exchanging out-of-order neighbours from the front
     // gives, where an entry named "(Default)" (any case) never gives way to its right-hand
     // neighbour. So ascending by name without regard to case and stable, except that a
@@ -96,10 +103,24 @@ public:
     static CString TypeToName(DWORD type);
     static DWORD NameToType(const CString& name);
     static BYTE HexPairToByte(char high, char low);
+    // The value-type table for data as the wide functions hold it, with the text in UTF-8:
+    // REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ and REG_LINK data are UTF-16 and convert directly;
+    // every other type keeps its text form (ValueToText, its bytes taken as CP_ACP text).
+    static CString ValueToUtf8Text(DWORD type, const BYTE* data, DWORD size);
+    // The reverse, data for RegSetValueExW: UTF-16 for REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ,
+    // otherwise TextToValue of the text in CP_ACP. False (data cleared) as TextToValue.
+    static bool Utf8TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
     // Writes one value from its text form; "(Default)" names the unnamed value. A nullptr key
     // does nothing. A value that cannot be written shows "couldn't set value %s" and gives false.
     static bool SetValueFromText(HKEY key, const CString& valueName, const CString& text,
                                  const CString& typeName);
+    // OpenOrCreateKeyPath and SetValueFromText for names and texts in UTF-8, through the wide
+    // functions. Their messages show the names in CP_ACP, as the ANSI forms do. A path with a
+    // level longer than 255 UTF-16 units or deeper than 512 levels is not created (the
+    // registry's limits, which not every implementation of the wide functions checks).
+    static HKEY OpenOrCreateKeyPathUtf8(const std::vector<CString>& names);
+    static bool SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
+                                     const CString& typeName);
 
     // ---- The snapshot file.
     // Writes the tree at keyPath ("HKEY_CURRENT_USER\Software\Orbana_MV") into the writer's
@@ -126,11 +147,29 @@ public:
     static CString XmlUnescape(const CString& text);
     static CString AnsiToUtf8(const CString& text);
     static CString Utf8ToAnsi(const CString& text);
+    // Markup escaping alone (&, ", <) and its reverse, for text that is UTF-8 already.
+    static CString EscapeMarkup(const CString& text);
+    static CString UnescapeMarkup(const CString& text);
+    // UTF-16 <-> UTF-8 without a code page in between. A lone surrogate, which UTF-8 has no
+    // form for, is written in the three-byte form of its number, so that every UTF-16 text
+    // comes back unchanged. Bytes that are not UTF-8 become "?" (as they did through the
+    // ANSI code page): only the byte 0x5C ever becomes a backslash.
+    static CString WideToUtf8(const WCHAR* text, size_t length);
+    static CString WideToUtf8(const CWideText& text) { return WideToUtf8(text.data(), text.size()); }
+    static CWideText Utf8ToWide(const CString& text);
+
+    // Writes the content of an open key (and, with a non-empty keyName in UTF-8, its own "k"
+    // element) into the writer. False when the system refuses information about a key or
+    // the user cancelled. A subkey that cannot be opened, or an enumeration of subkeys or
+    // values that fails other than at the end of the list, is left out and sets incomplete
+    // (never cleared here); the rest is still written.
+    static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete);
 
 private:
-    // False when cancelled; incomplete is set when the registry withheld part of the tree.
-    static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete);
     // EnumerateValues with the key's counts already queried (queried: the query succeeded).
     static void EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longestName, DWORD longestData,
                                 CRegValueList& values);
+    // EnumerateValuesUtf8 likewise; a value the system fails to list sets incomplete.
+    static void EnumerateValuesUtf8(HKEY key, bool queried, DWORD count, DWORD longestName, DWORD longestData,
+                                    CRegValueList& values, bool& incomplete);
 };

@@ -2,6 +2,9 @@
 // for the values, names and texts escaped and in UTF-8.
 #include "registry/Registry.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "classlib/MessageBox.h"
 #include "registry/AsciiText.h"
 #include "registry/XmlReader.h"
@@ -16,6 +19,7 @@ const char kValueNotSet[] = "(value not set)";
 // can still be written.
 const char kTemporaryMark = '~';
 const unsigned kKeysPerCancelPoint = 50;
+const DWORD kLongestKeyName = 255;
 
 // One counter for every export in the process: the first key and every 50th after it
 // give the user's input a chance.
@@ -120,7 +124,8 @@ void ReportOutsideKey(const std::vector<CString>& names)
         subKey += names[i];
     }
     CString message;
-    message.Format("couldn't create key %s\\%s", names.front().GetString(), subKey.GetString());
+    message.Format("couldn't create key %s\\%s", CRegistry::Utf8ToAnsi(names.front()).GetString(),
+                   CRegistry::Utf8ToAnsi(subKey).GetString());
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     AfxMessageBox(message, MB_OK);
 }
@@ -168,7 +173,82 @@ CString CRegistry::Utf8ToAnsi(const CString& text)
     return Convert(text, CP_UTF8, CP_ACP);
 }
 
-CString CRegistry::XmlEscape(const CString& text)
+CString CRegistry::WideToUtf8(const WCHAR* text, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = static_cast<uint16_t>(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+            const uint32_t low = static_cast<uint16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            // A lone surrogate lands here too.
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return CString(out);
+}
+
+CWideText CRegistry::Utf8ToWide(const CString& text)
+{
+    const std::string& s = text.str();
+    const size_t n = s.size();
+    CWideText out;
+    out.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const unsigned char lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            out += static_cast<WCHAR>(lead);
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t c = 0, smallest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, c = lead & 0x1F, smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, c = lead & 0x0F, smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, c = lead & 0x07, smallest = 0x10000;
+        }
+        // Only continuation bytes (0x80-0xBF) are taken with the lead byte, so no ASCII
+        // byte is ever swallowed or made up.
+        size_t taken = 1;
+        while (taken < length && i + taken < n && (static_cast<unsigned char>(s[i + taken]) & 0xC0) == 0x80) {
+            c = (c << 6) | (static_cast<unsigned char>(s[i + taken]) & 0x3F);
+            ++taken;
+        }
+        i += taken;
+        if (length == 0 || taken < length || c < smallest || c > 0x10FFFF) {
+            out += static_cast<WCHAR>('?');   // what the ANSI code page made of it before
+        } else if (c >= 0x10000) {
+            out += static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<WCHAR>(c);   // a surrogate in three bytes comes back as that unit
+        }
+    }
+    return out;
+}
+
+CString CRegistry::EscapeMarkup(const CString& text)
 {
     if (text.IsEmpty())
         return text;
@@ -182,20 +262,32 @@ CString CRegistry::XmlEscape(const CString& text)
         default: escaped += c; break;
         }
     }
-    return AnsiToUtf8(CString(escaped));
+    return CString(escaped);
+}
+
+CString CRegistry::UnescapeMarkup(const CString& text)
+{
+    if (text.Find('&') < 0)
+        return text;
+    CString result = text;
+    result.Replace("&lt;", "<");
+    result.Replace("&quot;", "\"");
+    result.Replace("&amp;", "&");
+    return result;
+}
+
+CString CRegistry::XmlEscape(const CString& text)
+{
+    if (text.IsEmpty())
+        return text;
+    return AnsiToUtf8(EscapeMarkup(text));
 }
 
 CString CRegistry::XmlUnescape(const CString& text)
 {
     if (text.IsEmpty())
         return text;
-    CString result = Utf8ToAnsi(text);
-    if (result.Find('&') < 0)
-        return result;
-    result.Replace("&lt;", "<");
-    result.Replace("&quot;", "\"");
-    result.Replace("&amp;", "&");
-    return result;
+    return UnescapeMarkup(Utf8ToAnsi(text));
 }
 
 namespace {
@@ -312,14 +404,14 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CEx
 bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete)
 {
     DWORD subKeyCount = 0, longestSubKey = 0, valueCount = 0, longestValueName = 0, longestValueData = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeyCount, &longestSubKey, nullptr, &valueCount,
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeyCount, &longestSubKey, nullptr, &valueCount,
                          &longestValueName, &longestValueData, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
     const bool hasContent = subKeyCount != 0 || valueCount != 0;
 
     XMLlib::XmlElement element("k");
     if (!keyName.IsEmpty()) {
-        element.SetAttribute("name", XmlEscape(keyName));
+        element.SetAttribute("name", EscapeMarkup(keyName));
         if (hasContent)
             element.WriteStartTag(writer, +1, true, true);
         else
@@ -332,38 +424,37 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
 
     // The counts just queried serve the value listing as well (one registry call less per key).
     CRegValueList values;
-    EnumerateValues(key, true, valueCount, longestValueName, longestValueData, values);
+    EnumerateValuesUtf8(key, true, valueCount, longestValueName, longestValueData, values, incomplete);
     for (const CRegValue& value : values) {
         if (value.name == kDefaultName && value.text == kValueNotSet)
             continue;
         XMLlib::XmlElement v("v");
-        v.SetAttribute("name", XmlEscape(value.name));
-        v.SetAttribute("value", XmlEscape(value.text));
+        v.SetAttribute("name", EscapeMarkup(value.name));
+        v.SetAttribute("value", EscapeMarkup(value.text));
         if (value.type != REG_SZ && value.type != REG_NONE)
             v.SetAttribute("type", XmlEscape(TypeToName(value.type)));
         v.WriteEmptyElement(writer, +1, true, true);
     }
     values.clear();
 
-    std::vector<char> subName(longestSubKey + 1);
+    // Room for the longest name a key can have, so that a subkey added meanwhile still fits.
+    std::vector<WCHAR> subName(std::max<DWORD>(longestSubKey + 1, kLongestKeyName + 1));
     for (DWORD index = 0; subKeyCount != 0; ++index) {
         DWORD length = static_cast<DWORD>(subName.size());
-        const LONG status = RegEnumKeyExA(key, index, subName.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG status = RegEnumKeyExW(key, index, subName.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (status != ERROR_SUCCESS) {
-            // Only "no more items" ends the listing as it should; anything else withheld keys.
             if (status != ERROR_NO_MORE_ITEMS)
-                incomplete = true;
+                incomplete = true;   // the keys after it are left out
             break;
         }
         if (length == 0)
             continue;
         HKEY subKey = nullptr;
-        // Asked for reading outright: a key that grants less is withheld, not exported empty.
-        if (RegOpenKeyExA(key, subName.data(), 0, KEY_READ, &subKey) != ERROR_SUCCESS) {
-            incomplete = true;   // left out of the file, which is then not the whole tree
+        if (RegOpenKeyExW(key, subName.data(), 0, KEY_READ, &subKey) != ERROR_SUCCESS) {
+            incomplete = true;   // left out; the others are still written
             continue;
         }
-        const bool written = ExportKeyTree(writer, CString(subName.data(), static_cast<int>(length)), subKey, incomplete);
+        const bool written = ExportKeyTree(writer, WideToUtf8(subName.data(), length), subKey, incomplete);
         RegCloseKey(subKey);
         if (!written)
             return false;
@@ -387,6 +478,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
     CString pendingName, pendingText, pendingType;
     bool result = true;
     bool valueRefused = false;
+    const CString allowedRootUtf8 = AnsiToUtf8(allowedRoot);
 
     while (result && reader.Read()) {
         switch (reader.GetNodeType()) {
@@ -401,7 +493,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                     RegCloseKey(stack.back().key);
                 stack.pop_back();
             } else if (EqualsNoCaseAscii(element, "v")) {
-                if (!SetValueFromText(stack.back().key, pendingName, pendingText, pendingType))
+                if (!SetValueFromUtf8Text(stack.back().key, pendingName, pendingText, pendingType))
                     valueRefused = true;
                 pendingName.Empty();
                 pendingText.Empty();
@@ -413,7 +505,8 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             CString name, value, element;
             reader.GetAttribute(name, value);
             name = XmlUnescape(name);
-            value = XmlUnescape(value);
+            // Names and texts stay UTF-8 up to the wide registry calls.
+            value = UnescapeMarkup(value);
             reader.GetName(element);
             if (EqualsNoCaseAscii(name, "name") && EqualsNoCaseAscii(element, "k")) {
                 stack.push_back({value, nullptr});
@@ -421,9 +514,9 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                 names.reserve(stack.size());
                 for (const OpenEntry& entry : stack)
                     names.push_back(entry.name);
-                switch (PlaceKey(names, allowedRoot)) {
+                switch (PlaceKey(names, allowedRootUtf8)) {
                 case Placement::Inside:
-                    stack.back().key = OpenOrCreateKeyPath(names);
+                    stack.back().key = OpenOrCreateKeyPathUtf8(names);
                     if (!stack.back().key)
                         result = false;
                     break;

@@ -56,6 +56,37 @@ void CheckText(const CString& raw, std::vector<std::string>& failures)
     if (again.str() != text.str())
         failures.push_back("XmlEscape/XmlUnescape round trip differs for: " + Printable(text.str()));
 
+    // The wide path of the snapshot: only a backslash byte makes a backslash, every wide
+    // text survives the way to UTF-8 and back, and markup escaping alone round-trips.
+    const CString markup = CRegistry::UnescapeMarkup(raw);
+    if (CRegistry::UnescapeMarkup(CRegistry::EscapeMarkup(markup)).str() != markup.str())
+        failures.push_back("EscapeMarkup/UnescapeMarkup round trip differs for: " + Printable(markup.str()));
+    const CWideText wide = CRegistry::Utf8ToWide(markup);
+    if (static_cast<size_t>(std::count(wide.begin(), wide.end(), static_cast<WCHAR>('\\'))) !=
+        static_cast<size_t>(std::count(markup.str().begin(), markup.str().end(), '\\')))
+        failures.push_back("Utf8ToWide made a backslash for: " + Printable(markup.str()));
+    if (CRegistry::Utf8ToWide(CRegistry::WideToUtf8(wide)) != wide)
+        failures.push_back("WideToUtf8/Utf8ToWide round trip differs for: " + Printable(markup.str()));
+    if (markup.str().find('\0') == std::string::npos) {
+        for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ}) {
+            std::vector<BYTE> data;
+            if (!CRegistry::Utf8TextToValue(markup, type, data) || data.size() % 2 != 0) {
+                failures.push_back("Utf8TextToValue gave no UTF-16 for: " + Printable(markup.str()));
+                continue;
+            }
+            // Text made from the data makes the same data again (an empty list of strings
+            // reads back as one zero unit by design, as in the ANSI form).
+            if (type == REG_MULTI_SZ && data.size() <= 4)
+                continue;
+            std::vector<BYTE> back;
+            CRegistry::Utf8TextToValue(CRegistry::ValueToUtf8Text(type, data.data(), static_cast<DWORD>(data.size())),
+                                       type, back);
+            if (back != data)
+                failures.push_back("ValueToUtf8Text/Utf8TextToValue type " + std::to_string(type) +
+                                   " differ for: " + Printable(markup.str()));
+        }
+    }
+
     const std::string& t = text.str();
     const size_t length = t.size();
     // The type rules are linear in the text; long texts are checked by the type that the

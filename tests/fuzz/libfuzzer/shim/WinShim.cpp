@@ -1,7 +1,10 @@
 // In-memory stand-ins for the Windows functions the snapshot reader and the
 // import call, for the Linux libFuzzer build. The registry keeps the limits
-// that matter to the import: key names of at most 255 characters, value names
-// of at most 16,383, 512 levels.
+// that matter to the import: key names of at most 255 UTF-16 units, value names
+// of at most 16,383, 512 levels. It holds names as UTF-8 (any UTF-16 text, lone
+// surrogates included, has a form there) and the data of the string types as
+// UTF-16, as the system does: the wide functions take both as they are, the ANSI
+// ones convert from and to code page 1252.
 #include <windows.h>
 
 #include <algorithm>
@@ -29,6 +32,8 @@ struct KeyHandle {
 
 std::map<std::string, Key> g_keys;
 std::set<KeyHandle*> g_handles;
+
+std::u16string ToWide(const std::string& utf8);
 
 const char* RootName(HKEY key)
 {
@@ -72,7 +77,7 @@ bool Levels(const std::string& base, const char* subKey, std::vector<std::string
     for (const char* p = subKey ? subKey : "";; ++p) {
         if (*p == '\\' || *p == '\0') {
             if (!current.empty()) {
-                if (current.size() > 255 || ++depth > 512)
+                if (ToWide(current).size() > 255 || ++depth > 512)
                     return false;
                 levels.push_back(current);
             }
@@ -188,6 +193,125 @@ std::string EncodeUtf8(const wchar_t* w, size_t n)
     return out;
 }
 
+// UTF-16 -> the stored UTF-8; a lone surrogate keeps the three-byte form of its number.
+std::string FromWide(const WCHAR* w, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = w[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += EncodeUtf8(reinterpret_cast<const wchar_t*>(&c), 1);
+        }
+    }
+    return out;
+}
+
+std::string FromWide(const WCHAR* w)
+{
+    size_t n = 0;
+    while (w && w[n])
+        ++n;
+    return FromWide(w, n);
+}
+
+// The stored UTF-8 -> UTF-16 (the stored form is always what FromWide or FromAnsi made).
+std::u16string ToWide(const std::string& utf8)
+{
+    std::u16string out;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t c = s[i];
+        size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (length > 1)
+            c &= 0x3F >> (length - 1);
+        for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            c = (c << 6) | (s[i + k] & 0x3F);
+        i += length;
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+char16_t FromCp1252(unsigned char c)
+{
+    return c >= 0x80 && c < 0xA0 ? static_cast<char16_t>(kCp1252High[c - 0x80]) : static_cast<char16_t>(c);
+}
+
+char ToCp1252(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int k = 0; k < 32; ++k) {
+        if (kCp1252High[k] == static_cast<wchar_t>(c))
+            return static_cast<char>(0x80 + k);
+    }
+    return '?';
+}
+
+std::string FromAnsi(const char* text)
+{
+    std::u16string wide;
+    for (const char* p = text ? text : ""; *p; ++p)
+        wide += FromCp1252(static_cast<unsigned char>(*p));
+    return FromWide(wide.data(), wide.size());
+}
+
+std::string ToAnsi(const std::string& stored)
+{
+    std::string out;
+    for (char16_t c : ToWide(stored))
+        out += ToCp1252(c);
+    return out;
+}
+
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// Data of the string types is held as UTF-16; the ANSI functions convert it byte by unit.
+std::string AnsiDataToStored(DWORD type, const BYTE* data, DWORD size)
+{
+    if (!IsStringType(type))
+        return std::string(reinterpret_cast<const char*>(data), size);
+    std::string out;
+    for (DWORD i = 0; i < size; ++i) {
+        const char16_t unit = FromCp1252(data[i]);
+        out += static_cast<char>(unit & 0xff);
+        out += static_cast<char>(unit >> 8);
+    }
+    return out;
+}
+
+std::string StoredToAnsiData(DWORD type, const std::string& stored)
+{
+    if (!IsStringType(type))
+        return stored;
+    std::string out;
+    for (size_t i = 0; i + 1 < stored.size(); i += 2)
+        out += ToCp1252(static_cast<char16_t>(static_cast<unsigned char>(stored[i]) |
+                                              (static_cast<unsigned char>(stored[i + 1]) << 8)));
+    return out;
+}
+
 std::map<std::string, std::string> g_files;
 struct FileHandle {
     std::string name;
@@ -244,14 +368,23 @@ size_t OpenKeyHandles()
 
 }  // namespace shim
 
-LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) { return Open(key, subKey, result, false); }
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) { return Open(key, subKey, result, false); }
-LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) { return Open(key, subKey, result, true); }
+LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) { return Open(key, FromAnsi(subKey).c_str(), result, false); }
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
+{
+    return Open(key, FromAnsi(subKey).c_str(), result, false);
+}
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) { return Open(key, FromAnsi(subKey).c_str(), result, true); }
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY result,
                      LPDWORD)
 {
-    return Open(key, subKey, result, true);
+    return Open(key, FromAnsi(subKey).c_str(), result, true);
 }
+LONG RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) { return Open(key, FromWide(subKey).c_str(), result, false); }
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
+{
+    return Open(key, FromWide(subKey).c_str(), result, false);
+}
+LONG RegCreateKeyW(HKEY key, LPCWSTR subKey, PHKEY result) { return Open(key, FromWide(subKey).c_str(), result, true); }
 
 LONG RegCloseKey(HKEY key)
 {
@@ -264,72 +397,58 @@ LONG RegCloseKey(HKEY key)
     return ERROR_SUCCESS;
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
+namespace {
+
+LONG SetValue(HKEY key, const std::string& valueName, DWORD type, std::string data)
 {
     Key* k = Find(key);
     if (!k)
         return ERROR_INVALID_HANDLE;
-    const std::string valueName = name ? name : "";
-    if (valueName.size() > 16383)
+    if (ToWide(valueName).size() > 16383)
         return ERROR_INVALID_PARAMETER;
-    k->values[Lower(valueName)] = {valueName, Value{type, std::string(reinterpret_cast<const char*>(data), size)}};
+    k->values[Lower(valueName)] = {valueName, Value{type, std::move(data)}};
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+// Hands out data (converted by the caller's form) as the registry functions do.
+LONG GiveData(const std::string& bytes, LPBYTE data, LPDWORD size)
 {
-    Key* k = Find(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    auto found = k->values.find(Lower(name ? name : ""));
-    if (found == k->values.end())
-        return ERROR_FILE_NOT_FOUND;
-    const Value& value = found->second.second;
-    if (type)
-        *type = value.type;
-    if (size) {
-        const DWORD room = *size;
-        *size = static_cast<DWORD>(value.data.size());
-        if (data) {
-            if (room < value.data.size())
-                return ERROR_MORE_DATA;
-            memcpy(data, value.data.data(), value.data.size());
-        }
+    if (!size)
+        return ERROR_SUCCESS;
+    const DWORD room = *size;
+    *size = static_cast<DWORD>(bytes.size());
+    if (data) {
+        if (room < bytes.size())
+            return ERROR_MORE_DATA;
+        memcpy(data, bytes.data(), bytes.size());
     }
     return ERROR_SUCCESS;
 }
 
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type, LPBYTE data,
-                   LPDWORD dataSize)
+// Copies a name with its terminating zero; the size counts characters without it.
+template <typename Char>
+LONG GiveName(const std::basic_string<Char>& text, Char* name, LPDWORD nameSize)
+{
+    if (!nameSize || *nameSize <= text.size())
+        return ERROR_MORE_DATA;
+    std::copy(text.begin(), text.end(), name);
+    name[text.size()] = 0;
+    *nameSize = static_cast<DWORD>(text.size());
+    return ERROR_SUCCESS;
+}
+
+const std::pair<const std::string, std::pair<std::string, Value>>* ValueAt(HKEY key, DWORD index, LONG& status)
 {
     Key* k = Find(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (index >= k->values.size())
-        return ERROR_NO_MORE_ITEMS;
+    status = !k ? ERROR_INVALID_HANDLE : index >= k->values.size() ? ERROR_NO_MORE_ITEMS : ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS)
+        return nullptr;
     auto it = k->values.begin();
     std::advance(it, index);
-    const std::string& valueName = it->second.first;
-    const Value& value = it->second.second;
-    if (!nameSize || *nameSize <= valueName.size())
-        return ERROR_MORE_DATA;
-    memcpy(name, valueName.c_str(), valueName.size() + 1);
-    *nameSize = static_cast<DWORD>(valueName.size());
-    if (type)
-        *type = value.type;
-    if (dataSize) {
-        const DWORD room = *dataSize;
-        *dataSize = static_cast<DWORD>(value.data.size());
-        if (data) {
-            if (room < value.data.size())
-                return ERROR_MORE_DATA;
-            memcpy(data, value.data.data(), value.data.size());
-        }
-    }
-    return ERROR_SUCCESS;
+    return &*it;
 }
 
-LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR, LPDWORD, PFILETIME)
+LONG ChildAt(HKEY key, DWORD index, std::string& child)
 {
     std::string path;
     if (!BasePath(key, path))
@@ -337,27 +456,30 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
     const std::vector<std::string> children = Children(path);
     if (index >= children.size())
         return ERROR_NO_MORE_ITEMS;
-    if (!nameSize || *nameSize <= children[index].size())
-        return ERROR_MORE_DATA;
-    memcpy(name, children[index].c_str(), children[index].size() + 1);
-    *nameSize = static_cast<DWORD>(children[index].size());
+    child = children[index];
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKey, LPDWORD,
-                      LPDWORD values, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD, PFILETIME)
+// Lengths in characters of the caller's form (ANSI bytes or UTF-16 units).
+LONG QueryInfo(HKEY key, bool wide, LPDWORD subKeys, LPDWORD maxSubKey, LPDWORD values, LPDWORD maxValueName,
+               LPDWORD maxValue)
 {
     std::string path;
     if (!BasePath(key, path) || !g_keys.count(path))
         return ERROR_INVALID_HANDLE;
     const Key& k = g_keys[path];
     const std::vector<std::string> children = Children(path);
+    auto length = [wide](const std::string& stored) {
+        return static_cast<DWORD>(wide ? ToWide(stored).size() : ToAnsi(stored).size());
+    };
     DWORD longestChild = 0, longestName = 0, longestData = 0;
     for (const std::string& child : children)
-        longestChild = std::max<DWORD>(longestChild, static_cast<DWORD>(child.size()));
+        longestChild = std::max<DWORD>(longestChild, length(child));
     for (const auto& value : k.values) {
-        longestName = std::max<DWORD>(longestName, static_cast<DWORD>(value.second.first.size()));
-        longestData = std::max<DWORD>(longestData, static_cast<DWORD>(value.second.second.data.size()));
+        const Value& v = value.second.second;
+        longestName = std::max<DWORD>(longestName, length(value.second.first));
+        longestData = std::max<DWORD>(longestData, static_cast<DWORD>(wide ? v.data.size()
+                                                                            : StoredToAnsiData(v.type, v.data).size()));
     }
     if (subKeys) *subKeys = static_cast<DWORD>(children.size());
     if (maxSubKey) *maxSubKey = longestChild;
@@ -367,21 +489,107 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD, LPDWORD subKeys, LPDWOR
     return ERROR_SUCCESS;
 }
 
+}  // namespace
+
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    return SetValue(key, FromAnsi(name), type, AnsiDataToStored(type, data, size));
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    return SetValue(key, FromWide(name), type, std::string(reinterpret_cast<const char*>(data), size));
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    Key* k = Find(key);
+    if (!k)
+        return ERROR_INVALID_HANDLE;
+    auto found = k->values.find(Lower(FromAnsi(name)));
+    if (found == k->values.end())
+        return ERROR_FILE_NOT_FOUND;
+    const Value& value = found->second.second;
+    if (type)
+        *type = value.type;
+    return GiveData(StoredToAnsiData(value.type, value.data), data, size);
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize)
+{
+    LONG status = ERROR_SUCCESS;
+    const auto* entry = ValueAt(key, index, status);
+    if (!entry)
+        return status;
+    const Value& value = entry->second.second;
+    status = GiveName(ToAnsi(entry->second.first), name, nameSize);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (type)
+        *type = value.type;
+    return GiveData(StoredToAnsiData(value.type, value.data), data, dataSize);
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize)
+{
+    LONG status = ERROR_SUCCESS;
+    const auto* entry = ValueAt(key, index, status);
+    if (!entry)
+        return status;
+    const Value& value = entry->second.second;
+    status = GiveName(ToWide(entry->second.first), name, nameSize);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (type)
+        *type = value.type;
+    return GiveData(value.data, data, dataSize);
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR, LPDWORD, PFILETIME)
+{
+    std::string child;
+    const LONG status = ChildAt(key, index, child);
+    return status != ERROR_SUCCESS ? status : GiveName(ToAnsi(child), name, nameSize);
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPWSTR, LPDWORD, PFILETIME)
+{
+    std::string child;
+    const LONG status = ChildAt(key, index, child);
+    return status != ERROR_SUCCESS ? status : GiveName(ToWide(child), name, nameSize);
+}
+
+LONG RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKey, LPDWORD,
+                      LPDWORD values, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD, PFILETIME)
+{
+    return QueryInfo(key, false, subKeys, maxSubKey, values, maxValueName, maxValue);
+}
+
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR, LPDWORD, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKey, LPDWORD,
+                      LPDWORD values, LPDWORD maxValueName, LPDWORD maxValue, LPDWORD, PFILETIME)
+{
+    return QueryInfo(key, true, subKeys, maxSubKey, values, maxValueName, maxValue);
+}
+
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
 {
     Key* k = Find(key);
     if (!k)
         return ERROR_INVALID_HANDLE;
-    return k->values.erase(Lower(name ? name : "")) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return k->values.erase(Lower(FromAnsi(name))) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
+namespace {
+
+LONG DeleteKey(HKEY key, const std::string& subKey)
 {
     std::string path;
     if (!BasePath(key, path))
         return ERROR_INVALID_HANDLE;
     std::vector<std::string> levels;
-    if (!Levels(path, subKey, levels) || levels.empty())
+    if (!Levels(path, subKey.c_str(), levels) || levels.empty())
         return ERROR_INVALID_PARAMETER;
     for (const std::string& level : levels)
         path += "\\" + Lower(level);
@@ -392,6 +600,11 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     g_keys.erase(path);
     return ERROR_SUCCESS;
 }
+
+}  // namespace
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) { return DeleteKey(key, FromAnsi(subKey)); }
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) { return DeleteKey(key, FromWide(subKey)); }
 
 int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, wchar_t* wide, int wideLength)
 {
@@ -462,6 +675,16 @@ int lstrcmpiA(LPCSTR a, LPCSTR b)
 {
     for (;; ++a, ++b) {
         const int x = std::tolower(static_cast<unsigned char>(*a)), y = std::tolower(static_cast<unsigned char>(*b));
+        if (x != y || !x)
+            return x < y ? -1 : x > y ? 1 : 0;
+    }
+}
+
+int lstrcmpiW(LPCWSTR a, LPCWSTR b)
+{
+    auto fold = [](char16_t c) -> int { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (;; ++a, ++b) {
+        const int x = fold(*a), y = fold(*b);
         if (x != y || !x)
             return x < y ? -1 : x > y ? 1 : 0;
     }
