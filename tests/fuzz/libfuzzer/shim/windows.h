@@ -149,6 +149,13 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
 BOOL DeleteFileA(LPCSTR name);
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+// Named by the class layer's handle owners; never called by the code under test.
+typedef void* HGDIOBJ;
+typedef struct HDC__* HDC;
+BOOL FindClose(HANDLE find);
+BOOL FreeLibrary(HMODULE module);
+BOOL DeleteObject(HGDIOBJ object);
+BOOL DeleteDC(HDC dc);
 // Keeping a previous generation of a snapshot.
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 DWORD GetFileAttributesA(LPCSTR name);
