@@ -204,7 +204,10 @@ void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& environment)
     if (dataPath.empty() || hostPath.empty())
         return;
     // The customer's kernel data from the drive overlay the default "hbkernel"
-    // copied with the program files.
+    // copied with the program files. A set that an application stop left
+    // half swapped is made whole first, or the host would get, and the next
+    // stop would save back, a set without the folders set aside.
+    kerneldata::RecoverInterruptedSwap(dataPath + orbnames::kDirHbciKernel);
     CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
                                               hostPath + orbnames::kDirHbciKernel);
 }

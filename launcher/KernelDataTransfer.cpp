@@ -153,6 +153,11 @@ bool TreeArrivedOrNoSource(const std::string& source, const std::string& target)
     return !PathExists(source) || TreeArrived(source, target);
 }
 
+bool RecoverInterruptedSwap(const std::string& target)
+{
+    return target.empty() || UndoInterruptedSwap(target, Sibling(target, kRetiredMark));
+}
+
 bool ReplaceKernelData(const std::string& source, const std::string& target)
 {
     if (source.empty() || target.empty() || !PathExists(source))

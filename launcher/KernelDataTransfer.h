@@ -30,4 +30,9 @@ bool TreeArrivedOrNoSource(const std::string& source, const std::string& target)
 // of the target is a link).
 bool ReplaceKernelData(const std::string& source, const std::string& target);
 
+// Puts back what a swap cut short left set aside beside target, so that the
+// target holds a whole set before anything reads it. True when it does
+// (nothing was set aside, or everything went back).
+bool RecoverInterruptedSwap(const std::string& target);
+
 }  // namespace kerneldata

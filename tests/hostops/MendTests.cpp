@@ -170,6 +170,25 @@ TEST_F(BankData, InterruptedSwapKeepsTheSetAsideUntilItIsBack)
     EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
 }
 
+// A host configuration after a swap cut short gives the host the whole set,
+// so that the next stop does not save a set without the folder set aside.
+TEST_F(BankData, HostConfigurationAfterAnInterruptedSwapTakesTheWholeSet)
+{
+    FillDrive();
+    const std::string retired = Data() + "\\hbkerne_";
+    ASSERT_TRUE(testsupport::MakeDirs(retired));
+    ASSERT_TRUE(MoveFileA((Data() + "\\hbkernel\\bpd").c_str(), (retired + "\\bpd").c_str()));
+
+    LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_FALSE(Exists(retired));
+
+    LaunchU3("-u3appstop");
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_FALSE(Exists(retired));
+}
+
 // ---- empty environment paths
 
 // Runs with the current drive E: (the working directory lies on it), so that
