@@ -45,7 +45,31 @@ void ClearReadOnly(const std::string& path, const WIN32_FIND_DATAA& entry)
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Every file deletion attempt counts, successful or not; directories do not.
+// Removes a directory link itself, never what it points to: the link is
+// opened as itself and deleted through that handle. Where the platform hands
+// over the folder it points to instead (Wine does so for a Unix symbolic link,
+// and its removal calls would then act on that folder), the link stays.
+// True when it is gone.
+bool RemoveLink(const std::string& path)
+{
+    HANDLE link = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (link == INVALID_HANDLE_VALUE)
+        return false;
+    bool removed = false;
+    FILE_ATTRIBUTE_TAG_INFO opened = {};
+    if (GetFileInformationByHandleEx(link, FileAttributeTagInfo, &opened, sizeof(opened)) &&
+        (opened.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        removed = SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+    }
+    CloseHandle(link);
+    return removed;
+}
+
+// Every file deletion attempt counts, successful or not; directories and
+// links do not. A link is removed itself, never walked into.
 unsigned int RemoveDirTree(const std::string& folder, bool removeSelf)
 {
     const std::string completed = CompleteFolder(folder);
@@ -53,7 +77,9 @@ unsigned int RemoveDirTree(const std::string& folder, bool removeSelf)
     CFindEntries entries(completed + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         const std::string full = completed + e->cFileName;
-        if (CFindEntries::IsDirectory(*e)) {
+        if (CFindEntries::IsLink(*e)) {
+            RemoveLink(full);  // a link that stays keeps its folder, which then stays too
+        } else if (CFindEntries::IsDirectory(*e)) {
             count += RemoveDirTree(full, true);
         } else {
             ClearReadOnly(full, *e);
@@ -66,6 +92,17 @@ unsigned int RemoveDirTree(const std::string& folder, bool removeSelf)
     return count;
 }
 
+// The folder given to a deleting walk may itself be a link: then only the
+// link goes (when asked to remove the folder), not what it points to.
+bool RemoveIfLink(const std::string& folder, bool removeSelf)
+{
+    if (!CFindEntries::IsLinkPath(folder))
+        return false;
+    if (removeSelf)
+        RemoveLink(folder);
+    return true;
+}
+
 unsigned int RemoveMatching(const std::string& wildcardPath)
 {
     const std::string base = CFileAndPathUtilities::GetPathFromPath(wildcardPath);
@@ -75,7 +112,9 @@ unsigned int RemoveMatching(const std::string& wildcardPath)
     CFindEntries entries(wildcardPath);
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         const std::string full = base + e->cFileName;
-        if (CFindEntries::IsDirectory(*e)) {
+        if (CFindEntries::IsLink(*e)) {
+            RemoveLink(full);
+        } else if (CFindEntries::IsDirectory(*e)) {
             count += RemoveDirTree(full, true);
         } else {
             ClearReadOnly(full, *e);
@@ -105,6 +144,8 @@ unsigned int RemoveOlderThan(const std::string& folder, int days)
     CFindEntries entries(completed + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         const std::string full = completed + e->cFileName;
+        if (CFindEntries::IsLink(*e))
+            continue;  // neither walked into nor deleted: only files go here
         if (CFindEntries::IsDirectory(*e)) {
             count += RemoveOlderThan(full, days);  // directories stay, even when emptied
             continue;
@@ -174,11 +215,15 @@ bool CFileAndPathUtilities::DirectoryIsEmpty(const std::string& folder, bool rec
     CFindEntries entries(Append2Path(folder, "*"));
     while (empty) {
         const WIN32_FIND_DATAA* e = entries.Next();
-        if (e == nullptr)
+        if (e == nullptr) {
+            // A folder that could not be listed to its end (beyond the path
+            // limit, a read error) may hold files.
+            empty = !entries.Failed();
             break;
-        if (!CFindEntries::IsDirectory(*e))
-            empty = false;
-        else if (recursive)
+        }
+        // A link counts as content: it is not walked into, and a removal of
+        // the folder would leave it behind.
+        if (CFindEntries::IsFolder(*e) && recursive)
             empty = DirectoryIsEmpty(JoinEntry(folder, e->cFileName), true);
         else
             empty = false;
@@ -201,7 +246,7 @@ std::list<std::string> CFileAndPathUtilities::GetSubDirsFromPath(std::string fol
 #ifdef ZEL_LOKSET_VARIANT
 void CFileAndPathUtilities::RemoveDir(std::string folder, bool removeSelf)
 {
-    if (!IsEmptyOrBareRoot(folder))
+    if (!IsEmptyOrBareRoot(folder) && !RemoveIfLink(folder, removeSelf))
         RemoveDirTree(folder, removeSelf);
 }
 
@@ -212,7 +257,7 @@ void CFileAndPathUtilities::RemoveFiles(std::string wildcardPath)
 #else
 unsigned int CFileAndPathUtilities::RemoveDir(std::string folder, bool removeSelf)
 {
-    if (IsEmptyOrBareRoot(folder))
+    if (IsEmptyOrBareRoot(folder) || RemoveIfLink(folder, removeSelf))
         return 0;
     return RemoveDirTree(folder, removeSelf);
 }
@@ -224,7 +269,7 @@ unsigned int CFileAndPathUtilities::RemoveFiles(std::string wildcardPath)
 
 unsigned int CFileAndPathUtilities::RemoveFromDirOlderThan(std::string folder, int days)
 {
-    if (IsEmptyOrBareRoot(folder))
+    if (IsEmptyOrBareRoot(folder) || CFindEntries::IsLinkPath(folder))
         return 0;
     return RemoveOlderThan(folder, days);
 }
@@ -244,23 +289,42 @@ void CFileAndPathUtilities::CopyDir(std::string source, std::string target, std:
     }
 }
 
+namespace {
+
+// One listing per folder and one platform copy per file: under Wine the cost
+// is per call, so nothing else is asked of the file system. Both folders end
+// with a backslash; the target exists.
+void CopyTree(const std::string& from, const std::string& to)
+{
+    CFindEntries entries(from + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;  // a link is skipped: not followed and not recreated in the target
+        if (CFindEntries::IsDirectory(*e)) {
+            const std::string subTarget = to + e->cFileName;
+            // A folder already in the target may be a link: nothing is written through it.
+            if (!CreateDirectoryA(subTarget.c_str(), nullptr) &&
+                (GetLastError() != ERROR_ALREADY_EXISTS || CFindEntries::IsLinkPath(subTarget)))
+                continue;
+            CopyTree(from + e->cFileName + '\\', subTarget + '\\');
+        } else {
+            ::CopyFileA((from + e->cFileName).c_str(), (to + e->cFileName).c_str(), FALSE);  // read-only targets stay
+        }
+    }
+}
+
+}  // namespace
+
 void CFileAndPathUtilities::CopyDirRekursiv(std::string source, std::string target)
 {
     if (source.empty() || target.empty())
         return;
-    const std::string from = CompleteFolder(source);
-    const std::string to = CompleteFolder(target);
-    // The target exists afterwards even when the source is empty or missing.
+    // The target exists afterwards even when the source is empty or missing;
+    // a target that is a link is left as it is, and nothing goes through it.
+    if (CFindEntries::IsLinkPath(target))
+        return;
     CreateDirectoryTree(target.c_str());
-    // One listing per folder and one platform copy per file: under Wine the
-    // cost is per call, so nothing else is asked of the file system.
-    CFindEntries entries(from + "*");
-    while (const WIN32_FIND_DATAA* e = entries.Next()) {
-        if (CFindEntries::IsDirectory(*e))
-            CopyDirRekursiv(from + e->cFileName + '\\', to + e->cFileName + '\\');
-        else
-            ::CopyFileA((from + e->cFileName).c_str(), (to + e->cFileName).c_str(), FALSE);  // read-only targets stay
-    }
+    CopyTree(CompleteFolder(source), CompleteFolder(target));
 }
 
 #ifndef ZEL_LOKSET_VARIANT
@@ -279,7 +343,11 @@ bool CFileAndPathUtilities::MoveFiles(std::string source, std::string target, st
     // The listing runs to its end, but after the first failure nothing more
     // is moved, so that what stayed behind is easy to tell.
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
-        if (!CFindEntries::IsDirectory(*e)) {
+        if (CFindEntries::IsLink(*e)) {
+            // Not moved: a move would take the folder it points to along on
+            // some platforms. What stays behind makes the result false.
+            success = false;
+        } else if (!CFindEntries::IsDirectory(*e)) {
             const std::string from = sourceFolder + e->cFileName;
             ClearReadOnly(from, *e);
             if (success)
@@ -294,7 +362,7 @@ bool CFileAndPathUtilities::MoveFiles(std::string source, std::string target, st
             }
         }
     }
-    if (!success)
+    if (!success || entries.Failed())
         return false;
     if (DirectoryIsEmpty(source, false))
         RemoveDirectoryA(source.c_str());

@@ -85,8 +85,9 @@ public:
     static int GetFileContentAsString(std::string path, std::string& output);
 #ifndef ZEL_LOKSET_VARIANT
     // Replaces every occurrence, left to right, never searching inserted
-    // text again. False only when the file cannot be read (it is then
-    // unchanged). An empty search text replaces nothing.
+    // text again. The file is replaced whole or not at all: false when it
+    // cannot be read or the new content cannot be written and swapped in (it
+    // is then unchanged). An empty search text replaces nothing.
     static bool ReplaceStringInFile(std::string path, std::string search, std::string replacement);
     // Writes the bytes to path. Without create only an existing non-empty
     // file is overwritten. True if the bytes were written.
@@ -103,7 +104,9 @@ public:
     // directory is the same afterwards.
     static bool DirectoryExists(const std::string& path);
     // True if no file lies in folder (recursive: anywhere below it; empty
-    // sub-directories then count as empty). A missing folder is empty.
+    // sub-directories then count as empty). A missing folder is empty; a
+    // directory link counts as content and is not looked into; a folder that
+    // cannot be listed to its end (beyond the path limit) is not empty.
     static bool DirectoryIsEmpty(const std::string& folder, bool recursive);
 #endif
     // Names (without path) of the sub-directories matched by folder + "*",
@@ -111,7 +114,10 @@ public:
     static std::list<std::string> GetSubDirsFromPath(std::string folder);
 
     // Deletes every file in the tree below folder and the sub-directories;
-    // with removeSelf the folder itself too. orbwusb returns the number of
+    // with removeSelf the folder itself too. A directory link (junction or
+    // symbolic link) is never walked into: the link itself is removed where
+    // the platform lets a program remove it, else it stays (and so do the
+    // folders holding it); a folder argument that is a link is treated alike. orbwusb returns the number of
     // attempted file deletions (failed ones included). An empty folder or a
     // bare root ("\", "C:", "C:\") is refused: nothing is deleted.
 #ifdef ZEL_LOKSET_VARIANT
@@ -123,7 +129,8 @@ public:
     static unsigned int RemoveDir(std::string folder, bool removeSelf);
     static unsigned int RemoveFiles(std::string wildcardPath);
     // Deletes, in the whole tree, every file last written (UTC date) before
-    // the day that lies `days` days before today. Directories stay. Returns
+    // the day that lies `days` days before today. Directories stay; directory
+    // links are neither walked into nor removed. Returns
     // the attempted deletions; empty folder and bare roots are refused.
     static unsigned int RemoveFromDirOlderThan(std::string folder, int days);
 #endif
@@ -133,12 +140,16 @@ public:
     static void CopyDir(std::string source, std::string target, std::string prefix);
     // Copies a directory tree; the target is created even when the source is
     // empty or missing. Existing read-only target files are not replaced.
+    // Directory links in the source are skipped (not followed, not
+    // recreated); nothing is written through a link in the target.
     static void CopyDirRekursiv(std::string source, std::string target);
 
 #ifndef ZEL_LOKSET_VARIANT
     // Moves the entries of source matching pattern into target (directories
     // whole), stopping at the first failure; removes what has become empty.
-    // True if everything was moved.
+    // True if everything was moved: a directory link is not moved (a move
+    // could take its target along) and makes the result false, as does a
+    // folder that cannot be listed to its end.
     static bool MoveFiles(std::string source, std::string target, std::string pattern);
 #endif
 

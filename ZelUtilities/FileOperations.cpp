@@ -104,6 +104,32 @@ int CFileAndPathUtilities::GetFileContentAsString(std::string path, std::string&
 }
 
 #ifndef ZEL_LOKSET_VARIANT
+namespace {
+
+// The new content is written beside the file under a name as long as its own
+// (the last character replaced by '~'), flushed, and swapped in whole: a
+// write that fails part way (a full drive) leaves the file as it was.
+bool ReplaceFileContent(const std::string& path, const std::string& content)
+{
+    std::string beside = path;
+    beside.back() = beside.back() == '~' ? '-' : '~';
+    HANDLE file = CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool complete = (content.empty() ||
+                           (WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                            written == content.size())) &&
+                          FlushFileBuffers(file);
+    CloseHandle(file);
+    if (complete && MoveFileExA(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(beside.c_str());
+    return false;
+}
+
+}  // namespace
+
 bool CFileAndPathUtilities::ReplaceStringInFile(std::string path, std::string search, std::string replacement)
 {
     std::string content;
@@ -117,12 +143,7 @@ bool CFileAndPathUtilities::ReplaceStringInFile(std::string path, std::string se
         content.replace(position, search.size(), replacement);
         position += replacement.size();  // inserted text is never searched again
     }
-    std::ofstream out(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (out.is_open()) {
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-    }
-    return true;
+    return ReplaceFileContent(path, content);
 }
 
 bool CFileAndPathUtilities::SaveByteVector(std::string path, const std::vector<unsigned char>& bytes, bool create)

@@ -17,19 +17,37 @@ const WIN32_FIND_DATAA* CFindEntries::Next()
             // The basic level spares the short (8.3) names, which no walk uses.
             m_find = FindFirstFileExA(m_pattern.c_str(), FindExInfoBasic, &m_data,
                                       FindExSearchNameMatch, nullptr, 0);
-            if (m_find == INVALID_HANDLE_VALUE)
+            if (m_find == INVALID_HANDLE_VALUE) {
+                Stop(GetLastError());
                 return nullptr;
+            }
         } else {
             if (m_find == INVALID_HANDLE_VALUE)
                 return nullptr;
             if (!FindNextFileA(m_find, &m_data)) {
-                Close();
+                Stop(GetLastError());
                 return nullptr;
             }
         }
         if (!IsDotEntry(m_data.cFileName))
             return &m_data;
     }
+}
+
+bool CFindEntries::IsLinkPath(const std::string& path)
+{
+    std::string name = path;
+    while (name.size() > 3 && (name.back() == '\\' || name.back() == '/'))
+        name.pop_back();
+    return IsLinkAttributes(GetFileAttributesA(name.c_str()));
+}
+
+void CFindEntries::Stop(DWORD error)
+{
+    // The end of the listing, a missing folder and no match are not failures.
+    if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        m_error = error;
+    Close();
 }
 
 void CFindEntries::Close()

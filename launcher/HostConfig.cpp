@@ -30,46 +30,6 @@ std::string WithSeparator(const std::string& folder)
     return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
 }
 
-// Owns one handle of FindFirstFileA.
-class CFindHandle {
-public:
-    CFindHandle() = default;
-    ~CFindHandle() { if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle); }
-    CFindHandle(const CFindHandle&) = delete;
-    CFindHandle& operator=(const CFindHandle&) = delete;
-    bool First(const std::string& pattern, WIN32_FIND_DATAA& data)
-    {
-        m_handle = FindFirstFileA(pattern.c_str(), &data);
-        return m_handle != INVALID_HANDLE_VALUE;
-    }
-    bool Next(WIN32_FIND_DATAA& data) { return FindNextFileA(m_handle, &data) != FALSE; }
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
-
-// True when every file of the source tree is in the target tree with the same
-// bytes. A source folder that cannot be listed counts as not arrived.
-bool TreeArrived(const std::string& source, const std::string& target)
-{
-    const std::string from = WithSeparator(source);
-    const std::string to = WithSeparator(target);
-    WIN32_FIND_DATAA entry;
-    CFindHandle find;
-    if (!find.First(from + "*", entry))
-        return false;
-    do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const bool same = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                              ? TreeArrived(from + name, to + name)
-                              : kerneldata::SameContent(from + name, to + name);
-        if (!same)
-            return false;
-    } while (find.Next(entry));
-    return GetLastError() == ERROR_NO_MORE_FILES;
-}
-
 // One folder lies within the other, or both are the same: emptying one would
 // empty (part of) the other.
 bool FoldersOverlap(const std::string& first, const std::string& second)
@@ -107,7 +67,7 @@ void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
     CFileAndPathUtilities::CopyDirRekursiv(source, target);
     // The customer's data leave the host only once every file is on the drive;
     // otherwise folder and value stay and the next host configuration retries.
-    if (!TreeArrived(source, target))
+    if (!kerneldata::TreeArrived(source, target))
         return;
     CFileAndPathUtilities::RemoveDir(source, true);
     CFileAndPathUtilities::RemoveDir(tmpFolder, true);
@@ -254,7 +214,10 @@ void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& environment)
     if (dataPath.empty() || hostPath.empty())
         return;
     // The customer's kernel data from the drive overlay the default "hbkernel"
-    // copied with the program files.
+    // copied with the program files. A set that an application stop left
+    // half swapped is made whole first, or the host would get, and the next
+    // stop would save back, a set without the folders set aside.
+    kerneldata::RecoverInterruptedSwap(dataPath + orbnames::kDirHbciKernel);
     CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
                                               hostPath + orbnames::kDirHbciKernel);
 }
@@ -277,7 +240,7 @@ void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)
     // A copy cut short (a full or read-only drive) is taken back, or the folder
     // would count as copied and the next host configuration would never
     // complete it.
-    if (!kerneldata::TreeArrived(source.substr(0, source.size() - 1), target)) {
+    if (!kerneldata::TreeArrivedOrNoSource(source.substr(0, source.size() - 1), target)) {
         CFileAndPathUtilities::RemoveDir(target, true);
         if (!parentExisted)
             RemoveDirectoryA(parent.c_str());

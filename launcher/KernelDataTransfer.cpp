@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "ZelUtilities/FindEntries.h"
 
 namespace kerneldata {
 
@@ -47,53 +48,75 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-class CFindHandle {
-public:
-    CFindHandle() = default;
-    ~CFindHandle() { if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle); }
-    CFindHandle(const CFindHandle&) = delete;
-    CFindHandle& operator=(const CFindHandle&) = delete;
-    bool First(const std::string& pattern, WIN32_FIND_DATAA& data)
-    {
-        m_handle = FindFirstFileA(pattern.c_str(), &data);
-        return m_handle != INVALID_HANDLE_VALUE;
-    }
-    bool Next(WIN32_FIND_DATAA& data) { return FindNextFileA(m_handle, &data) != FALSE; }
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
-
-
-bool ListedTreeArrived(const std::string& source, const std::string& target)
+std::string WithSeparator(const std::string& folder)
 {
-    WIN32_FIND_DATAA entry;
-    CFindHandle find;
-    if (!find.First(source + "\\*", entry))
-        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES;
-    do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..")
+    return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
+}
+
+// Both folders end with a backslash. Links below the source are left out, as
+// every copy leaves them out; a listing that stops part way (a path beyond the
+// limit, a read error) has not arrived.
+bool CompareTree(const std::string& from, const std::string& to)
+{
+    CFindEntries entries(from + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
             continue;
-        const bool same = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                              ? ListedTreeArrived(source + "\\" + name, target + "\\" + name)
-                              : SameContent(source + "\\" + name, target + "\\" + name);
+        const bool same = CFindEntries::IsDirectory(*e)
+                              ? CompareTree(from + e->cFileName + '\\', to + e->cFileName + '\\')
+                              : SameContent(from + e->cFileName, to + e->cFileName);
         if (!same)
             return false;
-    } while (find.Next(entry));
-    return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    return !entries.Failed();
+}
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // A swap cut short: a folder that is only in the retired set goes back, so the
-// target holds a whole set again (old or new, folder by folder).
-void UndoInterruptedSwap(const std::string& target, const std::string& retired)
+// target holds a whole set again (old or new, folder by folder). The retired
+// set is removed only once every folder is back; a folder that could not go
+// back keeps it, whole, for the next try. True when every folder is back.
+bool UndoInterruptedSwap(const std::string& target, const std::string& retired)
 {
     if (!PathExists(retired))
-        return;
+        return true;
+    if (!PathExists(target))
+        CFileAndPathUtilities::CreateDirectoryTree(target.c_str());
+    bool allBack = true;
     for (const char* folder : kReplacedFolders) {
-        if (!PathExists(target + folder) && PathExists(retired + folder))
-            MoveFileA((retired + folder).c_str(), (target + folder).c_str());
+        if (!PathExists(target + folder) && PathExists(retired + folder) &&
+            !MoveFileA((retired + folder).c_str(), (target + folder).c_str()))
+            allBack = false;
     }
-    CFileAndPathUtilities::RemoveDir(retired, true);
+    if (allBack)
+        CFileAndPathUtilities::RemoveDir(retired, true);
+    return allBack;
+}
+
+// What a removal of the retired set could not take (a link the platform does
+// not let a program remove) moves out of the way of the next swap, under a
+// free name of the same length.
+bool ParkLeftovers(const std::string& retired)
+{
+    for (const char* folder : kReplacedFolders) {
+        const std::string leftover = retired + folder;
+        if (!PathExists(leftover))
+            continue;
+        bool parked = false;
+        for (char mark = '0'; mark <= '9' && !parked; ++mark) {
+            std::string name = leftover;
+            name.back() = mark;
+            parked = !PathExists(name) && MoveFileA(leftover.c_str(), name.c_str());
+        }
+        if (!parked)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -122,9 +145,17 @@ bool SameContent(const std::string& first, const std::string& second)
 
 bool TreeArrived(const std::string& source, const std::string& target)
 {
-    if (!PathExists(source))
-        return true;
-    return ListedTreeArrived(source, target);
+    return IsFolder(source) && CompareTree(WithSeparator(source), WithSeparator(target));
+}
+
+bool TreeArrivedOrNoSource(const std::string& source, const std::string& target)
+{
+    return !PathExists(source) || TreeArrived(source, target);
+}
+
+bool RecoverInterruptedSwap(const std::string& target)
+{
+    return target.empty() || UndoInterruptedSwap(target, Sibling(target, kRetiredMark));
 }
 
 bool ReplaceKernelData(const std::string& source, const std::string& target)
@@ -133,19 +164,27 @@ bool ReplaceKernelData(const std::string& source, const std::string& target)
         return false;   // nothing to carry back: the target keeps its data
     const std::string staging = Sibling(target, kStagingMark);
     const std::string retired = Sibling(target, kRetiredMark);
-    UndoInterruptedSwap(target, retired);
+    // A folder of the target that is a link cannot be set aside without
+    // taking what it points to along: the target keeps what it has.
+    for (const char* folder : kReplacedFolders) {
+        if (CFindEntries::IsLinkPath(target + folder))
+            return false;
+    }
+    if (!UndoInterruptedSwap(target, retired) || !ParkLeftovers(retired))
+        return false;
     CFileAndPathUtilities::RemoveDir(staging, true);
 
     // The new set: bpk keeps the target's files under the copied ones.
     bool complete = true;
     if (PathExists(target + "\\bpk")) {
         CFileAndPathUtilities::CopyDirRekursiv(target + "\\bpk\\", staging + "\\bpk\\");
-        complete = TreeArrived(target + "\\bpk", staging + "\\bpk");
+        complete = TreeArrivedOrNoSource(target + "\\bpk", staging + "\\bpk");
     }
     if (complete) {
         CFileAndPathUtilities::CopyHbciKernelData(source, staging);
         for (const char* folder : kReplacedFolders)
-            complete = complete && PathExists(staging + folder) && TreeArrived(source + folder, staging + folder);
+            complete = complete && PathExists(staging + folder) &&
+                       TreeArrivedOrNoSource(source + folder, staging + folder);
     }
     if (!complete) {
         CFileAndPathUtilities::RemoveDir(staging, true);

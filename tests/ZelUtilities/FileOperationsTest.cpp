@@ -152,6 +152,30 @@ TEST_F(FileOperations, ReplaceStringInMissingFileFailsAndCreatesNothing)
     EXPECT_FALSE(Exists(P("missing.txt")));
 }
 
+TEST_F(FileOperations, ReplaceStringInFileThatCannotBeWrittenFailsAndKeepsIt)
+{
+    ASSERT_TRUE(MakeFile(P("held.txt"), "alt alt"));
+    // Another program reads the file and lets nobody write or replace it.
+    HANDLE held = CreateFileA(P("held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    HANDLE writer = CreateFileA(P("held.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, writer);   // the fault: no write gets through
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+
+    EXPECT_FALSE(U::ReplaceStringInFile(P("held.txt"), "alt", "neu"));
+    CloseHandle(held);
+    EXPECT_EQ("alt alt", ReadAll(P("held.txt")));
+    EXPECT_EQ((std::vector<std::string>{"held.txt"}), testsupport::ListTree(m_dir.Path()));
+
+    // Once it is free, the same call replaces the text.
+    EXPECT_TRUE(U::ReplaceStringInFile(P("held.txt"), "alt", "neu"));
+    EXPECT_EQ("neu neu", ReadAll(P("held.txt")));
+    EXPECT_EQ((std::vector<std::string>{"held.txt"}), testsupport::ListTree(m_dir.Path()));
+}
+
 TEST_F(FileOperations, SaveByteVector)
 {
     const std::vector<unsigned char> bytes = {'a', 0, 'b', 0xFF};

@@ -137,6 +137,58 @@ TEST_F(BankData, AppStopWithoutHostKernelKeepsTheDriveKernelData)
     EXPECT_TRUE(Exists(Data() + "\\reg.xml"));
 }
 
+// A kernel-data swap cut short left the drive's bpd set aside in "hbkerne_".
+// While that folder cannot be moved back, the set aside stays whole.
+TEST_F(BankData, InterruptedSwapKeepsTheSetAsideUntilItIsBack)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    const std::string retired = Data() + "\\hbkerne_";
+    ASSERT_TRUE(testsupport::MakeDirs(retired));
+    ASSERT_TRUE(MoveFileA((Data() + "\\hbkernel\\bpd").c_str(), (retired + "\\bpd").c_str()));
+    ASSERT_TRUE(WriteFileBytes(retired + "\\bpd\\drive-only.bpd", "only on the drive"));
+    {
+        // Another program holds the folder set aside without letting it be moved.
+        HANDLE held = CreateFileA((retired + "\\bpd").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        EXPECT_FALSE(MoveFileA((retired + "\\bpd").c_str(), Local("probe").c_str()));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+        LaunchU3("-u3appstop");
+        CloseHandle(held);
+    }
+    // The move back failed, and nothing of the set aside is gone.
+    EXPECT_FALSE(Exists(Data() + "\\hbkernel\\bpd"));
+    EXPECT_TRUE(FileHolds(retired + "\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_TRUE(FileHolds(retired + "\\bpd\\drive-only.bpd", "only on the drive"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\upd\\customer.upd", "customer upd"));
+
+    // Free again: the next stop puts it back and then saves the host's set.
+    LaunchU3("-u3appstop");
+    EXPECT_FALSE(Exists(retired));
+    EXPECT_EQ(ListTree(Host() + "\\hbkernel\\bpd"), ListTree(Data() + "\\hbkernel\\bpd"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+}
+
+// A host configuration after a swap cut short gives the host the whole set,
+// so that the next stop does not save a set without the folder set aside.
+TEST_F(BankData, HostConfigurationAfterAnInterruptedSwapTakesTheWholeSet)
+{
+    FillDrive();
+    const std::string retired = Data() + "\\hbkerne_";
+    ASSERT_TRUE(testsupport::MakeDirs(retired));
+    ASSERT_TRUE(MoveFileA((Data() + "\\hbkernel\\bpd").c_str(), (retired + "\\bpd").c_str()));
+
+    LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_FALSE(Exists(retired));
+
+    LaunchU3("-u3appstop");
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_FALSE(Exists(retired));
+}
+
 // ---- empty environment paths
 
 // Runs with the current drive E: (the working directory lies on it), so that

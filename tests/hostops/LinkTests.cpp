@@ -1,0 +1,110 @@
+// Directory links (planted with "ln -s") in the host's and the drive's kernel
+// folders: the launcher never deletes, empties or copies through one.
+#include "HostOpsSupport.h"
+
+#include "common/PlantedLinks.h"
+
+namespace hostops {
+namespace {
+
+using Names = std::vector<std::string>;
+using testsupport::CPlantedLink;
+using testsupport::ListTreeStoppingAtLinks;
+using testsupport::WriteFileBytes;
+
+class LinkedFolders : public CHostOpsTest {
+protected:
+    std::string Outside() const { return Local("outside"); }
+    void MakeOutside()
+    {
+        ASSERT_TRUE(testsupport::MakeDirs(Outside() + "\\deep"));
+        ASSERT_TRUE(WriteFileBytes(Outside() + "\\o1.txt", "outside one"));
+        ASSERT_TRUE(WriteFileBytes(Outside() + "\\deep\\o2.txt", "outside two"));
+    }
+    void ExpectOutsideUntouched()
+    {
+        EXPECT_EQ((Names{"deep\\", "deep\\o2.txt", "o1.txt"}), testsupport::ListTree(Outside()));
+        EXPECT_TRUE(FileHolds(Outside() + "\\o1.txt", "outside one"));
+        EXPECT_TRUE(FileHolds(Outside() + "\\deep\\o2.txt", "outside two"));
+    }
+    // "rm -rf" takes links away without following them.
+    static void RemoveWithoutFollowing(const std::string& folder)
+    {
+        const std::string unixName = testsupport::UnixNameOf(folder);
+        ASSERT_FALSE(unixName.empty());
+        ASSERT_TRUE(testsupport::RunUnix({"/bin/rm", "-rf", unixName}));
+    }
+};
+
+TEST_F(LinkedFolders, HostCleanupLeavesTheFolderALinkPointsTo)
+{
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(Exists(Host() + "\\hbkernel\\bpd\\customer.bpd"));
+    MakeOutside();
+    CPlantedLink link(Host() + "\\hbkernel\\bpd\\ext", Outside());
+    ASSERT_TRUE(link.Planted());
+
+    const LauncherRun run = LaunchU3("-u3hostcleanup");
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(run.boxes.empty());
+    ExpectOutsideUntouched();
+    // Everything else is gone; the platform here does not let a program remove
+    // the link itself, so it stays with the folders that hold it.
+    EXPECT_EQ((Names{"hbkernel\\", "hbkernel\\bpd\\", "hbkernel\\bpd\\ext@"}), ListTreeStoppingAtLinks(Host()));
+}
+
+TEST_F(LinkedFolders, AppStopLeavesTheFolderALinkOnTheDrivePointsTo)
+{
+    for (const char* folder : {"bpd", "upd"}) {
+        SCOPED_TRACE(folder);
+        FillDrive();
+        MakeOutside();
+        {
+            CPlantedLink link(Data() + "\\hbkernel\\" + folder + "\\ext", Outside());
+            ASSERT_TRUE(link.Planted());
+            LaunchU3("-u3hostconfig");
+            // Not copied through the link (and not recreated on the host).
+            EXPECT_FALSE(Exists(Host() + "\\hbkernel\\" + folder + "\\ext"));
+            EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+
+            ASSERT_TRUE(WriteFileBytes(Host() + "\\hbkernel\\bpd\\new.bpd", "new bpd"));
+            const LauncherRun run = LaunchU3("-u3appstop");
+            EXPECT_TRUE(run.boxes.empty());
+            ExpectOutsideUntouched();
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\new.bpd", "new bpd"));
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\upd\\customer.upd", "customer upd"));
+
+            // What the link left behind does not stop the next stop from saving.
+            ASSERT_TRUE(WriteFileBytes(Host() + "\\hbkernel\\upd\\second.upd", "second upd"));
+            LaunchU3("-u3appstop");
+            ExpectOutsideUntouched();
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\upd\\second.upd", "second upd"));
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\new.bpd", "new bpd"));
+        }
+        RemoveWithoutFollowing(Data());
+        RemoveWithoutFollowing(Host());
+        RemoveWithoutFollowing(Outside());
+        ASSERT_TRUE(testsupport::MakeDirs(Data()));
+        ASSERT_TRUE(testsupport::MakeDirs(Host()));
+    }
+}
+
+TEST_F(LinkedFolders, HostConfigurationDoesNotGoRoundALinkToItsOwnParent)
+{
+    FillDrive();
+    CPlantedLink loop(Exec() + "\\hbkernel\\loop", Exec() + "\\hbkernel");
+    ASSERT_TRUE(loop.Planted());
+
+    const LauncherRun run = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(run.boxes.empty());
+    // The default folder without the link, overlaid with the customer's data.
+    EXPECT_EQ((Names{"bpd\\", "bpd\\customer.bpd", "bpk\\", "bpk\\customer.bpk", "bpk\\default.bpk", "kernel.ini",
+                     "ptsec\\", "ptsec\\default.sec", "upd\\", "upd\\customer.upd"}),
+              ListTreeStoppingAtLinks(Host() + "\\hbkernel"));
+    EXPECT_TRUE(Exists(Host() + "\\orbwusb.exe"));
+}
+
+}  // namespace
+}  // namespace hostops
