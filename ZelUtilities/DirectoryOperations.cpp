@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "ZelUtilities/FindEntries.h"
+#include "classlib/Scoped.h"
 #ifndef ZEL_LOKSET_VARIANT
 #include "ZelUtilities/ZelDate.h"
 #endif
@@ -52,19 +53,18 @@ void ClearReadOnly(const std::string& path, const WIN32_FIND_DATAA& entry)
 // True when it is gone.
 bool RemoveLink(const std::string& path)
 {
-    HANDLE link = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (link == INVALID_HANDLE_VALUE)
+    const CScopedFile link(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!link)
         return false;
     bool removed = false;
     FILE_ATTRIBUTE_TAG_INFO opened = {};
-    if (GetFileInformationByHandleEx(link, FileAttributeTagInfo, &opened, sizeof(opened)) &&
+    if (GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &opened, sizeof(opened)) &&
         (opened.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         FILE_DISPOSITION_INFO disposition = {TRUE};
-        removed = SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+        removed = SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
     }
-    CloseHandle(link);
     return removed;
 }
 

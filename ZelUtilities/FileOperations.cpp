@@ -12,6 +12,7 @@
 
 #ifndef ZEL_LOKSET_VARIANT
 #include "ZelUtilities/ZelException.h"
+#include "classlib/Scoped.h"
 #endif
 
 bool CFileAndPathUtilities::FileExists(std::string path)
@@ -113,15 +114,16 @@ bool ReplaceFileContent(const std::string& path, const std::string& content)
 {
     std::string beside = path;
     beside.back() = beside.back() == '~' ? '-' : '~';
-    HANDLE file = CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CScopedFile file(CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+    if (!file)
         return false;
     DWORD written = 0;
     const bool complete = (content.empty() ||
-                           (WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                           (WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
                             written == content.size())) &&
-                          FlushFileBuffers(file);
-    CloseHandle(file);
+                          FlushFileBuffers(file.Get());
+    file.Reset();
     if (complete && MoveFileExA(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     DeleteFileA(beside.c_str());

@@ -15,16 +15,16 @@ const WIN32_FIND_DATAA* CFindEntries::Next()
         if (!m_started) {
             m_started = true;
             // The basic level spares the short (8.3) names, which no walk uses.
-            m_find = FindFirstFileExA(m_pattern.c_str(), FindExInfoBasic, &m_data,
-                                      FindExSearchNameMatch, nullptr, 0);
-            if (m_find == INVALID_HANDLE_VALUE) {
+            m_find.Reset(FindFirstFileExA(m_pattern.c_str(), FindExInfoBasic, &m_data,
+                                          FindExSearchNameMatch, nullptr, 0));
+            if (!m_find) {
                 Stop(GetLastError());
                 return nullptr;
             }
         } else {
-            if (m_find == INVALID_HANDLE_VALUE)
+            if (!m_find)
                 return nullptr;
-            if (!FindNextFileA(m_find, &m_data)) {
+            if (!FindNextFileA(m_find.Get(), &m_data)) {
                 Stop(GetLastError());
                 return nullptr;
             }
@@ -52,8 +52,5 @@ void CFindEntries::Stop(DWORD error)
 
 void CFindEntries::Close()
 {
-    if (m_find != INVALID_HANDLE_VALUE) {
-        FindClose(m_find);
-        m_find = INVALID_HANDLE_VALUE;
-    }
+    m_find.Reset();
 }

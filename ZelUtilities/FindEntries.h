@@ -12,6 +12,8 @@
 #include <windows.h>
 #include <string>
 
+#include "classlib/Scoped.h"
+
 class CFindEntries {
 public:
     explicit CFindEntries(std::string pattern) : m_pattern(std::move(pattern)) {}
@@ -46,7 +48,7 @@ private:
     void Stop(DWORD error);
 
     std::string m_pattern;
-    HANDLE m_find = INVALID_HANDLE_VALUE;
+    CScopedFind m_find;
     bool m_started = false;
     DWORD m_error = ERROR_SUCCESS;
     WIN32_FIND_DATAA m_data = {};

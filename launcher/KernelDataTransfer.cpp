@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/Scoped.h"
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "ZelUtilities/FindEntries.h"
 
@@ -31,22 +32,12 @@ bool PathExists(const std::string& path)
     return _access(path.c_str(), 0) == 0;
 }
 
-class CFileHandle {
-public:
-    CFileHandle() = default;
-    ~CFileHandle() { if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle); }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    bool OpenForReading(const std::string& path)
-    {
-        m_handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        return m_handle != INVALID_HANDLE_VALUE;
-    }
-    HANDLE Get() const { return m_handle; }
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
+// Opened for a sequential read of the whole file.
+CScopedFile OpenForReading(const std::string& path)
+{
+    return CScopedFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
 
 std::string WithSeparator(const std::string& folder)
 {
@@ -123,8 +114,9 @@ bool ParkLeftovers(const std::string& retired)
 
 bool SameContent(const std::string& first, const std::string& second)
 {
-    CFileHandle a, b;
-    if (!a.OpenForReading(first) || !b.OpenForReading(second))
+    const CScopedFile a = OpenForReading(first);
+    const CScopedFile b = OpenForReading(second);
+    if (!a || !b)
         return false;
     LARGE_INTEGER sizeA, sizeB;
     if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)

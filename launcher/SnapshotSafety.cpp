@@ -13,6 +13,7 @@
 #include <string>
 
 #include "classlib/File.h"
+#include "classlib/Scoped.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
@@ -27,11 +28,8 @@ std::string InDataFolder(const std::string& dataPath, const char* name)
 
 bool SettingsKeyExists()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    CScopedKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kSettingsKey, 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
@@ -152,10 +150,8 @@ void COrbwusbApp::KeepLeftoverSettingsIfDifferent(const std::string& dataPath, c
 {
     // The key as restored from the snapshot, before the launcher adds its values;
     // an empty key when there was nothing to restore.
-    if (HKEY key = CRegistry::OpenOrCreateKeyPath({CString("HKEY_CURRENT_USER"),
-                                                   CString(orbnames::kSettingsKeyParent),
-                                                   CString(orbnames::kSettingsKeyName)}))
-        RegCloseKey(key);
+    CRegistry::OpenOrCreateKeyPath({CString("HKEY_CURRENT_USER"), CString(orbnames::kSettingsKeyParent),
+                                    CString(orbnames::kSettingsKeyName)});
     bool same = false;
     const std::string scratch = HostScratchFile();
     if (!scratch.empty()) {

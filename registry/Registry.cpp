@@ -5,33 +5,13 @@
 #include <iterator>
 
 #include "classlib/MessageBox.h"
+#include "classlib/Scoped.h"
 #include "registry/AsciiText.h"
 
 namespace {
 
 const char kDefaultName[] = "(Default)";
 const char kValueNotSet[] = "(value not set)";
-
-// Owns one HKEY; predefined roots are never closed.
-class CKeyHandle {
-public:
-    CKeyHandle() = default;
-    explicit CKeyHandle(HKEY key) : m_key(key) {}
-    ~CKeyHandle() { Close(); }
-    CKeyHandle(const CKeyHandle&) = delete;
-    CKeyHandle& operator=(const CKeyHandle&) = delete;
-    HKEY* Out() { Close(); return &m_key; }
-    HKEY Get() const { return m_key; }
-    void Close()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 struct RootEntry {
     const char* name;
@@ -130,7 +110,7 @@ RegDeleteKeyExWProc DeleteKeyExFunction()
 bool DeleteTree(HKEY parent, const WCHAR* name)
 {
     {
-        CKeyHandle key;
+        CScopedKey key;
         if (RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_WRITE, key.Out()) != ERROR_SUCCESS)
             return false;
         WCHAR subName[256];
@@ -229,13 +209,14 @@ void AppendUnit(std::vector<BYTE>& data, unsigned unit)
 bool CRegistry::SetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
                                const std::string& text)
 {
-    HKEY raw = nullptr;
-    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &raw,
+    CScopedKey key;
+    if (RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(),
                         nullptr) != ERROR_SUCCESS)
         return false;
-    LONG setStatus = RegSetValueExA(raw, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>(text.size() + 1));
-    LONG closeStatus = RegCloseKey(raw);
+    LONG setStatus = RegSetValueExA(key.Get(), valueName.c_str(), 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
+    // The result includes the close, so this one is closed by hand.
+    LONG closeStatus = RegCloseKey(key.Release());
     return setStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
 }
 
@@ -248,7 +229,7 @@ bool CRegistry::GetStringValue(HKEY root, const std::string& subKey, const std::
                                std::string& text)
 {
     text.clear();
-    CKeyHandle key;
+    CScopedKey key;
     if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
         return false;
     DWORD size = 0;
@@ -264,7 +245,7 @@ bool CRegistry::GetStringValue(HKEY root, const std::string& subKey, const std::
 
 bool CRegistry::DeleteValue(HKEY root, const std::string& subKey, const std::string& valueName)
 {
-    CKeyHandle key;
+    CScopedKey key;
     if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
         return false;
     return RegDeleteValueA(key.Get(), valueName.c_str()) == ERROR_SUCCESS;
@@ -275,7 +256,7 @@ bool CRegistry::DeleteKey(HKEY root, const std::string& parentSubKey, const std:
     // An empty name would open the parent itself and wipe it.
     if (keyName.empty())
         return false;
-    CKeyHandle parent;
+    CScopedKey parent;
     if (RegOpenKeyExA(root, parentSubKey.c_str(), 0, KEY_READ | KEY_WRITE, parent.Out()) != ERROR_SUCCESS)
         return false;
     return DeleteTree(parent.Get(), Utf8ToWide(AnsiToUtf8(CString(keyName))).c_str());
@@ -303,10 +284,10 @@ LONG CRegistry::OpenKeyByRootName(const CString& rootName, const CString& subKey
     return RegOpenKeyA(root, subKey, key);
 }
 
-HKEY CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
+CScopedKey CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
 {
     if (names.empty())
-        return nullptr;
+        return CScopedKey();
     const CString& rootName = names.front();
     CString subKey;
     for (size_t i = 1; i < names.size(); ++i) {
@@ -316,24 +297,28 @@ HKEY CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
     }
     HKEY root = RootFromName(rootName);
     if (!root)
-        return nullptr;
+        return CScopedKey();
     // Creating opens an existing key too, in one call; opening is the fallback for a key
     // that exists where nothing may be created.
-    HKEY key = nullptr;
-    if (RegCreateKeyA(root, subKey, &key) == ERROR_SUCCESS)
+    // A path that names only a root gets a handle of its own (the root itself is not ours).
+    CScopedKey key;
+    if (subKey.IsEmpty()) {
+        if (RegOpenKeyExA(root, nullptr, 0, KEY_READ | KEY_WRITE, key.Out()) == ERROR_SUCCESS)
+            return key;
+    } else if (RegCreateKeyA(root, subKey, key.Out()) == ERROR_SUCCESS ||
+               OpenKeyByRootName(rootName, subKey, key.Out()) == ERROR_SUCCESS) {
         return key;
-    if (OpenKeyByRootName(rootName, subKey, &key) == ERROR_SUCCESS)
-        return key;
+    }
     CString message;
     message.Format("couldn't create key %s\\%s", rootName.GetString(), subKey.GetString());
     ReportToUser(message);
-    return nullptr;
+    return CScopedKey();
 }
 
-HKEY CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
+CScopedKey CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
 {
     if (names.empty())
-        return nullptr;
+        return CScopedKey();
     const CString& rootName = names.front();
     CString subKey;
     for (size_t i = 1; i < names.size(); ++i) {
@@ -343,19 +328,21 @@ HKEY CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
     }
     HKEY root = RootFromName(rootName);
     if (!root)
-        return nullptr;
+        return CScopedKey();
     const CWideText wideSubKey = Utf8ToWide(subKey);
-    HKEY key = nullptr;
-    if (WithinKeyLimits(wideSubKey)) {
-        if (RegCreateKeyW(root, wideSubKey.c_str(), &key) == ERROR_SUCCESS)
+    CScopedKey key;
+    if (wideSubKey.empty()) {
+        if (RegOpenKeyExW(root, nullptr, 0, KEY_READ | KEY_WRITE, key.Out()) == ERROR_SUCCESS)
             return key;
-        if (RegOpenKeyW(root, wideSubKey.c_str(), &key) == ERROR_SUCCESS)
+    } else if (WithinKeyLimits(wideSubKey)) {
+        if (RegCreateKeyW(root, wideSubKey.c_str(), key.Out()) == ERROR_SUCCESS ||
+            RegOpenKeyW(root, wideSubKey.c_str(), key.Out()) == ERROR_SUCCESS)
             return key;
     }
     CString message;
     message.Format("couldn't create key %s\\%s", Utf8ToAnsi(rootName).GetString(), Utf8ToAnsi(subKey).GetString());
     ReportToUser(message);
-    return nullptr;
+    return CScopedKey();
 }
 
 void CRegistry::SortValues(CRegValueList& values)

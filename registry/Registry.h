@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Scoped.h"
 #include "classlib/String.h"
 
 namespace XMLlib {
@@ -81,9 +82,9 @@ public:
     // *key is cleared first. An empty subKey opens the root itself.
     static LONG OpenKeyByRootName(const CString& rootName, const CString& subKey, HKEY* key);
     // names = root name, then one name per level. Opens the key, or creates the missing
-    // path; the caller closes the result. nullptr on failure; a known root whose path cannot
+    // path; the result owns it. Empty on failure; a known root whose path cannot
     // be created also shows "couldn't create key %s\%s".
-    static HKEY OpenOrCreateKeyPath(const std::vector<CString>& names);
+    static CScopedKey OpenOrCreateKeyPath(const std::vector<CString>& names);
     // Appends one record per value of the key in the order SortValues gives; a key without
     // a set unnamed value gets a "(Default)" / "(value not set)" record in front. The unnamed
     // value is rendered in the text form of its type, like any other.
@@ -118,7 +119,7 @@ public:
     // functions. Their messages show the names in CP_ACP, as the ANSI forms do. A path with a
     // level longer than 255 UTF-16 units or deeper than 512 levels is not created (the
     // registry's limits, which not every implementation of the wide functions checks).
-    static HKEY OpenOrCreateKeyPathUtf8(const std::vector<CString>& names);
+    static CScopedKey OpenOrCreateKeyPathUtf8(const std::vector<CString>& names);
     static bool SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
                                      const CString& typeName);
 

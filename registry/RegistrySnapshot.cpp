@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "classlib/MessageBox.h"
+#include "classlib/Scoped.h"
 #include "registry/AsciiText.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -338,9 +339,11 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CEx
     const int slash = keyPath.Find('\\');
     const CString rootName = slash < 0 ? keyPath : keyPath.Left(slash);
     const CString subKey = slash < 0 ? CString() : keyPath.Mid(slash + 1);
-    HKEY rawKey = nullptr;
-    if (OpenKeyByRootName(rootName, subKey, &rawKey) != ERROR_SUCCESS)
+    HKEY opened = nullptr;
+    if (OpenKeyByRootName(rootName, subKey, &opened) != ERROR_SUCCESS)
         return false;   // nothing written: an older file stays as it is
+    // A bare root name opens the predefined root itself, which is not ours to close.
+    CScopedKey key(opened == RootFromName(rootName) ? nullptr : opened);
 
     // Write beside the target and swap it in only when complete, so that a cancelled or
     // failed export never leaves a truncated snapshot behind.
@@ -357,12 +360,10 @@ bool CRegistry::ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CEx
         element.WriteStartTag(writer, +1, true, true);
     }
     bool incomplete = false;
-    const bool finished = ExportKeyTree(writer, CString(), rawKey, incomplete);
+    const bool finished = ExportKeyTree(writer, CString(), opened, incomplete);
     for (size_t i = 0; i < levels.size(); ++i)
         XMLlib::XmlElement("k").WriteEndTag(writer, -1, true, true);
-    // A predefined root opened by its bare name is not ours to close.
-    if (rawKey != RootFromName(rootName))
-        RegCloseKey(rawKey);
+    key.Reset();
 
     result = !finished ? CExportOutcome::Cancelled
                        : (incomplete ? CExportOutcome::Incomplete : CExportOutcome::Complete);
@@ -449,13 +450,12 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
         }
         if (length == 0)
             continue;
-        HKEY subKey = nullptr;
-        if (RegOpenKeyExW(key, subName.data(), 0, KEY_READ, &subKey) != ERROR_SUCCESS) {
+        CScopedKey subKey;
+        if (RegOpenKeyExW(key, subName.data(), 0, KEY_READ, subKey.Out()) != ERROR_SUCCESS) {
             incomplete = true;   // left out; the others are still written
             continue;
         }
-        const bool written = ExportKeyTree(writer, WideToUtf8(subName.data(), length), subKey, incomplete);
-        RegCloseKey(subKey);
+        const bool written = ExportKeyTree(writer, WideToUtf8(subName.data(), length), subKey.Get(), incomplete);
         if (!written)
             return false;
     }
@@ -470,7 +470,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
 {
     struct OpenEntry {
         CString name;
-        HKEY key;   // nullptr for a key above the allowed root, which is only passed through
+        CScopedKey key;   // empty for a key above the allowed root, which is only passed through
     };
     reader.SetShowErrors(true);
     reader.SetFileName(fileName);
@@ -489,11 +489,9 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             if (stack.empty())
                 break;
             if (EqualsNoCaseAscii(element, "k")) {
-                if (stack.back().key)
-                    RegCloseKey(stack.back().key);
                 stack.pop_back();
             } else if (EqualsNoCaseAscii(element, "v")) {
-                if (!SetValueFromUtf8Text(stack.back().key, pendingName, pendingText, pendingType))
+                if (!SetValueFromUtf8Text(stack.back().key.Get(), pendingName, pendingText, pendingType))
                     valueRefused = true;
                 pendingName.Empty();
                 pendingText.Empty();
@@ -509,7 +507,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             value = UnescapeMarkup(value);
             reader.GetName(element);
             if (EqualsNoCaseAscii(name, "name") && EqualsNoCaseAscii(element, "k")) {
-                stack.push_back({value, nullptr});
+                stack.push_back({value, CScopedKey()});
                 std::vector<CString> names;
                 names.reserve(stack.size());
                 for (const OpenEntry& entry : stack)
@@ -546,10 +544,6 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
         }
     }
 
-    for (const OpenEntry& entry : stack) {
-        if (entry.key)
-            RegCloseKey(entry.key);
-    }
     if (outcome) {
         if (!result) {
             *outcome = CImportOutcome::KeyRefused;
@@ -571,6 +565,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             }
         }
     }
+    stack.clear();   // closes the keys still open
     reader.Close();
     return result;
 }

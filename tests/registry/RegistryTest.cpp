@@ -168,16 +168,16 @@ TEST(RegistryBuildingBlocks, OpenOrCreateKeyPath)
     names.push_back("");        // an empty entry adds nothing
     names.push_back("Neu");
     names.push_back("Tiefer");
-    HKEY created = CRegistry::OpenOrCreateKeyPath(names);
-    ASSERT_NE(nullptr, created);
-    RegCloseKey(created);
+    CScopedKey created = CRegistry::OpenOrCreateKeyPath(names);
+    ASSERT_NE(nullptr, created.Get());
+    created.Reset();
     EXPECT_TRUE(regtest::KeyExists(HKEY_CURRENT_USER, sub + "\\Neu\\Tiefer"));
 
-    HKEY opened = CRegistry::OpenOrCreateKeyPath(names);   // now it exists
-    ASSERT_NE(nullptr, opened);
-    RegCloseKey(opened);
+    CScopedKey opened = CRegistry::OpenOrCreateKeyPath(names);   // now it exists
+    ASSERT_NE(nullptr, opened.Get());
+    opened.Reset();
 
-    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath({"HKEY_NOWHERE", "Software"}));
+    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath({"HKEY_NOWHERE", "Software"}).Get());
     EXPECT_TRUE(messages.Messages().empty());   // unknown roots stay silent
 
     // A volatile key cannot get a lasting subkey: creation fails and the user is told.
@@ -186,7 +186,7 @@ TEST(RegistryBuildingBlocks, OpenOrCreateKeyPath)
                                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr));
     RegCloseKey(volatileKey);
     std::vector<CString> blocked = {"HKEY_CURRENT_USER", (sub + "\\Fluechtig").c_str(), "Kind"};
-    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath(blocked));
+    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath(blocked).Get());
     ASSERT_EQ(1u, messages.Messages().size());
     EXPECT_EQ("couldn't create key HKEY_CURRENT_USER\\" + sub + "\\Fluechtig\\Kind", messages.Messages()[0]);
 }

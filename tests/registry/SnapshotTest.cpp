@@ -596,3 +596,79 @@ TEST_F(SnapshotTest, GeneratedTreesRoundTrip)
         ASSERT_TRUE(CRegistry().DeleteKey(HKEY_CURRENT_USER, Sub(), "Src"));
     }
 }
+
+// The import tells a file read to the end from one it could not open or read,
+// one it stopped on, one cut short and one whose keys it could not write.
+TEST_F(SnapshotTest, ImportTellsHowFarItGot)
+{
+    const std::string whole = SnapshotText(Hkcu("R"), {{1, "<v name=\"a\" value=\"1\"/>"}});
+    const std::string broken = SnapshotText(Hkcu("R"), {{1, "<v name=\"a\" value=\"1\"/>"}, {1, "<"}});
+    const std::string cut = whole.substr(0, whole.find("</k>"));
+    struct Case { const char* label; std::string text; bool hold; const char* allowed; CImportOutcome outcome; };
+    const Case cases[] = {
+        {"read to the end", whole, false, nullptr, CImportOutcome::Complete},
+        {"missing", std::string(), false, nullptr, CImportOutcome::FileNotRead},
+        {"held open by another program", whole, true, nullptr, CImportOutcome::FileNotRead},
+        {"a parse error", broken, false, nullptr, CImportOutcome::ParseError},
+        {"cut short with keys open", cut, false, nullptr, CImportOutcome::ParseError},
+        {"outside the allowed root", whole, false, "HKEY_CURRENT_USER\\Software\\Anderswo", CImportOutcome::KeyRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CMessageRecorder messages;
+        const std::string file = m_dir.Sub("outcome.xml");
+        DeleteFileA(file.c_str());
+        if (!c.text.empty())
+            ASSERT_TRUE(testsupport::WriteFileBytes(file, c.text));
+        HANDLE held = c.hold ? CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.hold, held != INVALID_HANDLE_VALUE);
+        XMLlib::XmlReader reader;
+        CImportOutcome outcome = CImportOutcome::Complete;
+        CRegistry::ImportKeys(reader, file.c_str(), c.allowed ? c.allowed : Hkcu().c_str(), &outcome);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_EQ(static_cast<int>(c.outcome), static_cast<int>(outcome));
+    }
+}
+
+// A complete export keeps the file it replaces under the name given; the first
+// one has nothing to keep. An incomplete image never replaces the target.
+TEST_F(SnapshotTest, ExportKeepsThePreviousGeneration)
+{
+    ASSERT_TRUE(CRegistry().SetStringValue(HKEY_CURRENT_USER, Sub("G"), "v", "eins"));
+    CSnapshotPlacement placement;
+    placement.previousGeneration = m_dir.Sub("reg.old").c_str();
+    placement.incompleteImage = m_dir.Sub("reg.new").c_str();
+    auto exportWith = [&](CExportOutcome& outcome) {
+        XMLlib::XmlWriter writer;
+        writer.SetFileName(RegXml().c_str());
+        const bool ok = CRegistry::ExportKey(writer, Hkcu("G").c_str(), &outcome, placement);
+        writer.Close();
+        return ok;
+    };
+    CExportOutcome outcome = CExportOutcome::KeyMissing;
+    ASSERT_TRUE(exportWith(outcome));
+    EXPECT_EQ(static_cast<int>(CExportOutcome::Complete), static_cast<int>(outcome));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_dir.Sub("reg.old").c_str()));
+    const std::string first = FileText(RegXml());
+
+    ASSERT_TRUE(CRegistry().SetStringValue(HKEY_CURRENT_USER, Sub("G"), "v", "zwei"));
+    ASSERT_TRUE(exportWith(outcome));
+    EXPECT_EQ(first, FileText(m_dir.Sub("reg.old")));
+    EXPECT_NE(first, FileText(RegXml()));
+    EXPECT_EQ((std::vector<std::string>{"reg.old", "reg.xml"}), DirectoryListing());
+}
+
+// A bare root name exports the root's tree; the predefined root is not the
+// export's to close and stays usable.
+TEST_F(SnapshotTest, BareRootNameExportsTheRootAndLeavesItOpen)
+{
+    ASSERT_TRUE(Export("HKEY_CURRENT_CONFIG", RegXml()));
+    EXPECT_EQ(0u, FileText(RegXml()).find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n <k name=\"HKEY_CURRENT_CONFIG\">"));
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_CONFIG, "", 0, KEY_READ, &key));
+    if (key)
+        RegCloseKey(key);
+    EXPECT_TRUE(CRegistry().SetStringValue(HKEY_CURRENT_USER, Sub("Danach"), "v", "1"));
+}
