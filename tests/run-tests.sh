@@ -53,7 +53,9 @@ timeout 120 "$WINESERVER" -w || echo "wineserver did not settle in 120 s" >&2
 export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_UNIX="$work/drive" ORB_TEST_WORK_UNIX="$work"
 export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
 status=0
-# Window tests drive another process's dialog under Wine; a rare timing miss there
-# gets one more try, and ctest reports it.
-ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 "$@" || status=$?
+# Every test runs once. Only the tests labelled "window" (they drive another
+# process's windows under Wine) get one more try after a rare timing miss, and
+# ctest reports it. Either run failing fails the script.
+ctest --test-dir "$build" --output-on-failure -LE window "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure --no-tests=ignore -L window --repeat until-pass:2 "$@" || status=$?
 exit $status

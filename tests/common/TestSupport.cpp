@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ProcessRun.h"
+
 namespace testsupport {
 
 std::string UnixToWinePath(const std::string& unixPath)
@@ -161,55 +163,12 @@ std::vector<std::string> ListTree(const std::string& root)
 ProcessResult RunProgram(const std::string& exe, const std::string& args, const std::string& workDir,
                          const std::vector<EnvChange>& env, DWORD timeoutMs)
 {
+    const ProcessOutcome outcome = RunProcess({exe, args, workDir, env}, timeoutMs);
     ProcessResult result;
-    // Build the child's environment from ours with the changes applied.
-    std::map<std::string, std::string> vars;   // key upper-cased for replacement, value "NAME=VALUE"
-    if (char* block = GetEnvironmentStringsA()) {
-        for (const char* p = block; *p; p += strlen(p) + 1) {
-            std::string entry = p;
-            size_t eq = entry.find('=', 1);
-            if (eq == std::string::npos)
-                continue;
-            std::string key = entry.substr(0, eq);
-            std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-            vars[key] = entry;
-        }
-        FreeEnvironmentStringsA(block);
-    }
-    for (const EnvChange& change : env) {
-        std::string key = change.name;
-        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-        if (change.unset)
-            vars.erase(key);
-        else
-            vars[key] = change.name + "=" + change.value;
-    }
-    std::string block;
-    for (const auto& entry : vars) {
-        block += entry.second;
-        block.push_back('\0');
-    }
-    block.push_back('\0');
-
-    std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    std::vector<char> mutableCommand(commandLine.begin(), commandLine.end());
-    mutableCommand.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, 0, &block[0],
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process))
-        return result;
-    result.started = true;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-        result.finished = true;
-        GetExitCodeProcess(process.hProcess, &result.exitCode);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    result.started = outcome.started;
+    result.finished = outcome.finished;
+    if (outcome.finished)
+        result.exitCode = outcome.exitCode;
     return result;
 }
 

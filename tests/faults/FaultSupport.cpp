@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MsgBoxAnswerer.h"
+#include "common/ProcessRun.h"
 
 namespace faults {
 
@@ -17,55 +18,6 @@ std::string AgentFolder()
     if (length == 0 || length >= MAX_PATH)
         return std::string();
     return testsupport::UnixToWinePath(unixPath);
-}
-
-std::string EnvironmentBlock(const std::vector<EnvChange>& changes)
-{
-    std::map<std::string, std::string> vars;   // upper-case name -> "NAME=VALUE"
-    if (char* block = GetEnvironmentStringsA()) {
-        for (const char* p = block; *p; p += strlen(p) + 1) {
-            const std::string entry = p;
-            const size_t eq = entry.find('=', 1);
-            if (eq == std::string::npos)
-                continue;
-            std::string key = entry.substr(0, eq);
-            std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-            vars[key] = entry;
-        }
-        FreeEnvironmentStringsA(block);
-    }
-    for (const EnvChange& change : changes) {
-        std::string key = change.name;
-        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-        if (change.unset)
-            vars.erase(key);
-        else
-            vars[key] = change.name + "=" + change.value;
-    }
-    std::string block;
-    for (const auto& entry : vars) {
-        block += entry.second;
-        block.push_back('\0');
-    }
-    block.push_back('\0');
-    return block;
-}
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::string bytes;
-    std::vector<std::string> lines;
-    if (!testsupport::ReadFileBytes(path, bytes))
-        return lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 void ReadTreeInto(const std::string& folder, const std::string& prefix, FileMap& files)
@@ -237,6 +189,26 @@ void CFaultTest::TearDown()
     hostops::CHostOpsTest::TearDown();
 }
 
+bool CLauncherProcess::Running() const
+{
+    return WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool CLauncherProcess::Hold()
+{
+    if (m_held)
+        return true;
+    m_held = SuspendThread(m_process.hThread) != static_cast<DWORD>(-1);
+    return m_held;
+}
+
+void CLauncherProcess::Release()
+{
+    if (m_held)
+        ResumeThread(m_process.hThread);
+    m_held = false;
+}
+
 FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvChange>& env, const RunHooks& hooks,
                                 DWORD timeoutMs)
 {
@@ -246,31 +218,19 @@ FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvCh
     DeleteFileA(traceFile.c_str());
     std::vector<EnvChange> changes = env;
     changes.push_back({"ORBWUSB_TRACE", traceFile});
-    std::string block = EnvironmentBlock(changes);
-    std::string commandLine = "\"" + exe + "\" " + args;
-    std::vector<char> mutableCommand(commandLine.begin(), commandLine.end());
-    mutableCommand.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, 0, &block[0],
-                        m_local.Path().c_str(), &startup, &process)) {
-        ADD_FAILURE() << "orbwusb.exe did not start";
-        return result;
-    }
-    result.run.started = true;
-    const DWORD begin = GetTickCount();
     int boxIndex = 0;
-    for (;;) {
-        if (WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0) {
-            result.run.finished = true;
-            break;
-        }
-        if (hooks.onTick && hooks.onTick(ReadLines(traceFile))) {
-            TerminateProcess(process.hProcess, 9);
-            WaitForSingleObject(process.hProcess, 10000);
-            result.killed = true;
-            break;
+    testsupport::ProcessHooks watch;
+    watch.pollMs = 2;
+    watch.killCode = kKillCode;
+    watch.onPoll = [&](const PROCESS_INFORMATION& process) {
+        if (hooks.onTick && hooks.onTick(testsupport::ReadLines(traceFile)))
+            return true;
+        if (hooks.onTickWithLauncher) {
+            CLauncherProcess launcher(process);
+            if (hooks.onTickWithLauncher(testsupport::ReadLines(traceFile), launcher)) {
+                launcher.KeepHeld();   // ended while held: it takes no further step
+                return true;
+            }
         }
         for (const testsupport::MessageBoxInfo& box : testsupport::FindMessageBoxes(process.dwProcessId)) {
             const SeenBox seen{box.caption, box.text, true};
@@ -280,18 +240,27 @@ FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvCh
             ++boxIndex;
             testsupport::AnswerMessageBox(box, IDOK, 10000);
         }
-        if (GetTickCount() - begin > timeoutMs) {
-            ADD_FAILURE() << "orbwusb.exe " << args << " hangs";
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 5000);
-            break;
-        }
+        return false;
+    };
+    const testsupport::ProcessOutcome outcome =
+        testsupport::RunProcess({exe, args, m_local.Path(), changes}, timeoutMs, watch);
+    if (!outcome.started) {
+        ADD_FAILURE() << "orbwusb.exe did not start";
+        return result;
     }
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    result.run.trace = ReadLines(traceFile);
+    if (outcome.timedOut)
+        ADD_FAILURE() << "orbwusb.exe " << args << " hangs";
+    result.run.started = true;
+    result.run.finished = outcome.finished;
+    result.killed = outcome.killed;
+    result.exitCode = outcome.exitCode;
+    result.run.trace = testsupport::ReadLines(traceFile);
     return result;
+}
+
+bool Finished(const std::vector<std::string>& trace)
+{
+    return std::find(trace.begin(), trace.end(), "progress 100") != trace.end();
 }
 
 hostops::RegTree CFaultTest::Settings() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "HostOpsSupport.h"
 
@@ -35,6 +36,30 @@ bool WriteTree(const std::string& folder, const FileMap& files);
 // A file of the given size with varied bytes.
 std::string Bytes(const std::string& seed, size_t size);
 
+// The exit code of a launcher ended by a hook.
+constexpr UINT kKillCode = 9;
+
+// The running launcher as a hook sees it: it can be held still (its main thread
+// suspended) for a change that must land while it runs; it goes on when the
+// hook returns.
+class CLauncherProcess {
+public:
+    explicit CLauncherProcess(const PROCESS_INFORMATION& process) : m_process(process) {}
+    ~CLauncherProcess() { if (!m_keepHeld) Release(); }
+    CLauncherProcess(const CLauncherProcess&) = delete;
+    CLauncherProcess& operator=(const CLauncherProcess&) = delete;
+    // Not yet ended.
+    bool Running() const;
+    // True once its main thread is suspended.
+    bool Hold();
+    void Release();
+    void KeepHeld() { m_keepHeld = true; }
+private:
+    PROCESS_INFORMATION m_process;
+    bool m_held = false;
+    bool m_keepHeld = false;
+};
+
 // What a run may be interrupted by. Called every few milliseconds while the
 // launcher runs; may act on the drive. Returning true ends the launcher at once
 // (TerminateProcess), the way a pulled plug or a task manager would.
@@ -43,6 +68,8 @@ struct RunHooks {
     std::function<void(int index, const SeenBox& box)> onBox;
     // With the trace lines so far.
     std::function<bool(const std::vector<std::string>& trace)> onTick;
+    // The same with the launcher itself, for faults that must land while it runs.
+    std::function<bool(const std::vector<std::string>& trace, CLauncherProcess& launcher)> onTickWithLauncher;
 };
 
 struct FaultRun {
@@ -50,6 +77,9 @@ struct FaultRun {
     bool killed = false;
     DWORD exitCode = 0;
 };
+
+// True when the trace holds the run's last progress step: the run came to its end.
+bool Finished(const std::vector<std::string>& trace);
 
 class CFaultTest : public hostops::CHostOpsTest {
 protected:

@@ -1,6 +1,7 @@
 // The launcher ended at many points of an application stop: the snapshot on
 // the drive is always the complete old file or the complete new one, the
-// kernel data a whole set, and the next stop writes everything.
+// kernel data a whole set, and the next stop writes everything. Every point
+// must really cut the stop: a run that ends before its point fails the case.
 // ORB_FAULT_KILL_POINTS sets the number of points (tests/faults/kill-sweep.sh
 // runs many).
 #include "FaultSupport.h"
@@ -79,7 +80,9 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     };
     const FaultRun full = LaunchWith("-u3appstop", U3Environment(), timing);
     ASSERT_TRUE(full.run.finished);
-    const DWORD saveTime = saveBegan ? GetTickCount() - saveBegan : 500;
+    ASSERT_TRUE(Finished(full.run.trace));
+    ASSERT_NE(0u, saveBegan) << "the save was never seen under way";
+    DWORD saveTime = GetTickCount() - saveBegan;
     const std::string newSnapshot = FileBytes(Snapshot());
     const FileMap newKernel = ReadTree(kernel);
     ASSERT_NE(oldSnapshot, newSnapshot);
@@ -87,64 +90,90 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     int points = 8;
     if (const char* text = std::getenv("ORB_FAULT_KILL_POINTS"))
         points = std::max(2, std::atoi(text));
+    const int perKind = std::max(1, points / 2);
     int keptOld = 0, tookNew = 0, killed = 0;
     for (int point = 0; point < points; ++point) {
-        // Even points: once the temporary file holds so many bytes; odd points:
-        // so long after the save began (up to the end of the kernel data copy).
+        // Even points: once the temporary file holds so many bytes (1, then
+        // steps of the new file's size); odd points: so long after the save
+        // began, in steps of the whole stop (snapshot, rename, kernel data).
         const bool bySize = point % 2 == 0;
-        const long long bytes = 1 + static_cast<long long>(point / 2) * static_cast<long long>(newSnapshot.size()) /
-                                        std::max(1, points / 2);
-        // Spread over the whole stop, the rename and the kernel data copy included.
-        const DWORD delay =
-            static_cast<DWORD>(static_cast<long long>(point / 2) * saveTime * 5 / 4 / std::max(1, points / 2 - 1));
-        SCOPED_TRACE(bySize ? "after " + std::to_string(bytes) + " bytes" : "after " + std::to_string(delay) + " ms");
-        ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
-        ASSERT_TRUE(WriteTree(kernel, oldKernel));
+        const int step = point / 2;
+        const long long bytes = 1 + static_cast<long long>(step) * static_cast<long long>(newSnapshot.size()) / perKind;
+        SCOPED_TRACE(bySize ? "after " + std::to_string(bytes) + " bytes"
+                            : "after " + std::to_string(step) + "/" + std::to_string(perKind) + " of the stop");
+        // A point can be missed: a run quicker than the measured one ends before
+        // its time, a poll comes after the temporary file was renamed. Each run
+        // is checked all the same; the point is aimed at again (at the time the
+        // quicker run took) three times at most.
+        bool cut = false;
+        for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+            ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
+            ASSERT_TRUE(WriteTree(kernel, oldKernel));
+            const DWORD delay = static_cast<DWORD>(static_cast<long long>(step) * saveTime / perKind);
+            DWORD began = 0;
+            long long sizeAtKill = -1;
+            RunHooks hooks;
+            hooks.onTick = [&](const std::vector<std::string>& trace) {
+                if (!began && SaveBegan(trace))
+                    began = GetTickCount();
+                if (bySize) {
+                    sizeAtKill = TemporarySize();
+                    return sizeAtKill >= bytes;
+                }
+                return began != 0 && GetTickCount() - began >= delay;
+            };
+            const FaultRun run = LaunchWith("-u3appstop", U3Environment(), hooks);
+            // The stop was cut: ended from outside before its last step. Ended
+            // after it, or not at all, the point was missed.
+            cut = run.killed && run.exitCode == kKillCode && !Finished(run.run.trace);
+            if (bySize && cut) {
+                EXPECT_GE(sizeAtKill, bytes);
+            }
+            if (!cut && began)
+                saveTime = std::min(saveTime, GetTickCount() - began);
 
-        DWORD began = 0;
-        RunHooks hooks;
-        hooks.onTick = [&](const std::vector<std::string>& trace) {
-            if (bySize)
-                return TemporarySize() >= bytes;
-            if (!began && SaveBegan(trace))
-                began = GetTickCount();
-            return began != 0 && GetTickCount() - began >= delay;
-        };
-        const FaultRun run = LaunchWith("-u3appstop", U3Environment(), hooks);
-        killed += run.killed ? 1 : 0;
-
-        const std::string snapshot = FileBytes(Snapshot());
-        EXPECT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot) << Describe(snapshot);
-        keptOld += snapshot == oldSnapshot ? 1 : 0;
-        tookNew += snapshot == newSnapshot ? 1 : 0;
-        // Each kernel folder is whole: old or new, or the old one set aside by a
-        // swap that the next stop takes back.
-        for (const char* folder : kKernelFolders) {
-            SCOPED_TRACE(folder);
-            FileMap now, before, after, retired;
-            const std::string prefix = std::string(folder) + "\\";
-            if (!Missing(kernel + "\\" + folder))
-                now[prefix] = std::string();
-            for (const auto& entry : ReadTree(kernel + "\\" + folder))
-                now[prefix + entry.first] = entry.second;
-            if (!Missing(retiredKernel + "\\" + folder))
-                retired[prefix] = std::string();
-            for (const auto& entry : ReadTree(retiredKernel + "\\" + folder))
-                retired[prefix + entry.first] = entry.second;
-            for (const auto& entry : oldKernel)
-                if (entry.first.compare(0, prefix.size(), prefix) == 0)
-                    before[entry.first] = entry.second;
-            for (const auto& entry : newKernel)
-                if (entry.first.compare(0, prefix.size(), prefix) == 0)
-                    after[entry.first] = entry.second;
-            const bool whole = now == before || now == after ||
-                               (Missing(kernel + "\\" + folder) && retired == before);
-            EXPECT_TRUE(whole) << Describe(now);
+            const std::string snapshot = FileBytes(Snapshot());
+            EXPECT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot) << Describe(snapshot);
+            // Each kernel folder is whole: old or new, or the old one set aside by a
+            // swap that the next stop takes back.
+            for (const char* folder : kKernelFolders) {
+                SCOPED_TRACE(folder);
+                FileMap now, before, after, retired;
+                const std::string prefix = std::string(folder) + "\\";
+                if (!Missing(kernel + "\\" + folder))
+                    now[prefix] = std::string();
+                for (const auto& entry : ReadTree(kernel + "\\" + folder))
+                    now[prefix + entry.first] = entry.second;
+                if (!Missing(retiredKernel + "\\" + folder))
+                    retired[prefix] = std::string();
+                for (const auto& entry : ReadTree(retiredKernel + "\\" + folder))
+                    retired[prefix + entry.first] = entry.second;
+                for (const auto& entry : oldKernel)
+                    if (entry.first.compare(0, prefix.size(), prefix) == 0)
+                        before[entry.first] = entry.second;
+                for (const auto& entry : newKernel)
+                    if (entry.first.compare(0, prefix.size(), prefix) == 0)
+                        after[entry.first] = entry.second;
+                const bool whole = now == before || now == after ||
+                                   (Missing(kernel + "\\" + folder) && retired == before);
+                EXPECT_TRUE(whole) << Describe(now);
+            }
+            if (!cut)
+                continue;
+            ++killed;
+            keptOld += snapshot == oldSnapshot ? 1 : 0;
+            tookNew += snapshot == newSnapshot ? 1 : 0;
+        }
+        if (bySize) {
+            EXPECT_TRUE(cut) << "the temporary snapshot never held " << bytes << " bytes while the stop ran, "
+                             << "in three runs";
+        } else {
+            EXPECT_TRUE(cut) << "the stop ended before the point in three runs (it took " << saveTime << " ms)";
         }
     }
     std::printf("kill points: %d (stop takes %lu ms), killed mid-stop: %d, old snapshot kept: %d, new snapshot "
                 "complete: %d\n", points, static_cast<unsigned long>(saveTime), killed, keptOld, tookNew);
-    EXPECT_GT(killed, 0);
+    EXPECT_EQ(points, killed);
 
     // The next stop writes everything and leaves nothing of the cut runs.
     LaunchU3("-u3appstop");

@@ -1,7 +1,13 @@
 // The drive letter goes away while the launcher works: the run ends without a
 // crash or a hang, the host stays cleanable, and once the drive is back the
-// next normal run puts everything right.
+// next normal run puts everything right. Each case shows that the letter was
+// gone while the launcher was at the intended step and that it went on from
+// there without the drive.
 #include "FaultSupport.h"
+
+#include <algorithm>
+
+#include "common/ProcessRun.h"
 
 namespace faults {
 namespace {
@@ -15,8 +21,16 @@ std::string FileBytes(const std::string& path)
     return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
 }
 
+bool Holds(const std::vector<std::string>& trace, const std::string& line)
+{
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+}
+
 class PulledDrive : public CFaultTest {
 protected:
+    // The drive's letter as this process sees it.
+    bool DriveGone() const { return Missing(Drive() + "\\"); }
+
     // After a clean-up the host holds nothing of the launcher's.
     void ExpectHostClean()
     {
@@ -35,14 +49,23 @@ TEST_F(PulledDrive, DuringTheHostConfiguration)
     // A missing program file late in the list holds the run at its message box
     // while the drive goes.
     FillDrive({"mfc42.dll"});
+    bool goneInBox = false;
     RunHooks hooks;
-    hooks.onBox = [](int index, const SeenBox&) {
-        if (index == 0)
+    hooks.onBox = [&](int index, const SeenBox&) {
+        if (index == 0) {
             EXPECT_TRUE(DriveRequest("pull"));
+            goneInBox = DriveGone();
+        }
     };
     const FaultRun pulled = LaunchWith("-u3hostconfig", U3Environment(), hooks);
     EXPECT_TRUE(pulled.run.finished);
     EXPECT_FALSE(IsCrashCode(pulled.exitCode)) << std::hex << pulled.exitCode;
+    // The letter went while the launcher waited in its first box during the
+    // program files, and stayed away for the steps after them.
+    EXPECT_TRUE(goneInBox) << "the drive letter was still there";
+    EXPECT_TRUE(DriveGone());
+    for (const char* step : {"op CopyHbciKernelToHost", "op SetupDataSources", "op CopyDocuments"})
+        EXPECT_TRUE(Holds(pulled.run.trace, step)) << step;
     // mfc42.dll and the three files after it.
     EXPECT_EQ(4u, pulled.run.boxes.size());
     for (const SeenBox& box : pulled.run.boxes)
@@ -84,22 +107,36 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
     ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
 
     // The drive goes when the snapshot is being written, and when the kernel
-    // data are being copied.
-    for (const char* step : {"op SaveRegistryToDevice", "op CopyHbciKernelToDevice"}) {
-        SCOPED_TRACE(step);
-        bool pulledOut = false;
+    // data are being copied: the launcher is held still once its trace shows
+    // the step begun and not yet ended, the letter is taken away, and it goes on.
+    struct Step { const char* begins; const char* ends; };
+    const Step steps[] = {{"op SaveRegistryToDevice", "progress 30"}, {"op CopyHbciKernelToDevice", "progress 80"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.begins);
+        bool pulledOut = false, inStep = false;
+        size_t linesAtPull = 0;
         RunHooks hooks;
-        hooks.onTick = [&](const std::vector<std::string>& trace) {
-            for (const std::string& line : trace) {
-                if (!pulledOut && line.find(step) == 0) {
-                    pulledOut = true;
-                    EXPECT_TRUE(DriveRequest("pull"));
-                }
-            }
+        hooks.onTickWithLauncher = [&](const std::vector<std::string>& trace, CLauncherProcess& launcher) {
+            if (pulledOut || !Holds(trace, step.begins))
+                return false;
+            pulledOut = true;
+            EXPECT_TRUE(launcher.Hold());
+            EXPECT_TRUE(DriveRequest("pull"));
+            // Read again with the launcher held: the step had not ended when the
+            // letter went, and the launcher still ran.
+            const std::vector<std::string> held = testsupport::ReadLines(Local("trace.txt"));
+            inStep = DriveGone() && launcher.Running() && !Holds(held, step.ends);
+            linesAtPull = held.size();
             return false;
         };
         const FaultRun run = LaunchWith("-u3appstop", U3Environment(), hooks);
         EXPECT_TRUE(run.run.finished);
+        EXPECT_TRUE(pulledOut) << "the step never showed in the trace";
+        EXPECT_TRUE(inStep) << "the drive letter did not go while the launcher was at the step";
+        // The launcher went on with the drive gone, to its end.
+        EXPECT_GT(run.run.trace.size(), linesAtPull);
+        EXPECT_TRUE(Finished(run.run.trace));
+        EXPECT_TRUE(DriveGone());
         EXPECT_FALSE(IsCrashCode(run.exitCode)) << std::hex << run.exitCode;
         EXPECT_TRUE(run.run.boxes.empty());
         ASSERT_TRUE(DriveRequest("plug"));

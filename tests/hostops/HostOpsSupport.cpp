@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "MsgBoxAnswerer.h"
+#include "common/ProcessRun.h"
 
 namespace hostops {
 
@@ -18,56 +19,6 @@ const char kBoxCaption[] = "Achtung!";
 namespace {
 
 const char* const kDataSources[] = {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"};
-
-// The child's environment block: ours with the changes applied.
-std::string EnvironmentBlock(const std::vector<EnvChange>& changes)
-{
-    std::map<std::string, std::string> vars;   // upper-case name -> "NAME=VALUE"
-    if (char* block = GetEnvironmentStringsA()) {
-        for (const char* p = block; *p; p += strlen(p) + 1) {
-            const std::string entry = p;
-            const size_t eq = entry.find('=', 1);
-            if (eq == std::string::npos)
-                continue;
-            std::string key = entry.substr(0, eq);
-            std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-            vars[key] = entry;
-        }
-        FreeEnvironmentStringsA(block);
-    }
-    for (const EnvChange& change : changes) {
-        std::string key = change.name;
-        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
-        if (change.unset)
-            vars.erase(key);
-        else
-            vars[key] = change.name + "=" + change.value;
-    }
-    std::string block;
-    for (const auto& entry : vars) {
-        block += entry.second;
-        block.push_back('\0');
-    }
-    block.push_back('\0');
-    return block;
-}
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::string bytes;
-    std::vector<std::string> lines;
-    if (!testsupport::ReadFileBytes(path, bytes))
-        return lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 class CKey {
 public:
@@ -118,23 +69,9 @@ LauncherRun RunAndAnswer(const std::string& exe, const std::string& args, const 
     DeleteFileA(traceFile.c_str());
     std::vector<EnvChange> changes = env;
     changes.push_back({"ORBWUSB_TRACE", traceFile});
-    std::string block = EnvironmentBlock(changes);
-    std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    std::vector<char> mutableCommand(commandLine.begin(), commandLine.end());
-    mutableCommand.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, 0, &block[0],
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process))
-        return run;
-    run.started = true;
-    const DWORD begin = GetTickCount();
-    for (;;) {
-        if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
-            run.finished = true;
-            break;
-        }
+    testsupport::ProcessHooks hooks;
+    hooks.pollMs = 10;
+    hooks.onPoll = [&run](const PROCESS_INFORMATION& process) {
         for (const testsupport::MessageBoxInfo& box : testsupport::FindMessageBoxes(process.dwProcessId)) {
             HWND owner = GetWindow(box.window, GW_OWNER);
             DWORD ownerProcess = 0;
@@ -144,15 +81,14 @@ LauncherRun RunAndAnswer(const std::string& exe, const std::string& args, const 
                                  owner && IsWindowVisible(owner) && ownerProcess == process.dwProcessId});
             testsupport::AnswerMessageBox(box, IDOK, 10000);
         }
-        if (GetTickCount() - begin > timeoutMs) {
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 5000);
-            break;
-        }
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    run.trace = ReadLines(traceFile);
+        return false;
+    };
+    const testsupport::ProcessOutcome outcome = testsupport::RunProcess({exe, args, workDir, changes}, timeoutMs, hooks);
+    run.started = outcome.started;
+    run.finished = outcome.finished;
+    if (!run.started)
+        return run;
+    run.trace = testsupport::ReadLines(traceFile);
     return run;
 }
 
@@ -287,7 +223,7 @@ std::vector<std::string> CCleanupStandin::Stop()
         TerminateProcess(m_process, 1);
     CloseHandle(m_process);
     m_process = nullptr;
-    return ReadLines(m_record);
+    return testsupport::ReadLines(m_record);
 }
 
 void CHostOpsTest::SetUp()
