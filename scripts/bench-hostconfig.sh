@@ -17,8 +17,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-/tmp/build-bench-hostconfig}
 runs=${2:-7}
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+source "$root/scripts/wine-env.sh"
 
 launcher_exe="$build/orbwusb.exe"
 floor_exe="$build/tests/hostops/bench_hostconfig_floor.exe"
@@ -28,28 +27,12 @@ if [ ! -f "$launcher_exe" ] || [ ! -f "$floor_exe" ]; then
   cmake --build "$build" -j2 --target orbwusb bench_hostconfig_floor >/dev/null
 fi
 
-work=$(mktemp -d /tmp/bench-hostconfig.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-xvfb_pid=""
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
+orb_work bench-hostconfig
+work=$orb_work_dir
 # The U3 run shows its progress window: give it a screen.
-exec 9> "$work/display"
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-
-"$WINE" wineboot --init </dev/null >/dev/null 2>&1
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-"$WINESERVER" -w
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-"$WINE" wineboot </dev/null >/dev/null 2>&1
+orb_screen
+orb_prefix "$work/prefix"
+orb_services
 
 # The sample drive. The program files get the launcher's own names.
 python3 - "$root/launcher/OrbwusbNames.h" "$work/drive" "$work/values.tsv" <<'PY'
@@ -87,7 +70,7 @@ with open(values_file, "w", newline="\n") as f:
             f.write(f"{key}\tWert{i:02d}\tInhalt {group}-{i} " + "x" * random.randint(0, 60) + "\n")
 PY
 
-winpath() { echo "Z:${1//\//\\}"; }
+winpath() { orb_winpath "$1"; }
 now() { date +%s.%N; }
 drive_w=$(winpath "$work/drive")
 data_w="$drive_w\\Data"; exec_w="$drive_w\\Exec"
