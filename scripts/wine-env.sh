@@ -9,14 +9,14 @@
 #   orb_drive e: "$folder" ORBTEST removable
 #   orb_services                  # persistent server and services, output detached
 #
-# Every wait on Wine is bounded (ORB_WINE_TIMEOUT seconds, default 180): a
+# Every wait on Wine is bounded (ORB_WINE_TIMEOUT seconds, default 300): a
 # helper that crashes under the 32-bit emulation must not hang a script.
 
 # The 64-bit loader; it hands 32-bit programs over to the 32-bit loader when
 # wine32 is installed. Plain "wine" is the 32-bit loader then: never use it.
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
-ORB_WINE_TIMEOUT=${ORB_WINE_TIMEOUT:-180}
+ORB_WINE_TIMEOUT=${ORB_WINE_TIMEOUT:-300}
 # No crash handler (itself 32-bit, it hangs under the emulation), no menu
 # entries, no Mono or Gecko installer dialogs.
 ORB_WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
