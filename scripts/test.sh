@@ -13,7 +13,7 @@ status=0
 "$root/tests/run-tests.sh" "$root/build/x86_64" "$@" || status=$?
 
 # The end-to-end tests again, against the 32-bit programs (the test programs
-# stay 64-bit). Every one of them would take about 20 minutes more under the
+# stay 64-bit). Every one of them would take 25 minutes and more under the
 # emulation (each start of a 32-bit program costs a second or more, a window or
 # the ODBC installer 5 to 15 s), so by default a selection that reaches every
 # action and every drive kind, the ODBC installer with the 32-bit driver, the
