@@ -10,8 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-/tmp/build-bench-copy}
 runs=${2:-7}
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+source "$root/scripts/wine-env.sh"
 
 if [ ! -f "$build/tests/ZelUtilities/bench_copy.exe" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" \
@@ -20,18 +19,10 @@ if [ ! -f "$build/tests/ZelUtilities/bench_copy.exe" ]; then
 fi
 bench_exe="$build/tests/ZelUtilities/bench_copy.exe"
 
-work=$(mktemp -d /tmp/bench-copy.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-"$WINE" wineboot --init </dev/null >/dev/null 2>&1
-"$WINESERVER" -w
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-"$WINE" wineboot </dev/null >/dev/null 2>&1
+orb_work bench-copy
+work=$orb_work_dir
+orb_prefix "$work/prefix"
+orb_services
 
 # Set "big": 71 files, about 61 MB, sizes spread like program files.
 python3 - "$work/big" "$work/small" <<'PY'
@@ -59,7 +50,7 @@ for i in range(2000):
         f.write(os.urandom(random.randint(200, 4096)))
 PY
 
-winpath() { echo "Z:${1//\//\\}"; }
+winpath() { orb_winpath "$1"; }
 
 # This prefix's own wineserver (other Wine prefixes may run beside it).
 server_pid=""

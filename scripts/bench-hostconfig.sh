@@ -10,15 +10,19 @@
 # fixed cost of starting and ending under Wine (the launcher as a U3 run that
 # shows its window and finds nothing to do, the floor with no work), and
 # prints the ratio of the work beyond that.
-#   scripts/bench-hostconfig.sh [BUILD_DIR] [RUNS]
+# Then the same for the 32-bit shipping build (its launcher against its own
+# 32-bit floor program) under 32-bit Wine, when I686_BUILD_DIR holds both and
+# 32-bit Wine can be set up; under the emulation only the ratios compare.
+#   scripts/bench-hostconfig.sh [BUILD_DIR] [RUNS] [I686_BUILD_DIR]
 # BUILD_DIR is an x86_64 build directory (default /tmp/build-bench-hostconfig,
-# configured and built here when missing). Not a test.
+# configured and built here when missing); I686_BUILD_DIR defaults to
+# build/i686. Not a test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-/tmp/build-bench-hostconfig}
 runs=${2:-7}
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+build32=${3:-$root/build/i686}
+source "$root/scripts/wine-env.sh"
 
 launcher_exe="$build/orbwusb.exe"
 floor_exe="$build/tests/hostops/bench_hostconfig_floor.exe"
@@ -28,28 +32,15 @@ if [ ! -f "$launcher_exe" ] || [ ! -f "$floor_exe" ]; then
   cmake --build "$build" -j2 --target orbwusb bench_hostconfig_floor >/dev/null
 fi
 
-work=$(mktemp -d /tmp/bench-hostconfig.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-xvfb_pid=""
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
+orb_work bench-hostconfig
+work=$orb_work_dir
+# 32-bit Wine first: the prefix's 32-bit half is made with it.
+i686_skip=""
+orb_i686_enable || i686_skip=$orb_i686_reason
 # The U3 run shows its progress window: give it a screen.
-exec 9> "$work/display"
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-
-"$WINE" wineboot --init </dev/null >/dev/null 2>&1
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-"$WINESERVER" -w
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-"$WINE" wineboot </dev/null >/dev/null 2>&1
+orb_screen
+orb_prefix "$work/prefix"
+orb_services
 
 # The sample drive. The program files get the launcher's own names.
 python3 - "$root/launcher/OrbwusbNames.h" "$work/drive" "$work/values.tsv" <<'PY'
@@ -87,7 +78,7 @@ with open(values_file, "w", newline="\n") as f:
             f.write(f"{key}\tWert{i:02d}\tInhalt {group}-{i} " + "x" * random.randint(0, 60) + "\n")
 PY
 
-winpath() { echo "Z:${1//\//\\}"; }
+winpath() { orb_winpath "$1"; }
 now() { date +%s.%N; }
 drive_w=$(winpath "$work/drive")
 data_w="$drive_w\\Data"; exec_w="$drive_w\\Exec"
@@ -111,10 +102,12 @@ run_launcher() {
 }
 
 # The snapshot: the values created once, then saved by the launcher's own stop.
-fresh_host
-run_floor
-U3_APP_DATA_PATH="$data_w" U3_HOST_EXEC_PATH="$host_w" "$WINE" "$launcher_exe" -u3appstop </dev/null >/dev/null 2>&1
-snapshot_values=$(grep -c '<v ' "$work/drive/Data/reg.xml" || true)
+make_snapshot() {
+  fresh_host
+  run_floor
+  U3_APP_DATA_PATH="$data_w" U3_HOST_EXEC_PATH="$host_w" "$WINE" "$launcher_exe" -u3appstop </dev/null >/dev/null 2>&1
+  snapshot_values=$(grep -c '<v ' "$work/drive/Data/reg.xml" || true)
+}
 
 run_floor_idle() {
   "$WINE" "$floor_exe" "$empty_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" \
@@ -155,29 +148,47 @@ time_run() {  # floor|launcher
 
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
 
+# measure LABEL: the table for the launcher and floor in $launcher_exe and $floor_exe.
+measure() {
+  echo
+  echo "== $1: $(basename "$(dirname "$launcher_exe")")/orbwusb.exe against its floor program"
+  time_run floor >/dev/null
+  time_run launcher >/dev/null
+  fs=(); ls=(); fis=(); lis=()
+  for ((i = 0; i < runs; i++)); do
+    if ((i % 2)); then
+      ls+=("$(time_run launcher)"); fs+=("$(time_run floor)")
+      lis+=("$(time_idle launcher)"); fis+=("$(time_idle floor)")
+    else
+      fs+=("$(time_run floor)"); ls+=("$(time_run launcher)")
+      fis+=("$(time_idle floor)"); lis+=("$(time_idle launcher)")
+    fi
+  done
+  mf=$(printf '%s\n' "${fs[@]}" | median)
+  ml=$(printf '%s\n' "${ls[@]}" | median)
+  mfi=$(printf '%s\n' "${fis[@]}" | median)
+  mli=$(printf '%s\n' "${lis[@]}" | median)
+  printf '%-22s %s\n' "floor (s):" "${fs[*]}" "launcher (s):" "${ls[*]}" \
+    "floor idle (s):" "${fis[*]}" "launcher idle (s):" "${lis[*]}"
+  echo "medians of $runs runs, seconds; goal ratio <= 1.2"
+  printf '%-22s %8s %8s %8s\n' "" floor launcher ratio
+  printf '%-22s %8s %8s %8.2f\n' "whole process" "$mf" "$ml" "$(echo "$ml / $mf" | bc -l)"
+  printf '%-22s %8s %8s %8.2f\n' "start and end only" "$mfi" "$mli" "$(echo "$mli / $mfi" | bc -l)"
+  wf=$(echo "$mf - $mfi" | bc -l); wl=$(echo "$ml - $mli" | bc -l)
+  printf '%-22s %8.3f %8.3f %8.2f\n' "work beyond that" "$wf" "$wl" "$(echo "$wl / $wf" | bc -l)"
+}
+
+make_snapshot
 echo "sample drive: 71 program files, $(du -sm "$work/drive/Exec" | cut -f1) MB in the program folder," \
      "snapshot of $snapshot_values values"
-time_run floor >/dev/null
-time_run launcher >/dev/null
-fs=(); ls=(); fis=(); lis=()
-for ((i = 0; i < runs; i++)); do
-  if ((i % 2)); then
-    ls+=("$(time_run launcher)"); fs+=("$(time_run floor)")
-    lis+=("$(time_idle launcher)"); fis+=("$(time_idle floor)")
-  else
-    fs+=("$(time_run floor)"); ls+=("$(time_run launcher)")
-    fis+=("$(time_idle floor)"); lis+=("$(time_idle launcher)")
-  fi
-done
-mf=$(printf '%s\n' "${fs[@]}" | median)
-ml=$(printf '%s\n' "${ls[@]}" | median)
-mfi=$(printf '%s\n' "${fis[@]}" | median)
-mli=$(printf '%s\n' "${lis[@]}" | median)
-printf '%-22s %s\n' "floor (s):" "${fs[*]}" "launcher (s):" "${ls[*]}" \
-  "floor idle (s):" "${fis[*]}" "launcher idle (s):" "${lis[*]}"
-echo "medians of $runs runs, seconds; goal ratio <= 1.2"
-printf '%-22s %8s %8s %8s\n' "" floor launcher ratio
-printf '%-22s %8s %8s %8.2f\n' "whole process" "$mf" "$ml" "$(echo "$ml / $mf" | bc -l)"
-printf '%-22s %8s %8s %8.2f\n' "start and end only" "$mfi" "$mli" "$(echo "$mli / $mfi" | bc -l)"
-wf=$(echo "$mf - $mfi" | bc -l); wl=$(echo "$ml - $mli" | bc -l)
-printf '%-22s %8.3f %8.3f %8.2f\n' "work beyond that" "$wf" "$wl" "$(echo "$wl / $wf" | bc -l)"
+measure "64-bit"
+
+launcher_exe="$build32/orbwusb.exe"
+floor_exe="$build32/tests/hostops/bench_hostconfig_floor.exe"
+if [ ! -f "$launcher_exe" ] || [ ! -f "$floor_exe" ]; then
+  echo; echo "== 32-bit: skipped: $build32 lacks orbwusb.exe or tests/hostops/bench_hostconfig_floor.exe (scripts/build.sh)"
+elif [ -n "$i686_skip" ]; then
+  echo; echo "== 32-bit: skipped: $i686_skip"
+else
+  measure "32-bit (emulated)"
+fi

@@ -9,25 +9,17 @@
 # Every figure is the wall time of one whole program run (start-up included, as
 # for reg.exe). Prints medians and ratios. Not a test: nothing passes or fails.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: bench-registry.sh BUILD_DIR [REPETITIONS]}" && pwd)
 reps=${2:-3}
 bench="$build/tests/registry/bench_registry.exe"
 [ -f "$bench" ] || { echo "missing $bench (build target bench_registry)" >&2; exit 1; }
 
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-work=$(mktemp -d /tmp/orbbench.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-"$WINE" wineboot --init </dev/null >/dev/null 2>&1
-"$WINESERVER" -w
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-"$WINE" wineboot </dev/null >/dev/null 2>&1
+source "$root/scripts/wine-env.sh"
+orb_work orbbench
+work=$orb_work_dir
+orb_prefix "$work/prefix"
+orb_services
 
 key='Software\OrbBench'
 xml="Z:${work//\//\\}\\reg.xml"

@@ -6,34 +6,37 @@
 #   3. the banking application changes a setting; application stop saves it to the drive;
 #   4. host clean-up on host 1;
 #   5. host configuration on host 2 (a fresh Wine prefix) restores the same settings.
-# Expects the programs in dist/x86_64 and the build tree in build/x86_64 (for the
-# stand-in ODBC driver). Screenshots and the final drive are kept in demo-output/.
+# Uses the shipping package (scripts/package.sh): the 32-bit programs, run under
+# 32-bit Wine, with the 32-bit stand-in ODBC driver of build/i686. Where 32-bit
+# Wine cannot be set up it says why and uses the 64-bit programs of dist/x86_64.
+# Screenshots and the final drive are kept in demo-output/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dist="$root/dist/x86_64"
-build="$root/build/x86_64"
 out="$root/demo-output"
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-work=$(mktemp -d /tmp/orbdemo.XXXXXX)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-xvfb_pid=""
+source "$root/scripts/wine-env.sh"
+orb_work orbdemo
+work=$orb_work_dir
 
-cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/i686/CMakeCache.txt" 2>/dev/null || true)
+package="$root/dist/orbana-mobile-$version.zip"
+[ -n "$version" ] && [ -f "$package" ] || orb_die "no package for version '$version'; run scripts/package.sh"
+mkdir "$work/package"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$package" "$work/package"
+dist="$work/package/orbana-mobile-$version"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || orb_die "the package's programs do not match SHA256SUMS"
+build="$root/build/i686"
+driver_key='HKLM\Software\Wow6432Node\ODBC\ODBCINST.INI\Microsoft Access Driver (*.mdb)'
+if ! orb_i686_enable; then
+  echo "The 32-bit programs cannot run here ($orb_i686_reason); the demonstration uses dist/x86_64."
+  dist="$root/dist/x86_64"
+  build="$root/build/x86_64"
+  driver_key='HKLM\Software\ODBC\ODBCINST.INI\Microsoft Access Driver (*.mdb)'
+fi
 driver_dll=$(find "$build/tests/tools" -name 'odbc_test_driver*.dll' 2>/dev/null | head -n1 || true)
 rm -rf "$out"; mkdir -p "$out"
+echo "Orbana Software Mobile Version $version ($(basename "$package")); programs: $dist"
 
-exec 9> "$work/display"
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+orb_screen
 
 # The portable drive: a copy of the sample, with the freshly built launcher on it.
 cp -a "$root/samples/drive" "$work/drive"
@@ -41,26 +44,22 @@ mkdir -p "$work/drive/Documents"
 cp "$dist/orbwusb.exe" "$work/drive/Orbana/Exec/orbwusb.exe"
 printf 'ORBANA' > "$work/drive/.windows-label"
 
-wine() { "$WINE" "$@" </dev/null 2>/dev/null; }
+wine() { timeout "$ORB_WINE_TIMEOUT" "$WINE" "$@" </dev/null 2>/dev/null; }
 section() { printf '\n=== %s ===\n' "$*"; }
 
 # A host PC: a fresh prefix with the drive as removable E: and a stand-in for the Access driver.
+# (A 32-bit installer looks for the driver in the 32-bit view, Wow6432Node.)
 new_host() {
-  [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
-  export WINEPREFIX="$work/$1"
-  wine wineboot --init >/dev/null
-  ln -sfn "$work/drive" "$WINEPREFIX/dosdevices/e:"
-  wine reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f >/dev/null
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  orb_stop_prefix
+  orb_prefix "$work/$1"
+  orb_drive e: "$work/drive" "" removable
   if [ -n "$driver_dll" ]; then
-    local key='HKLM\Software\ODBC\ODBCINST.INI\Microsoft Access Driver (*.mdb)'
-    local win="Z:${driver_dll//\//\\}"
-    wine reg add "$key" /v Setup /t REG_SZ /d "$win" /f >/dev/null
-    wine reg add "$key" /v Driver /t REG_SZ /d "$win" /f >/dev/null
+    local win
+    win=$(orb_winpath "$driver_dll")
+    wine reg add "$driver_key" /v Setup /t REG_SZ /d "$win" /f >/dev/null
+    wine reg add "$driver_key" /v Driver /t REG_SZ /d "$win" /f >/dev/null
   fi
-  "$WINESERVER" -w
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1
-  wine wineboot >/dev/null
+  orb_services
 }
 
 U3ENV=(U3_APP_DATA_PATH='E:\Orbana\Data' U3_DEVICE_EXEC_PATH='E:\Orbana\Exec'
@@ -71,7 +70,7 @@ U3ENV=(U3_APP_DATA_PATH='E:\Orbana\Data' U3_DEVICE_EXEC_PATH='E:\Orbana\Exec'
 # folder: the sample's run-time libraries there are placeholders, not loadable DLLs.)
 launch() {
   local action=$1 shot=${2:-}
-  env "${U3ENV[@]}" "$WINE" "$dist/orbwusb.exe" "$action" </dev/null >/dev/null 2>&1 &
+  env "${U3ENV[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$dist/orbwusb.exe" "$action" </dev/null >/dev/null 2>&1 &
   local pid=$! i=0
   while kill -0 "$pid" 2>/dev/null; do
     if [ -n "$shot" ]; then

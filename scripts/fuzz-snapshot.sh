@@ -34,31 +34,25 @@ exe="$build/tests/fuzz/fuzz_snapshot.exe"
 mkdir -p "$results"
 results=$(cd "$results" && pwd)
 
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-work=$(mktemp -d /tmp/fuzzsnap.XXXXXX)
+source "$root/scripts/wine-env.sh"
+orb_work fuzzsnap
+work=$orb_work_dir
 pids=()
-cleanup() {
+orb_on_cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
-  for prefix in "$work"/prefix*; do
-    [ -d "$prefix" ] && WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
-  done
-  rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
-winpath() { echo "Z:${1//\//\\}"; }
+winpath() { orb_winpath "$1"; }
 
 status=0
 echo "fuzz-snapshot: $cases cases under Wine in $workers worker(s), results in $results"
 per_worker=$(( (cases + workers - 1) / workers ))
 for i in $(seq 0 $((workers - 1))); do
+  # Known to the clean-up here: each worker makes its prefix in a subshell.
+  orb_prefixes+=("$work/prefix$i")
   (
-    export WINEPREFIX="$work/prefix$i" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
     mkdir -p "$work/case$i"
-    "$WINE" wineboot --init </dev/null >/dev/null 2>&1
-    "$WINESERVER" -w
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    "$WINE" wineboot </dev/null >/dev/null 2>&1
+    orb_prefix "$work/prefix$i"
+    orb_services
     "$WINE" "$exe" --seeds "$(winpath "$root/tests/fuzz/corpus")" --work "$(winpath "$work/case$i")" \
       --crash-dir "$(winpath "$results")" --cases "$per_worker" --seed $((seed + i)) \
       --import-every "$import_every" --progress </dev/null >"$results/wine-worker$i.log" 2>"$results/wine-worker$i.err"

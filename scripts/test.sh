@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds both architectures, runs
-# every test under Wine in a prefix of its own.
+# The test command: installs what is missing, builds both architectures, checks
+# that the build is reproducible, runs every test under Wine in a prefix of its
+# own, and then the end-to-end tests once more against the 32-bit programs.
+#   scripts/test.sh [ctest arguments...]   (arguments go to the 64-bit run only)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh"
-"$root/tests/run-tests.sh" "$root/build/x86_64" "$@"
+"$root/scripts/check-reproducible.sh" "$root/build/i686"
+"$root/scripts/package.sh"
+status=0
+"$root/tests/run-tests.sh" "$root/build/x86_64" "$@" || status=$?
+
+# The end-to-end tests again, against the 32-bit programs (the test programs
+# stay 64-bit). Every one of them would take 25 minutes and more under the
+# emulation (each start of a 32-bit program costs a second or more, a window or
+# the ODBC installer 5 to 15 s), so by default a selection that reaches every
+# action and every drive kind, the ODBC installer with the 32-bit driver, the
+# progress window, the lokset dialog, the hand-over, the version resources and a
+# group of the fault matrix; ORB_I686_TESTS=all runs all of them.
+i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|CleanupAndStop|BankData|EmptyPath|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo)\.|^faults\.'
+i686_selection='^(RunEndToEnd\..*|LauncherRunWindow\..*|VersionInfo\..*|LoksetResources\..*|LoksetHandOver\..*'\
+'|HostConfig\.(U3PreparesRegistryFilesAndDocuments|DeviceTypeAndPathsPerSwitch)'\
+'|CleanupAndStop\.(U3CleanupRemovesExactlyWhatWasCopied|UsbAndMIdentityCleanupRemoveNoFile|U3AppStopSavesSettingsAndKernelData|UsbAppStopSavesTheSnapshotOnly|WholeSessionRestoresTheSettingsOnAFreshHost)'\
+'|Update\.CopiesIntoTheGivenFolderOnly|BankData\.MovedOntoTheDriveReplacingItsEarlierContent'\
+'|LoksetDialogTest\.(ValidCodeIsWrittenAndClosesTheDialog|InvalidEntryShowsTheMessageBoxAndKeepsTheDialog|CancelWritesNone|WindowMatchesItsTemplate)'\
+'|LoksetTmpDirTest\.FolderIsRenamedAndRecorded|faults\.DriveFull)$'
+selection=$i686_selection
+[ "${ORB_I686_TESTS:-}" = all ] && selection=$i686_all
+echo "=== The end-to-end tests against the 32-bit programs (build/i686)"
+"$root/tests/run-tests.sh" "$root/build/x86_64" --programs "$root/build/i686" -R "$selection" || status=$?
+exit $status

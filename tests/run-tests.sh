@@ -1,55 +1,62 @@
 #!/usr/bin/env bash
 # Runs the test suite of a build directory under Wine, in a prefix of its own:
-#   tests/run-tests.sh BUILD_DIR [ctest arguments...]
+#   tests/run-tests.sh BUILD_DIR [--programs FOLDER] [ctest arguments...]
 # Sets up a fresh prefix in a temporary folder, a removable drive E: with the
 # label ORBTEST, an Xvfb screen, starts Wine's services detached (so ctest does
 # not wait on their output), runs ctest and removes everything again.
+# With --programs the end-to-end tests start orbwusb.exe and lokset.exe from
+# FOLDER instead of BUILD_DIR, and register FOLDER's odbc_test_driver.dll: a
+# folder of 32-bit programs (an i686 build directory) runs them under 32-bit
+# Wine. Where that cannot be set up, the run is skipped with the reason.
 set -euo pipefail
-build=$(cd "${1:?usage: run-tests.sh BUILD_DIR [ctest args]}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: run-tests.sh BUILD_DIR [--programs FOLDER] [ctest args]}" && pwd)
 shift
+programs=""
+if [ "${1:-}" = --programs ]; then
+  programs=$(cd "${2:?--programs needs a folder}" && pwd)
+  shift 2
+fi
 
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-work=$(mktemp -d /tmp/orbtest.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" WINEARCH=win64
-xvfb_pid=""
+source "$root/scripts/wine-env.sh"
+if [ -n "$programs" ]; then
+  for file in orbwusb.exe lokset.exe; do
+    [ -f "$programs/$file" ] || orb_die "$programs/$file is missing"
+  done
+  if ! orb_i686_enable; then
+    echo "SKIPPED: the runs of the programs in $programs: $orb_i686_reason"
+    exit 0
+  fi
+fi
 
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  # A fault test that was interrupted may leave its file system mounted.
+orb_work orbtest
+work=$orb_work_dir
+# A fault test that was interrupted may leave its file system mounted.
+orb_on_cleanup() {
   while mountpoint -q "$work/fdrive" 2>/dev/null; do umount -l "$work/fdrive" || break; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-  rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
 
 # A screen for the windows the programs show.
-exec 9> "$work/display"
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-
-"$WINE" wineboot --init </dev/null >/dev/null 2>&1
-
+orb_screen
+orb_prefix "$work/prefix"
 # The portable drive: a folder behind E:, marked removable, with a volume label.
-mkdir -p "$work/drive"
-printf 'ORBTEST' > "$work/drive/.windows-label"
-ln -sfn "$work/drive" "$WINEPREFIX/dosdevices/e:"
-"$WINE" reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f </dev/null >/dev/null 2>&1
+orb_drive e: "$work/drive" ORBTEST removable
 # A second removable drive F: without a label; the fault tests mount a small
 # file system of its own over the folder (tests/faults).
-mkdir -p "$work/fdrive"
-ln -sfn "$work/fdrive" "$WINEPREFIX/dosdevices/f:"
-"$WINE" reg add 'HKLM\Software\Wine\Drives' /v f: /t REG_SZ /d floppy /f </dev/null >/dev/null 2>&1
-# Without a window manager every hide waits for one unless Wine manages nothing.
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-"$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-timeout 120 "$WINESERVER" -w || echo "wineserver did not settle in 120 s" >&2
-# Persistent server and background services started with their output detached.
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-"$WINE" wineboot </dev/null >/dev/null 2>&1
+orb_drive f: "$work/fdrive" "" removable
+orb_services
 
+if [ -n "$programs" ]; then
+  # The programs under test side by side with the test driver of their bitness,
+  # copied (a program may look beside itself).
+  mkdir -p "$work/programs"
+  cp "$programs/orbwusb.exe" "$programs/lokset.exe" "$work/programs/"
+  driver=$(find "$programs" -name odbc_test_driver.dll -print -quit)
+  [ -n "$driver" ] || orb_die "no odbc_test_driver.dll in $programs (build it there with ORB_BUILD_TESTS=ON)"
+  cp "$driver" "$work/programs/"
+  export ORB_PROGRAMS_DIR="$work/programs"
+  echo "Programs under test: $programs"
+fi
 export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_UNIX="$work/drive" ORB_TEST_WORK_UNIX="$work"
 export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
 status=0

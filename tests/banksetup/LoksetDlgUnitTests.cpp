@@ -5,6 +5,7 @@
 
 #include "banksetup/LoksetDlg.h"
 #include "common/TestSupport.h"
+#include "common/ProgramsUnderTest.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class LoksetResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_module = LoadLibraryExA(testsupport::UnixToWinePath(LOKSET_EXE).c_str(), nullptr,
+        m_module = LoadLibraryExA(testsupport::ProgramUnderTest(LOKSET_EXE).c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(nullptr, m_module);
     }

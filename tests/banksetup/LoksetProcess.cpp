@@ -4,6 +4,7 @@
 
 #include "MsgBoxAnswerer.h"
 #include "common/TestSupport.h"
+#include "common/ProgramsUnderTest.h"
 
 namespace testsupport {
 
@@ -61,7 +62,7 @@ CLoksetProcess::~CLoksetProcess()
 
 bool CLoksetProcess::Start(const std::string& args)
 {
-    const std::string exe = UnixToWinePath(LOKSET_EXE);
+    const std::string exe = ProgramUnderTest(LOKSET_EXE);
     std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back('\0');

@@ -3,6 +3,7 @@
 // drive does not change and the user sees what each failed file calls for; the
 // bank-data hand-over keeps the data on the host until they all arrived.
 #include "FaultSupport.h"
+#include "common/ProgramsUnderTest.h"
 
 namespace faults {
 namespace {
@@ -212,7 +213,7 @@ TEST_F(DriveFullHostConfig, BankDataHandOverWaitsForRoom)
         {"full mid-copy", 150000, false},
         {"read-only", -1, true},
     };
-    static const std::string lokset = testsupport::UnixToWinePath(LOKSET_EXE);
+    static const std::string lokset = testsupport::ProgramUnderTest(LOKSET_EXE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = Local(std::string("Setup ") + std::to_string(&c - cases));

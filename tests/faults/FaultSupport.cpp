@@ -6,6 +6,7 @@
 
 #include "MsgBoxAnswerer.h"
 #include "common/ProcessRun.h"
+#include "common/ProgramsUnderTest.h"
 
 namespace faults {
 
@@ -213,7 +214,7 @@ FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvCh
                                 DWORD timeoutMs)
 {
     FaultRun result;
-    static const std::string exe = testsupport::UnixToWinePath(ORBWUSB_EXE);
+    static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     const std::string traceFile = Local("trace.txt");
     DeleteFileA(traceFile.c_str());
     std::vector<EnvChange> changes = env;

@@ -21,7 +21,7 @@ if [ -z "${ORB_FAULT_DRIVE_UNIX:-}" ] || [ -z "${WINEPREFIX:-}" ] || [ ! -d "${O
   exit 77
 fi
 
-WINE=/usr/lib/wine/wine64
+source "$(dirname "$0")/../../scripts/wine-env.sh"
 mnt=$ORB_FAULT_DRIVE_UNIX
 link="$WINEPREFIX/dosdevices/f:"
 agent=$(mktemp -d /tmp/orbfault.XXXXXX)
@@ -34,7 +34,9 @@ cleanup() {
   while mountpoint -q "$mnt"; do umount "$mnt" 2>/dev/null || umount -l "$mnt" || break; done
   rm -rf "$agent"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if ! mount -t tmpfs -o "size=${ORB_FAULT_DRIVE_SIZE:-8m},mode=0777" orbfault "$mnt"; then
   echo "SKIP: could not mount a tmpfs over $mnt"

@@ -5,6 +5,7 @@
 
 #include "MsgBoxAnswerer.h"
 #include "common/ProcessRun.h"
+#include "common/ProgramsUnderTest.h"
 
 namespace hostops {
 
@@ -237,7 +238,7 @@ void CHostOpsTest::SetUp()
     RemoveLauncherState();
     // The test driver stands in for the Access driver; orbwusb.exe inherits
     // its log variable.
-    m_driver.reset(new odbctest::CTestDriverRegistration(testsupport::UnixToWinePath(ODBC_TEST_DRIVER_DLL)));
+    m_driver.reset(new odbctest::CTestDriverRegistration(testsupport::ProgramUnderTest(ODBC_TEST_DRIVER_DLL)));
     ASSERT_TRUE(m_driver->Registered());
     for (const std::string& folder : {Exec(), Data(), Docs(), Host(), Tmp()})
         ASSERT_TRUE(testsupport::MakeDirs(folder)) << folder;
@@ -355,7 +356,7 @@ std::vector<EnvChange> CHostOpsTest::U3Environment() const
 LauncherRun CHostOpsTest::Launch(const std::string& args, const std::vector<EnvChange>& env,
                                  const std::string& workDir)
 {
-    static const std::string exe = testsupport::UnixToWinePath(ORBWUSB_EXE);
+    static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     LauncherRun run = RunAndAnswer(exe, args, workDir.empty() ? m_local.Path() : workDir, env, Local("trace.txt"));
     EXPECT_TRUE(run.started);
     EXPECT_TRUE(run.finished);

@@ -5,6 +5,7 @@
 #include "RunRecorder.h"
 #include "common/TestSupport.h"
 #include "launcher/OrbwusbApp.h"
+#include "common/ProgramsUnderTest.h"
 
 using namespace launchertest;
 using testsupport::EnvChange;
@@ -13,7 +14,7 @@ namespace {
 
 const std::string& OrbwusbExe()
 {
-    static const std::string path = testsupport::UnixToWinePath(ORBWUSB_EXE);
+    static const std::string path = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     return path;
 }
 

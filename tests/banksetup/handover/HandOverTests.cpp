@@ -2,6 +2,7 @@
 // data set aside on the host end up in the drive's "VurozUvez", and the
 // folder and the hand-over value are gone afterwards.
 #include "HostOpsSupport.h"
+#include "common/ProgramsUnderTest.h"
 
 namespace hostops {
 namespace {
@@ -27,7 +28,7 @@ protected:
     static void RunLokset(const std::string& args)
     {
         testsupport::ProcessResult run =
-            testsupport::RunProgram(testsupport::UnixToWinePath(LOKSET_EXE), args, std::string(), {}, 30000);
+            testsupport::RunProgram(testsupport::ProgramUnderTest(LOKSET_EXE), args, std::string(), {}, 30000);
         ASSERT_TRUE(run.started);
         ASSERT_TRUE(run.finished) << "lokset did not end on its own";
     }

@@ -10,6 +10,7 @@
 #include "ScreenTestSupport.h"
 #include "common/TestSupport.h"
 #include "launcher/progress/GradientBands.h"
+#include "common/ProgramsUnderTest.h"
 
 using screentest::Describe;
 
@@ -88,7 +89,7 @@ public:
             m_saved.push_back({e.name, got ? std::string(old, got) : std::string(), got == 0});
             SetEnvironmentVariableA(e.name.c_str(), e.unset ? nullptr : e.value.c_str());
         }
-        std::string command = "\"" + testsupport::UnixToWinePath(ORBWUSB_EXE) + "\" " + args;
+        std::string command = "\"" + testsupport::ProgramUnderTest(ORBWUSB_EXE) + "\" " + args;
         STARTUPINFOA startup = {sizeof(startup)};
         m_started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                    workDir.empty() ? nullptr : workDir.c_str(), &startup, &m_process) != FALSE;

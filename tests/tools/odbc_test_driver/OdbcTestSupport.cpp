@@ -15,13 +15,14 @@ constexpr char kInstDriversKey[] = "Software\\ODBC\\ODBCINST.INI\\ODBC Drivers";
 constexpr char kOdbcIniKey[] = "Software\\ODBC\\ODBC.INI";
 constexpr char kDataSourcesKey[] = "Software\\ODBC\\ODBC.INI\\ODBC Data Sources";
 
-bool ReadString(HKEY root, const std::string& keyPath, const char* name, std::string& value)
+// view: 0, or KEY_WOW64_32KEY for the registry a 32-bit process sees under HKLM.
+bool ReadString(HKEY root, const std::string& keyPath, const char* name, std::string& value, REGSAM view = 0)
 {
     char buffer[2048];
     DWORD size = sizeof(buffer);
     DWORD type = 0;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return false;
     const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
@@ -31,10 +32,11 @@ bool ReadString(HKEY root, const std::string& keyPath, const char* name, std::st
     return true;
 }
 
-bool WriteString(HKEY root, const std::string& keyPath, const char* name, const std::string& value)
+bool WriteString(HKEY root, const std::string& keyPath, const char* name, const std::string& value, REGSAM view = 0)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     const LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                        static_cast<DWORD>(value.size() + 1));
@@ -42,30 +44,63 @@ bool WriteString(HKEY root, const std::string& keyPath, const char* name, const 
     return status == ERROR_SUCCESS;
 }
 
-void DeleteValue(HKEY root, const std::string& keyPath, const char* name)
+void DeleteValue(HKEY root, const std::string& keyPath, const char* name, REGSAM view = 0)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_SET_VALUE | view, &key) != ERROR_SUCCESS)
         return;
     RegDeleteValueA(key, name);
     RegCloseKey(key);
 }
 
-bool KeyExists(HKEY root, const std::string& keyPath)
+bool KeyExists(HKEY root, const std::string& keyPath, REGSAM view)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
 }
 
-void Restore(HKEY root, const std::string& keyPath, const char* name, bool present, const std::string& value)
+void Restore(HKEY root, const std::string& keyPath, const char* name, bool present, const std::string& value,
+             REGSAM view)
 {
     if (present)
-        WriteString(root, keyPath, name, value);
+        WriteString(root, keyPath, name, value, view);
     else
-        DeleteValue(root, keyPath, name);
+        DeleteValue(root, keyPath, name, view);
+}
+
+void DeleteKeyTree(HKEY root, const std::string& keyPath, REGSAM view)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+        RegDeleteTreeA(key, nullptr);
+        RegCloseKey(key);
+    }
+    RegDeleteKeyExA(root, keyPath.c_str(), view, 0);
+}
+
+// A 32-bit driver is looked up by a 32-bit installer, which sees HKLM\Software
+// through Wow6432Node; a 64-bit one in the native view.
+REGSAM ViewForLibrary(const std::string& dll)
+{
+    REGSAM view = KEY_WOW64_64KEY;
+    HANDLE file = CreateFileA(dll.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return view;
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_FILE_HEADER header = {};
+    DWORD signature = 0;
+    DWORD got = 0;
+    if (ReadFile(file, &dos, sizeof(dos), &got, nullptr) && got == sizeof(dos) && dos.e_magic == IMAGE_DOS_SIGNATURE &&
+        SetFilePointer(file, dos.e_lfanew, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        ReadFile(file, &signature, sizeof(signature), &got, nullptr) && signature == IMAGE_NT_SIGNATURE &&
+        ReadFile(file, &header, sizeof(header), &got, nullptr) && got == sizeof(header) &&
+        header.Machine == IMAGE_FILE_MACHINE_I386)
+        view = KEY_WOW64_32KEY;
+    CloseHandle(file);
+    return view;
 }
 
 std::string UniqueLogFile()
@@ -134,14 +169,15 @@ std::vector<DriverCall> ReadDriverLog(const std::string& logFile)
 }
 
 CTestDriverRegistration::CTestDriverRegistration(const std::string& driverDll)
+    : m_view(ViewForLibrary(driverDll))
 {
-    m_setup.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.value);
-    m_driver.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.value);
-    m_listed.present = ReadString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.value);
-    m_createdDriverKey = !KeyExists(HKEY_LOCAL_MACHINE, kInstKey);
-    m_registered = WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", driverDll) &&
-                   WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", driverDll) &&
-                   WriteString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, "Installed");
+    m_setup.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.value, m_view);
+    m_driver.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.value, m_view);
+    m_listed.present = ReadString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.value, m_view);
+    m_createdDriverKey = !KeyExists(HKEY_LOCAL_MACHINE, kInstKey, m_view);
+    m_registered = WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", driverDll, m_view) &&
+                   WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", driverDll, m_view) &&
+                   WriteString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, "Installed", m_view);
     m_logFile = UniqueLogFile();
     DeleteFileA(m_logFile.c_str());
     SetEnvironmentVariableA(kEnvLog, m_logFile.c_str());
@@ -154,13 +190,12 @@ CTestDriverRegistration::~CTestDriverRegistration()
     SetEnvironmentVariableA(kEnvFail, nullptr);
     DeleteFileA(m_logFile.c_str());
     if (m_createdDriverKey) {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kInstKey.c_str());
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kInstKey.c_str());
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kInstKey, m_view);
     } else {
-        Restore(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.present, m_setup.value);
-        Restore(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.present, m_driver.value);
+        Restore(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.present, m_setup.value, m_view);
+        Restore(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.present, m_driver.value, m_view);
     }
-    Restore(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.present, m_listed.value);
+    Restore(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.present, m_listed.value, m_view);
 }
 
 void CTestDriverRegistration::ClearLog() const

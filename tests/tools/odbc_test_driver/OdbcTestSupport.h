@@ -37,7 +37,8 @@ std::string AttributeList(const std::vector<std::string>& attributes);
 std::vector<DriverCall> ReadDriverLog(const std::string& logFile);
 
 // Registers the DLL (a Windows path) as the Access driver under
-// HKLM\Software\ODBC\ODBCINST.INI and removes that registration again on
+// HKLM\Software\ODBC\ODBCINST.INI (a 32-bit DLL in the 32-bit view, where a
+// 32-bit installer looks: Wow6432Node) and removes that registration again on
 // destruction, putting back what was there before. Also points ORB_ODBC_LOG of
 // this process at a log file of its own (removed on destruction) and clears
 // ORB_ODBC_FAIL; child processes started afterwards inherit both.
@@ -57,6 +58,7 @@ public:
 
 private:
     struct SavedValue { bool present = false; std::string value; };
+    REGSAM m_view;
     bool m_registered = false;
     bool m_createdDriverKey = false;
     SavedValue m_setup, m_driver, m_listed;

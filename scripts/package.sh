@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The shipping package: dist/orbana-mobile-<version>.zip with the 32-bit
+# programs from dist/i686, their SHA256SUMS and the text for whoever puts them
+# on a drive. The zip is reproducible: fixed time stamps and modes, sorted names.
+#   scripts/package.sh        (after scripts/build.sh)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist="$root/dist"
+for file in orbwusb.exe lokset.exe; do
+  [ -f "$dist/i686/$file" ] || { echo "package.sh: $dist/i686/$file is missing; run scripts/build.sh" >&2; exit 1; }
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/i686/CMakeCache.txt" 2>/dev/null)
+[ -n "$version" ] || { echo "package.sh: no project version in build/i686; run scripts/build.sh" >&2; exit 1; }
+name="orbana-mobile-$version"
+zip="$dist/$name.zip"
+
+stage=$(mktemp -d /tmp/orbpackage.XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mkdir "$stage/$name"
+cp "$dist/i686/orbwusb.exe" "$dist/i686/lokset.exe" "$stage/$name/"
+(cd "$stage/$name" && sha256sum lokset.exe orbwusb.exe > SHA256SUMS)
+# The text is kept with Windows line ends and in code page 1252, as a German
+# Windows editor shows it.
+sed "s/@VERSION@/$version/" "$root/packaging/LIESMICH.txt" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1252 \
+  > "$stage/$name/LIESMICH.txt"
+
+# Every entry with the same time (the last commit's, or SOURCE_DATE_EPOCH) and
+# mode, in sorted order, so that the same programs give the same bytes.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}
+rm -f "$zip"
+python3 - "$stage" "$name" "$zip" "$epoch" <<'PY'
+import os, sys, time, zipfile
+stage, name, out, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+stamp = time.gmtime(max(epoch, 315532800))[:6]      # zip times start in 1980
+with zipfile.ZipFile(out + ".tmp", "w") as archive:
+    for entry in sorted(os.listdir(os.path.join(stage, name))):
+        info = zipfile.ZipInfo(f"{name}/{entry}", date_time=stamp)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        info.create_system = 3
+        info.external_attr = 0o100644 << 16
+        with open(os.path.join(stage, name, entry), "rb") as f:
+            archive.writestr(info, f.read(), compresslevel=9)
+os.replace(out + ".tmp", out)
+PY
+echo "$zip"
