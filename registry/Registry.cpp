@@ -286,33 +286,12 @@ LONG CRegistry::OpenKeyByRootName(const CString& rootName, const CString& subKey
 
 CScopedKey CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
 {
-    if (names.empty())
-        return CScopedKey();
-    const CString& rootName = names.front();
-    CString subKey;
-    for (size_t i = 1; i < names.size(); ++i) {
-        if (!subKey.IsEmpty())
-            subKey += '\\';
-        subKey += names[i];
-    }
-    HKEY root = RootFromName(rootName);
-    if (!root)
-        return CScopedKey();
-    // Creating opens an existing key too, in one call; opening is the fallback for a key
-    // that exists where nothing may be created.
-    // A path that names only a root gets a handle of its own (the root itself is not ours).
-    CScopedKey key;
-    if (subKey.IsEmpty()) {
-        if (RegOpenKeyExA(root, nullptr, 0, KEY_READ | KEY_WRITE, key.Out()) == ERROR_SUCCESS)
-            return key;
-    } else if (RegCreateKeyA(root, subKey, key.Out()) == ERROR_SUCCESS ||
-               OpenKeyByRootName(rootName, subKey, key.Out()) == ERROR_SUCCESS) {
-        return key;
-    }
-    CString message;
-    message.Format("couldn't create key %s\\%s", rootName.GetString(), subKey.GetString());
-    ReportToUser(message);
-    return CScopedKey();
+    // The same key through the wide functions: CP_ACP names become UTF-8 and back unchanged.
+    std::vector<CString> utf8Names;
+    utf8Names.reserve(names.size());
+    for (const CString& name : names)
+        utf8Names.push_back(AnsiToUtf8(name));
+    return OpenOrCreateKeyPathUtf8(utf8Names);
 }
 
 CScopedKey CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
@@ -330,6 +309,9 @@ CScopedKey CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
     if (!root)
         return CScopedKey();
     const CWideText wideSubKey = Utf8ToWide(subKey);
+    // Creating opens an existing key too, in one call; opening is the fallback for a key
+    // that exists where nothing may be created. A path that names only a root gets a
+    // handle of its own (the root itself is not ours).
     CScopedKey key;
     if (wideSubKey.empty()) {
         if (RegOpenKeyExW(root, nullptr, 0, KEY_READ | KEY_WRITE, key.Out()) == ERROR_SUCCESS)
