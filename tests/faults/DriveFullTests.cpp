@@ -75,12 +75,17 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
         EXPECT_TRUE(run.boxes.empty());
         EXPECT_EQ(Describe(c.snapshotFits ? newSnapshot : oldSnapshot), Describe(FileBytes(Snapshot())));
         EXPECT_EQ(Describe(oldKernel), Describe(ReadTree(Data() + "\\hbkernel")));
+        // The kept generation is the snapshot the stop with room replaced, whole
+        // (a hard link needs no room), whether or not this stop replaced reg.xml.
+        EXPECT_EQ(Describe(oldSnapshot), Describe(FileBytes(Data() + "\\reg.old")));
         // No half-written file is left beside them.
         FileMap data = ReadTree(Data());
         FileMap expected = dataBefore;
         for (FileMap* map : {&data, &expected}) {
             for (auto it = map->begin(); it != map->end();)
-                it = (it->first.compare(0, 9, "hbkernel\\") == 0 || it->first == "reg.xml") ? map->erase(it) : ++it;
+                it = (it->first.compare(0, 9, "hbkernel\\") == 0 || it->first == "reg.xml" || it->first == "reg.old")
+                         ? map->erase(it)
+                         : ++it;
         }
         EXPECT_EQ(Describe(expected), Describe(data));
     }
