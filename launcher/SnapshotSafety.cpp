@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "classlib/File.h"
 #include "classlib/Scoped.h"
+#include "ZelUtilities/FileAndPathUtilities.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
@@ -30,23 +30,6 @@ bool SettingsKeyExists()
 {
     CScopedKey key;
     return RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kSettingsKey, 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes)
-{
-    bytes.clear();
-    CFile file;
-    if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone))
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const UINT got = file.Read(buffer, sizeof(buffer));
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    file.Close();
-    return true;
 }
 
 // The lines of an exported image without the values the launcher writes itself at
@@ -148,23 +131,25 @@ std::string COrbwusbApp::StageLeftoverSettings(const std::string& dataPath)
 
 void COrbwusbApp::KeepLeftoverSettingsIfDifferent(const std::string& dataPath, const std::string& staged)
 {
-    // The key as restored from the snapshot, before the launcher adds its values;
-    // an empty key when there was nothing to restore.
-    CRegistry::OpenOrCreateKeyPath({CString("HKEY_CURRENT_USER"), CString(orbnames::kSettingsKeyParent),
-                                    CString(orbnames::kSettingsKeyName)});
-    bool same = false;
-    const std::string scratch = HostScratchFile();
+    std::string image;
+    const bool read = CFileAndPathUtilities::GetFileContentAsString(staged, image) == 0;
+    const std::string leftover = WithoutLauncherValues(image);
+    // A key that holds nothing but the launcher's values (the bank-code setup's
+    // hand-over, say) is no session's work; otherwise it is compared with the key
+    // as restored from the snapshot, before the launcher adds its values (an empty
+    // key when there was nothing to restore).
+    bool same = read && !HoldsApplicationData(leftover);
+    const std::string scratch = read && !same ? HostScratchFile() : std::string();
     if (!scratch.empty()) {
-        std::string restored, leftover;
+        CRegistry::OpenOrCreateKeyPath({CString("HKEY_CURRENT_USER"), CString(orbnames::kSettingsKeyParent),
+                                        CString(orbnames::kSettingsKeyName)});
+        std::string restored;
         same = ExportSettingsKey(scratch, CSnapshotPlacement()) == CExportOutcome::Complete &&
-               ReadWholeFile(scratch, restored) && ReadWholeFile(staged, leftover) &&
-               WithoutLauncherValues(restored) == WithoutLauncherValues(leftover);
+               CFileAndPathUtilities::GetFileContentAsString(scratch, restored) == 0 &&
+               WithoutLauncherValues(restored) == leftover;
         DeleteFileA(scratch.c_str());
     }
-    // A key that holds nothing but the launcher's values (the bank-code setup's
-    // hand-over, say) is no session's work.
-    std::string leftover;
-    if (same || (ReadWholeFile(staged, leftover) && !HoldsApplicationData(WithoutLauncherValues(leftover)))) {
+    if (same) {
         DeleteFileA(staged.c_str());
         return;
     }

@@ -13,6 +13,18 @@ namespace {
 const char kDefaultName[] = "(Default)";
 const char kValueNotSet[] = "(value not set)";
 
+// A key without a set unnamed value lists a "(Default)" / "(value not set)" record in front.
+void AddUnsetDefaultUnless(bool hasDefault, CRegValueList& values)
+{
+    if (hasDefault)
+        return;
+    CRegValue unset;
+    unset.name = kDefaultName;
+    unset.text = kValueNotSet;
+    unset.type = REG_SZ;
+    values.push_back(std::move(unset));
+}
+
 struct RootEntry {
     const char* name;
     HKEY key;
@@ -380,19 +392,9 @@ void CRegistry::EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longe
     SortValues(found);
 
     bool hasDefault = false;
-    for (const CRegValue& value : found) {
-        if (value.name == kDefaultName) {
-            hasDefault = true;
-            break;
-        }
-    }
-    if (!hasDefault) {
-        CRegValue unset;
-        unset.name = kDefaultName;
-        unset.text = kValueNotSet;
-        unset.type = REG_SZ;
-        values.push_back(std::move(unset));
-    }
+    for (const CRegValue& value : found)
+        hasDefault = hasDefault || value.name == kDefaultName;
+    AddUnsetDefaultUnless(hasDefault, values);
     std::move(found.begin(), found.end(), std::back_inserter(values));
 }
 
@@ -464,19 +466,9 @@ void CRegistry::EnumerateValuesUtf8(HKEY key, bool queried, DWORD count, DWORD l
         [&defaultName](const CWideRecord& r) { return lstrcmpiW(r.sortName.c_str(), defaultName.c_str()) == 0; });
 
     bool hasDefault = false;
-    for (const CWideRecord& record : found) {
-        if (record.value.name == kDefaultName) {
-            hasDefault = true;
-            break;
-        }
-    }
-    if (!hasDefault) {
-        CRegValue unset;
-        unset.name = kDefaultName;
-        unset.text = kValueNotSet;
-        unset.type = REG_SZ;
-        values.push_back(std::move(unset));
-    }
+    for (const CWideRecord& record : found)
+        hasDefault = hasDefault || record.value.name == kDefaultName;
+    AddUnsetDefaultUnless(hasDefault, values);
     for (CWideRecord& record : found)
         values.push_back(std::move(record.value));
 }
