@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,35 @@ bool IsRoot(const std::string& path)
     return path == "hkcr" || path == "hkcu" || path == "hklm" || path == "hku" || path == "hkcc";
 }
 
+// The text checks depend on the text alone, and the mutations bring the same
+// attribute texts back again and again: each text is checked the first time
+// it comes. The table of 64-bit hashes is fixed, so remembering allocates
+// nothing between cases (libFuzzer takes a growing heap for a leak); when it
+// fills up it starts again empty.
+bool FirstTime(const CString& text)
+{
+    constexpr size_t kSlots = size_t(1) << 21;
+    static uint64_t slots[kSlots];
+    static size_t used = 0;
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text.str())
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    hash |= 1;   // 0 marks a free slot
+    if (used > kSlots / 2) {
+        std::fill(slots, slots + kSlots, 0);
+        used = 0;
+    }
+    for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+        if (slots[i] == hash)
+            return false;
+        if (slots[i] == 0) {
+            slots[i] = hash;
+            ++used;
+            return true;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -75,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (reader.GetNodeType() == XMLlib::XmlNodeAttribute) {
                 CString name, value;
                 reader.GetAttribute(name, value);
-                fuzz::CheckText(name, failures);
-                fuzz::CheckText(value, failures);
+                if (FirstTime(name))
+                    fuzz::CheckText(name, failures);
+                if (FirstTime(value))
+                    fuzz::CheckText(value, failures);
             }
         }
         parseError = reader.GetErrorText().str();
