@@ -108,6 +108,10 @@ Placement PlaceKey(const std::vector<CString>& names, const CString& allowedRoot
         if (name.IsEmpty())
             return Placement::Outside;
     }
+    // The first level is the root on its own: with a backslash in it no root is
+    // found, so it is refused here, with its message, not matched level by level.
+    if (names.front().Find('\\') >= 0)
+        return Placement::Outside;
     const size_t common = std::min(path.size(), root.size());
     for (size_t i = 0; i < common; ++i) {
         if (!SameLevel(path[i], root[i]))

@@ -136,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!failures.empty()) {
         for (const std::string& failure : failures)
             fprintf(stderr, "FAILURE: %s\n", failure.c_str());
+        for (const std::string& message : g_messages)
+            fprintf(stderr, "box shown: %s\n", fuzz::Printable(message, 300).c_str());
         abort();
     }
     return 0;
