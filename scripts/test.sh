@@ -13,21 +13,22 @@ status=0
 "$root/tests/run-tests.sh" "$root/build/x86_64" "$@" || status=$?
 
 # The end-to-end tests again, against the 32-bit programs (the test programs
-# stay 64-bit). Every one of them would take 25 minutes and more under the
-# emulation (each start of a 32-bit program costs a second or more, a window or
-# the ODBC installer 5 to 15 s), so by default a selection that reaches every
-# action and every drive kind, the ODBC installer with the 32-bit driver, the
-# progress window, the lokset dialog, the hand-over, the version resources and a
-# group of the fault matrix; ORB_I686_TESTS=all runs all of them.
-i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|CleanupAndStop|BankData|EmptyPath|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo)\.|^faults\.'
+# stay 64-bit): every test that starts orbwusb.exe or lokset.exe or reads their
+# resources, the fault matrix included (about 7 minutes here; each start of a
+# 32-bit program costs a second or more under the emulation). On a slow machine
+# ORB_I686_TESTS=selection runs a subset that still reaches every action and
+# every drive kind, the ODBC installer with the 32-bit driver, the progress
+# window, the lokset dialog, the hand-over, the version resources and one group
+# of the fault matrix.
+i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|CleanupAndStop|BankData|EmptyPath|LinkedFolders|UnicodeSettings|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo)\.|^faults\.'
 i686_selection='^(RunEndToEnd\..*|LauncherRunWindow\..*|VersionInfo\..*|LoksetResources\..*|LoksetHandOver\..*'\
 '|HostConfig\.(U3PreparesRegistryFilesAndDocuments|DeviceTypeAndPathsPerSwitch)'\
 '|CleanupAndStop\.(U3CleanupRemovesExactlyWhatWasCopied|UsbAndMIdentityCleanupRemoveNoFile|U3AppStopSavesSettingsAndKernelData|UsbAppStopSavesTheSnapshotOnly|WholeSessionRestoresTheSettingsOnAFreshHost)'\
 '|Update\.CopiesIntoTheGivenFolderOnly|BankData\.MovedOntoTheDriveReplacingItsEarlierContent'\
 '|LoksetDialogTest\.(ValidCodeIsWrittenAndClosesTheDialog|InvalidEntryShowsTheMessageBoxAndKeepsTheDialog|CancelWritesNone|WindowMatchesItsTemplate)'\
 '|LoksetTmpDirTest\.FolderIsRenamedAndRecorded|faults\.DriveFull)$'
-selection=$i686_selection
-[ "${ORB_I686_TESTS:-}" = all ] && selection=$i686_all
+selection=$i686_all
+[ "${ORB_I686_TESTS:-}" = selection ] && selection=$i686_selection
 echo "=== The end-to-end tests against the 32-bit programs (build/i686)"
 "$root/tests/run-tests.sh" "$root/build/x86_64" --programs "$root/build/i686" -R "$selection" || status=$?
 exit $status
