@@ -53,12 +53,18 @@ trap 'exit 130' INT TERM
 src="$root/tests/fuzz/libfuzzer"
 fuzzer="$work/snapshot_fuzzer"
 echo "libFuzzer: building the harness with -fsanitize=fuzzer,address,undefined"
-/usr/bin/clang++ -std=c++17 -g -O2 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src/shim" -I"$root" -I"$root/tests" \
-  "$src/LibFuzzerTarget.cpp" "$src/shim/WinShim.cpp" \
+flags=(-std=c++17 -g -O2 -fno-sanitize-recover=undefined -I"$src/shim" -I"$root" -I"$root/tests")
+# The stand-in for the system and the checks are sanitized but carry no coverage:
+# the fuzzer steers by the reader's and the import's branches alone, and the
+# stand-in's character loops no longer cost a comparison hook each.
+for part in "$src/shim/WinShim.cpp" "$root/tests/fuzz/CaseChecks.cpp"; do
+  /usr/bin/clang++ "${flags[@]}" -fsanitize=address,undefined -c "$part" -o "$work/$(basename "$part" .cpp).o"
+done
+/usr/bin/clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
+  "$src/LibFuzzerTarget.cpp" \
   "$root/registry/Registry.cpp" "$root/registry/RegistrySnapshot.cpp" "$root/registry/XmlReader.cpp" \
   "$root/registry/XmlWriter.cpp" "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
-  "$root/tests/fuzz/CaseChecks.cpp" \
+  "$work/WinShim.o" "$work/CaseChecks.o" \
   -o "$fuzzer"
 
 # The workers share one growing corpus; the seeds stay as they are.
