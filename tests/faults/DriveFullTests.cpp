@@ -184,8 +184,9 @@ TEST_F(DriveFullHostConfig, UpdateIntoAFullOrReadOnlyFolderShowsEveryFailure)
             notWhole += (now == "old " + name || now == FileBytes(Exec() + "\\" + name)) ? 0 : 1;
         }
         EXPECT_LE(notWhole, c.failures);
-        if (c.failures == ProgramFiles().size())
+        if (c.failures == ProgramFiles().size()) {
             EXPECT_EQ(Describe(before), Describe(ReadTree(DriveRoot())));
+        }
     }
 
     // Updating from a full drive into a host folder works as usual.

@@ -81,8 +81,9 @@ TEST_F(PathLimits, FoldersAtThePathLimit)
         const std::string host = PadPath(Local("Host" + tag), "Programme Ö", 259 - strlen(c.hostTail));
         ASSERT_TRUE(testsupport::MakeDirs(data)) << data;
         ASSERT_TRUE(testsupport::MakeDirs(host)) << host;
-        if (c.kernel)
+        if (c.kernel) {
             ASSERT_TRUE(WriteTree(data + "\\hbkernel", ReadTree(Data() + "\\hbkernel")));
+        }
         testsupport::DeleteHkcuTree(hostops::kSettingsKey);
         std::vector<EnvChange> env = U3Environment();
         env.push_back({"U3_APP_DATA_PATH", data});
@@ -93,8 +94,9 @@ TEST_F(PathLimits, FoldersAtThePathLimit)
         for (const std::string& name : ProgramFiles())
             EXPECT_TRUE(FileHolds(host + "\\" + name, "program file " + name)) << name;
         WriteApplicationSettings("lang");
-        if (c.kernel)
+        if (c.kernel) {
             ASSERT_TRUE(testsupport::WriteFileBytes(host + "\\hbkernel\\bpd\\neuer.bpd", "neu"));
+        }
         const hostops::RegTree settings = Settings();
 
         LaunchWith("-u3appstop", env, RunHooks());

@@ -88,8 +88,9 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
             ASSERT_EQ(c.locked, locked.Locked());
             const LauncherRun run = LaunchU3("-u3hostconfig");
             ASSERT_EQ(c.parseErrorBox ? 1u : 0u, run.boxes.size());
-            if (c.parseErrorBox)
+            if (c.parseErrorBox) {
                 EXPECT_EQ(0u, run.boxes[0].text.find("Parse error in line ")) << run.boxes[0].text;
+            }
         }
         // The fault happened: the key is not what the snapshot holds.
         ASSERT_NE(settings, Settings());

@@ -618,8 +618,9 @@ TEST_F(SnapshotTest, ImportTellsHowFarItGot)
         CMessageRecorder messages;
         const std::string file = m_dir.Sub("outcome.xml");
         DeleteFileA(file.c_str());
-        if (!c.text.empty())
+        if (!c.text.empty()) {
             ASSERT_TRUE(testsupport::WriteFileBytes(file, c.text));
+        }
         HANDLE held = c.hold ? CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
                              : INVALID_HANDLE_VALUE;
         ASSERT_EQ(c.hold, held != INVALID_HANDLE_VALUE);

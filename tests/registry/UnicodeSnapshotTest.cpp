@@ -343,8 +343,9 @@ TEST_F(UnicodeSnapshotTest, CodePage1252TreeExportsAsBefore)
         content += std::to_string(text) + "|" + line.substr(text);
         start = end;
     }
-    if (const char* out = getenv("ORB_WRITE_GOLDEN"))
+    if (const char* out = getenv("ORB_WRITE_GOLDEN")) {
         ASSERT_TRUE(testsupport::WriteFileBytes(out, content));
+    }
     std::string golden;
     ASSERT_TRUE(testsupport::ReadFileBytes(testsupport::UnixToWinePath(REGISTRY_GOLDEN_DIR "/cp1252-tree.xml"), golden));
     // Indentation relative to the test key's own depth.
