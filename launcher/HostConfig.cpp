@@ -17,6 +17,7 @@
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
+#include "registry/XmlReader.h"
 
 namespace {
 
@@ -92,27 +93,13 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
                             pendingBankData);
 
-    const std::string dataPath = environment.GetAppDataPath();
-    // A key an earlier session left (its application stop never ran) goes to the
-    // drive before it is deleted.
-    const std::string leftover = StageLeftoverSettings(dataPath);
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
-    if (!dataPath.empty()) {
-        const std::string snapshot = dataPath + "\\" + orbnames::kSnapshotFileName;
-        // A snapshot that is there but could not be read whole must not be replaced
-        // by this session's thinner key at its application stop.
-        bool whole = true;
-        if (GetFileAttributesA(snapshot.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            const CImportOutcome outcome = RestoreSnapshot(snapshot);
-            // A value the import refused was shown to the user; the file itself was read whole.
-            whole = outcome == CImportOutcome::Complete || outcome == CImportOutcome::ValueRefused;
-        } else {
-            const DWORD error = GetLastError();
-            whole = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;   // the first start
-        }
-        if (!leftover.empty())
-            KeepLeftoverSettingsIfDifferent(dataPath, leftover);
-        NoteSnapshotRestored(snapshot, whole);
+    if (m_keeper) {
+        m_keeper->RestoreSettings();
+    } else {
+        registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+        const std::string snapshot = environment.GetAppDataPath() + "\\" + orbnames::kSnapshotFileName;
+        if (!environment.GetAppDataPath().empty() && GetFileAttributesA(snapshot.c_str()) != INVALID_FILE_ATTRIBUTES)
+            RestoreRegistryFromFile(snapshot);
     }
     WriteSettings(environment);
 
@@ -132,7 +119,11 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
 
 bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
 {
-    RestoreSnapshot(file);
+    XMLlib::XmlReader reader;
+    reader.SetFileName(CString(file));
+    // Only the settings key may be written from the drive's file.
+    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath));
+    reader.Close();
     return true;
 }
 
@@ -214,12 +205,12 @@ void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& environment)
     if (dataPath.empty() || hostPath.empty())
         return;
     // The customer's kernel data from the drive overlay the default "hbkernel"
-    // copied with the program files. A set that an application stop left
-    // half swapped is made whole first, or the host would get, and the next
-    // stop would save back, a set without the folders set aside.
-    kerneldata::RecoverInterruptedSwap(dataPath + orbnames::kDirHbciKernel);
-    CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
-                                              hostPath + orbnames::kDirHbciKernel);
+    // copied with the program files; the keeper checks that they arrived.
+    if (m_keeper)
+        m_keeper->CopyKernelDataToHost(hostPath + orbnames::kDirHbciKernel);
+    else
+        CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
+                                                  hostPath + orbnames::kDirHbciKernel);
 }
 
 void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "classlib/MessageBox.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/progress/OrbwusbDlg.h"
@@ -12,6 +14,18 @@ namespace {
 std::vector<std::string> MakeProgramFileList()
 {
     return std::vector<std::string>(std::begin(orbnames::kProgramFiles), std::end(orbnames::kProgramFiles));
+}
+
+// How long a start waits for another run on the same drive (a configuration of
+// a large drive takes a minute or more on a slow stick).
+constexpr DWORD kRunLockWaitMs = 180000;
+
+DWORD RunLockWaitMs()
+{
+    char buffer[32] = {0};
+    const DWORD length = GetEnvironmentVariableA(orbnames::kEnvRunLockWait, buffer, sizeof(buffer));
+    return length > 0 && length < sizeof(buffer) ? static_cast<DWORD>(std::strtoul(buffer, nullptr, 10))
+                                                 : kRunLockWaitMs;
 }
 
 std::string ReadTraceFileName()
@@ -60,6 +74,20 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
     if (m_observer)
         m_observer->OnEnvironment(*environment);
 
+    // One run at a time per drive; a run that cannot have the drive touches nothing.
+    if (GetAction() != ActionNone) {
+        m_keeper.reset(new CSessionKeeper(*environment, *this));
+        if (!m_keeper->BeginRun(RunLockWaitMs())) {
+            ShowErrorBox(orbnames::kMessageRunBusy);
+            m_keeper.reset();
+            if (traceFile)
+                m_observer = nullptr;
+            return;
+        }
+        if (!environment->GetRefusedFolder().empty())
+            ShowErrorBox((orbnames::kMessageFolderUnusable + environment->GetRefusedFolder()).c_str());
+    }
+
     if (GetDeviceType() == DeviceU3) {
         OpenProgressWindow();
         SetProgressPos(0);
@@ -72,6 +100,7 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
         SetProgressPos(100);
         ShowStatusText(orbnames::kCaptionFinish);
     }
+    m_keeper.reset();   // lets the next run on this drive go on
     environment.reset();
     CloseProgressWindow();
 
@@ -120,6 +149,11 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         ShowStatusText(orbnames::kCaptionHostCleanup);
         NoteOperation("BroadcastCleanUp");
         BroadcastCleanUp();
+        // A session whose stop did not save is saved now, or kept on the host.
+        if (m_keeper)
+            m_cleanupPlan = m_keeper->PrepareCleanup(
+                u3 && !environment.GetHostExecPath().empty() ? environment.GetHostExecPath() + orbnames::kDirHbciKernel
+                                                             : std::string());
         ShowStatusText(orbnames::kCaptionRemoveDataSources);
         NoteOperation("RemoveDataSources");
         RemoveDataSources();
@@ -243,6 +277,11 @@ void COrbwusbApp::NoteOperation(const char* name)
 {
     if (m_observer)
         m_observer->OnOperation(name);
+}
+
+void COrbwusbApp::Tell(const std::string& text)
+{
+    ShowErrorBox(text.c_str());
 }
 
 int COrbwusbApp::ShowErrorBox(const char* text)

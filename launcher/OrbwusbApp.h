@@ -11,11 +11,12 @@
 #include "launcher/AppEnvironment.h"
 #include "launcher/RunModes.h"
 #include "launcher/RunObserver.h"
+#include "launcher/SessionKeeper.h"
 #include "registry/Registry.h"
 
 class COrbwusbDlg;
 
-class COrbwusbApp : public CWinApp {
+class COrbwusbApp : public CWinApp, private ISessionReport {
 public:
     COrbwusbApp();
     ~COrbwusbApp() override;
@@ -68,18 +69,6 @@ public:
     bool SaveRegistryToFile(const std::string& file);           // true in every case
     void CopyHbciKernelToDevice(const CAppEnvironment& environment);
 
-    // ---- keeping the snapshot safe (host configuration and application stop)
-    // Restores the settings key from the snapshot and tells how far that got.
-    CImportOutcome RestoreSnapshot(const std::string& file);
-    // Before the settings key is deleted: a key that an earlier session left and
-    // that differs from what the snapshot holds goes beside the snapshot first.
-    // Returns the staged file (empty when there was no key to stage).
-    std::string StageLeftoverSettings(const std::string& dataPath);
-    void KeepLeftoverSettingsIfDifferent(const std::string& dataPath, const std::string& staged);
-    // Remembers, on the host, whether the snapshot was restored whole.
-    static void NoteSnapshotRestored(const std::string& snapshot, bool whole);
-    static bool SnapshotWasRestoredWhole();
-
     // ---- data sources
     bool SetupDataSources(const CAppEnvironment& environment);  // true when all three were registered
     bool RemoveDataSources();                                   // true when all three were removed
@@ -96,10 +85,15 @@ private:
     void CloseProgressWindow();
     void NoteOperation(const char* name);
     int ShowErrorBox(const char* text);
+    // The session keeper's word to the user: a box like every other.
+    void Tell(const std::string& text) override;
 
     RunAction m_action = ActionNone;
     DeviceType m_deviceType = DeviceNone;
     int m_progress = 0;
     std::unique_ptr<COrbwusbDlg> m_progressWindow;   // U3 runs only
     CRunObserver* m_observer = nullptr;
+    // The keeper of this run's session data; every action's steps go through it.
+    std::unique_ptr<CSessionKeeper> m_keeper;
+    CCleanupPlan m_cleanupPlan;
 };

@@ -27,6 +27,9 @@ constexpr char kEnvU3DeviceDocumentPath[] = "U3_DEVICE_DOCUMENT_PATH";
 
 // Names the trace file of a run (see COrbwusbApp); unset in normal use.
 constexpr char kEnvTraceFile[] = "ORBWUSB_TRACE";
+// How many milliseconds a start waits for another run on the same drive; unset
+// in normal use (tests shorten the wait).
+constexpr char kEnvRunLockWait[] = "ORBWUSB_LOCK_WAIT_MS";
 
 // Step captions of the progress window.
 constexpr char kCaptionPrepare[] = "Start vorbereiten";
@@ -50,6 +53,37 @@ constexpr char kMessageUpdateFailed[] =
     "Orbana Software kann die Dateien auf dem Host-PC nicht aktualisieren.\n"
     "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
     "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
+
+// What the session keeper tells the user (each with the caption above).
+constexpr char kMessageKeptSessions[] =
+    "Auf dem mobilen Laufwerk wurden Einstellungen einer früheren Sitzung gesondert aufbewahrt, "
+    "weil sie nicht in die Datei reg.xml übernommen werden konnten. "
+    "Der Support kann sie wiederherstellen:";
+constexpr char kMessageSaveFailed[] =
+    "Die Einstellungen konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+    "Sie bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
+constexpr char kMessageKernelSaveFailed[] =
+    "Die HBCI-Daten konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+    "Sie bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
+constexpr char kMessageCleanupKeptData[] =
+    "Ihre Daten konnten nicht auf dem mobilen Laufwerk gesichert werden und bleiben deshalb auf diesem PC.\n"
+    "Sie werden gesichert, sobald das Laufwerk an diesem PC wieder eingerichtet wird.";
+constexpr char kMessageSettingsStayOnHost[] =
+    "Einstellungen einer früheren Sitzung konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+    "Sie bleiben auf diesem PC erhalten und werden bei der nächsten Einrichtung erneut gesichert.";
+constexpr char kMessageSnapshotDamaged[] =
+    "Die Datei reg.xml auf dem mobilen Laufwerk ist beschädigt.\n"
+    "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt; "
+    "die beschädigte Datei wird beim Beenden als reg.bad aufbewahrt.";
+constexpr char kMessageHostFilesRemain[] =
+    "Folgende Dateien werden noch verwendet und konnten nicht von diesem PC entfernt werden. "
+    "Sie werden beim nächsten Start von Orbana Software entfernt:";
+constexpr char kMessageRunBusy[] =
+    "Orbana Software arbeitet bereits mit diesem mobilen Laufwerk.\n"
+    "Bitte versuchen Sie es in einigen Minuten erneut.";
+constexpr char kMessageFolderUnusable[] =
+    "Der Ordner auf dem mobilen Laufwerk kann nicht verwendet werden, weil sein Name Zeichen enthält, "
+    "die auf diesem PC nicht dargestellt werden können. Bitte benennen Sie ihn um:\n";
 
 // The settings key below HKEY_CURRENT_USER and its values.
 inline constexpr auto& kSettingsKey = handover::kSettingsKey;   // shared with the bank-code setup

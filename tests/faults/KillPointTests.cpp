@@ -32,12 +32,23 @@ protected:
         if (find == INVALID_HANDLE_VALUE)
             return size;
         do {
-            // The export's temporary file; reg.old, the kept generation, is no leftover.
-            if (lstrcmpiA(entry.cFileName, "reg.xm~") == 0)
+            // The image being written onto the drive (the export itself is staged
+            // on the host); reg.old, the kept generation, is no leftover.
+            if (lstrcmpiA(entry.cFileName, "reg.xm-") == 0 || lstrcmpiA(entry.cFileName, "reg.xm~") == 0)
                 size = (static_cast<long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
         } while (FindNextFileA(find, &entry));
         FindClose(find);
         return size;
+    }
+
+    // A run that writes nothing on the drive: like every run, it first finishes
+    // or undoes what a cut run left (here an update into a host folder).
+    void RecoverDrive()
+    {
+        CreateDirectoryA(Local("update").c_str(), nullptr);
+        const LauncherRun run = LaunchU3("-update:" + Local("update") + "\\");
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.boxes.empty());
     }
 
     static bool SaveBegan(const std::vector<std::string>& trace)
@@ -131,6 +142,8 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
             }
             if (!cut && began)
                 saveTime = std::min(saveTime, GetTickCount() - began);
+            // What the next run finds, whatever it is to do.
+            RecoverDrive();
 
             const std::string snapshot = FileBytes(Snapshot());
             EXPECT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot) << Describe(snapshot);

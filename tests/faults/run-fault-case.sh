@@ -83,4 +83,5 @@ serve() {
 agent_pid=$!
 
 export ORB_FAULT_AGENT_UNIX="$agent"
-"$WINE" "$exe" --gtest_filter="$filter" "$@"
+# ORB_FAULT_FILTER narrows a group to chosen cases (for a rerun by hand).
+"$WINE" "$exe" --gtest_filter="${ORB_FAULT_FILTER:-$filter}" "$@"

@@ -359,7 +359,12 @@ LauncherRun CHostOpsTest::Launch(const std::string& args, const std::vector<EnvC
     static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     LauncherRun run = RunAndAnswer(exe, args, workDir.empty() ? m_local.Path() : workDir, env, Local("trace.txt"));
     EXPECT_TRUE(run.started);
-    EXPECT_TRUE(run.finished);
+    std::string seen;
+    for (const std::string& line : run.trace)
+        seen += line + "\n";
+    for (const SeenBox& box : run.boxes)
+        seen += "box: " + box.text + "\n";
+    EXPECT_TRUE(run.finished) << args << " did not end; it got to:\n" << seen;
     return run;
 }
 
