@@ -8,7 +8,8 @@
 #   scripts/bench-stick.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR is an x86_64 build directory (default build/x86_64; orbwusb and
 # bench_hostconfig_floor are built there when missing); RUNS (default 5) is the
-# number of timed sessions of each program for each stop scenario.
+# number of timed sessions of each program for the stop with a time goal (half
+# as many for the other two).
 #
 # Two drives, both the embedded sample drive (samples/drive: its program
 # folder, kernel defaults and customer data) with more customer data added:
@@ -20,7 +21,8 @@
 # change, stop, clean-up, each action timed as its own process. The stop
 # scenarios: (a) one customer kernel file changed on the host and no setting,
 # (b) nothing changed, (c) one setting changed. Floor and launcher sessions
-# alternate (A B B A ...); medians and ratios are printed.
+# alternate (A B B A ...); medians and the medians of the side-by-side ratios
+# are printed.
 #
 # Drive operations are counted from outside the programs: one more session of
 # each kind runs with strace attached to the Wine server (it creates, renames
@@ -42,9 +44,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/x86_64}")
 runs=${2:-5}
 ops_file=${BENCH_STICK_OPS:-}
-source "$root/scripts/wine-env.sh"
 # No single Wine call of this benchmark takes long; a hang ends the run.
 ORB_WINE_TIMEOUT=${ORB_WINE_TIMEOUT:-120}
+source "$root/scripts/wine-env.sh"
 
 if ! command -v strace >/dev/null; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
@@ -91,12 +93,12 @@ host="$WINEPREFIX/drive_c/OrbanaHost"
 hosttmp="$WINEPREFIX/drive_c/benchtmp"
 mkdir -p "$hosttmp"
 data_w='E:\Orbana\Data'; exec_w='E:\Orbana\Exec'; docs_w='E:\Documents'
-host_w='C:\OrbanaHost'; tmp_w='C:\benchtmp'
+host_w='C:\OrbanaHost'; tmp_w='C:\benchtmp'; nothing_w='C:\nothing'
 
 # The Wine server of this prefix (the persistent one orb_services started).
 server=""
 for p in /proc/[0-9]*; do
-  [[ "$(readlink "$p/exe" 2>/dev/null)" == */wineserver ]] || continue
+  [[ "$(readlink "$p/exe" 2>/dev/null)" == */wineserver* ]] || continue
   tr '\0' '\n' < "$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
   server=${p#/proc/}
 done
@@ -143,7 +145,13 @@ u3() {  # the launcher as the drive's platform software starts it
 }
 run_launcher() {  # config|stop|cleanup
   local switch
-  case $1 in config) switch=-u3hostconfig ;; stop) switch=-u3appstop ;; cleanup) switch=-u3hostcleanup ;; esac
+  case $1 in config) switch=-u3hostconfig ;; stop) switch=-u3appstop ;; cleanup) switch=-u3hostcleanup ;;
+    idle)  # a stop whose paths all name nothing: its window, and nothing to save
+      U3_APP_DATA_PATH="$nothing_w" U3_DEVICE_EXEC_PATH="$nothing_w" U3_DEVICE_DOCUMENT_PATH="$nothing_w" \
+        U3_HOST_EXEC_PATH="$nothing_w" TMP="$nothing_w" TEMP="$nothing_w" \
+        timeout "$ORB_WINE_TIMEOUT" "$WINE" "$launcher_exe" -u3appstop </dev/null >/dev/null 2>&1 || true
+      return ;;
+  esac
   u3 "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$launcher_exe" "$switch" </dev/null >/dev/null 2>&1 || true
 }
 run_floor() {
@@ -152,6 +160,7 @@ run_floor() {
               "$host_w" "$tmp_w" "$docs_w" ;;
     stop) "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" stop "$data_w" "$host_w" ;;
     cleanup) "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" cleanup "$exec_w" "$host_w" "$tmp_w" ;;
+    idle) timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" ;;  # its usage message only
   esac </dev/null >/dev/null 2>&1 || true
 }
 trace_client=()
@@ -178,9 +187,11 @@ PY
 
 # traced PROGRAM ACTION LABEL: runs one action with the server and the program
 # traced; leaves the counts in $counts (JSON) and the fingerprints before and after.
-calls=open,openat,openat2,creat,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,mkdirat,link,linkat
-calls+=,symlink,symlinkat,fsync,fdatasync,sync_file_range,syncfs,sync,write,pwrite64,writev,pwritev,pwritev2
-calls+=,copy_file_range,sendfile
+# The server makes, renames and removes names; it writes no file data (its
+# writes are its replies), so only the program's writes are traced.
+names=open,openat,openat2,creat,rename,renameat,renameat2,unlink,unlinkat,rmdir,mkdir,mkdirat,link,linkat
+names+=,symlink,symlinkat,fsync,fdatasync,sync_file_range,syncfs,sync
+writes=write,pwrite64,writev,pwritev,pwritev2,copy_file_range,sendfile
 traced() {
   local out="$work/trace/$3" i
   mkdir -p "$work/trace"
@@ -189,14 +200,14 @@ traced() {
   fingerprint > "$out.before"
   readlink "/proc/$server/cwd" > "$out.server.cwd" || true
   pwd > "$out.client.cwd"
-  strace -ff -ttt -y -s 0 -qq -e trace="$calls" -o "$out.server" -p "$server" 2>"$out.strace-err" &
+  strace -ff -ttt -y -s 0 -qq -e trace="$names" -o "$out.server" -p "$server" 2>"$out.strace-err" &
   tracer=$!
   for i in $(seq 100); do
     [ "$(awk '/^TracerPid:/ {print $2}' "/proc/$server/status")" = "$tracer" ] && break
     kill -0 "$tracer" 2>/dev/null || orb_die "strace could not attach to the Wine server: $(cat "$out.strace-err")"
     sleep 0.05
   done
-  trace_client=(strace -ff -ttt -y -s 0 -qq -e trace="$calls" -o "$out.client")
+  trace_client=(strace -ff --seccomp-bpf -ttt -y -s 0 -qq -e trace="$names,$writes" -o "$out.client")
   "run_$1" "$2"
   trace_client=()
   kill "$tracer"; wait "$tracer" 2>/dev/null || true
@@ -216,8 +227,10 @@ timed() {  # PROGRAM ACTION: seconds of one run
 }
 
 restore_drive() { rm -rf "$drive"; cp -a "$work/base-$drive_name" "$drive"; }
-fresh_host() {
-  rm -rf "$host" "$hosttmp/CatClient"
+# Every session ends with a clean-up, which deletes the keys; the files go here
+# as well in case one was left.
+fresh_host() { rm -rf "$host" "$hosttmp/CatClient"; }
+forget_settings() {
   orb_wine_quiet reg delete 'HKCU\Software\Orbana_MV' /f || true
   orb_wine_quiet reg delete 'HKCU\Software\Orbana_MV_Launcher' /f || true
 }
@@ -242,6 +255,9 @@ check_stop() {  # PROGRAM SCENARIO: the stop carried the session's change
   if [ "$2" = c ] && ! grep -q 'name="Wert001" value="geaendert' "$drive/Orbana/Data/reg.xml"; then
     orb_die "$1: the stop did not carry the changed setting to reg.xml"
   fi
+  local saved
+  saved=$(grep -c '<v ' "$drive/Orbana/Data/reg.xml" || true)
+  [ "$saved" = "$values" ] || orb_die "$1: reg.xml holds $saved values after the stop, not $values"
 }
 
 # One session of PROGRAM in SCENARIO, timed: prints "config stop cleanup" seconds.
@@ -256,12 +272,18 @@ timed_session() {
 }
 
 median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'; }
+# The median of the ratios of the two programs' runs taken side by side: a
+# machine whose load drifts slows both of a pair alike.
+paired_ratio() {  # "floor times" "launcher times"
+  paste -d' ' <(printf '%s\n' $1) <(printf '%s\n' $2) | awk '{print $2 / $1}' | median
+}
 verdict() { if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo pass; else echo FAIL; fi; }
 goals=()
 goal() { goals+=("$(printf '%-4s  %s' "$1" "$2")"); }
 
 declare -A T C
-scenario_name=([a]="one kernel file changed" [b]="nothing changed" [c]="one setting changed")
+values=0
+declare -A scenario_name=([a]="one kernel file changed" [b]="nothing changed" [c]="one setting changed")
 
 bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
   drive_name=$1
@@ -273,28 +295,34 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
   # The drive as the launcher's own sessions leave it: the settings made once,
   # saved by a stop, then a whole session (configuration and stop) on top.
   rm -rf "$drive"; cp -a "$work/$1" "$drive"
-  fresh_host
+  fresh_host; forget_settings
   run_floor config
   run_launcher stop; run_launcher cleanup
   run_launcher config; run_launcher stop; run_launcher cleanup
   [ -f "$drive/Orbana/Data/reg.xml" ] || orb_die "the launcher wrote no reg.xml on the $1 drive"
   rm -rf "$work/base-$1"; cp -a "$drive" "$work/base-$1"
-  local kernel_files values
+  local kernel_files
   kernel_files=$(find "$work/$1/Orbana/Data/hbkernel" -type f | wc -l)
   values=$(grep -c '<v ' "$drive/Orbana/Data/reg.xml" || true)
   echo
   echo "== $1 drive: $kernel_files customer kernel files, reg.xml of $values values ($(wc -c < "$drive/Orbana/Data/reg.xml") bytes)"
 
   # Timed sessions, floor and launcher alternating.
-  local sc i p order c s k
+  local sc i n p order c s k
   T=(); C=()
+  timed_session floor a >/dev/null; timed_session launcher a >/dev/null  # warm-up
   for sc in a b c; do
-    timed_session floor "$sc" >/dev/null; timed_session launcher "$sc" >/dev/null  # warm-up
-    for ((i = 0; i < runs; i++)); do
+    # The scenarios without a time goal run half as often.
+    n=$runs; [ "$sc" = a ] || n=$(( (runs + 1) / 2 ))
+    for ((i = 0; i < n; i++)); do
       if ((i % 2)); then order="launcher floor"; else order="floor launcher"; fi
       for p in $order; do
         read -r c s k <<< "$(timed_session "$p" "$sc")"
+        [ -n "$k" ] || orb_die "a session of the $p in scenario $sc failed (see above)"
         T[$p,config]+="$c "; T[$p,stop-$sc]+="$s "; T[$p,cleanup]+="$k "
+        # What starting and ending alone costs each program (after the
+        # clean-up, so the launcher's run finds nothing to do).
+        [ "$sc" = a ] && T[$p,idle]+="$(timed "$p" idle) "
       done
     done
   done
@@ -312,9 +340,15 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
     done
   done
 
-  echo "times on $storage; medians of $runs runs, seconds (whole process, start-up included)"
-  printf '%-34s %8s %9s %6s  %s\n' "" floor launcher ratio goal
-  local action label ratio limit mf ml
+  echo "times on $storage; medians of $runs runs ($(( (runs + 1) / 2 )) for the stops without a goal), seconds"
+  echo "(whole process, start-up included);"
+  echo "ratio: the median of the ratios of runs side by side; beyond: the ratio of the medians"
+  echo "less each program's start and end alone (- when the floor's work is too small to tell)"
+  printf '%-34s %8s %9s %6s %7s  %s\n' "" floor launcher ratio beyond goal
+  local action label ratio limit mf ml beyond mfi mli
+  mfi=$(printf '%s\n' ${T[floor,idle]} | median)
+  mli=$(printf '%s\n' ${T[launcher,idle]} | median)
+  printf '%-34s %8s %9s %6.2f\n' "start and end only" "$mfi" "$mli" "$(paired_ratio "${T[floor,idle]}" "${T[launcher,idle]}")"
   for action in config stop-a stop-b stop-c cleanup; do
     case $action in
       config) label="configuration"; limit=1.15 ;;
@@ -324,12 +358,15 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
     esac
     mf=$(printf '%s\n' ${T[floor,$action]} | median)
     ml=$(printf '%s\n' ${T[launcher,$action]} | median)
-    ratio=$(echo "scale=4; $ml / $mf" | bc)
+    ratio=$(paired_ratio "${T[floor,$action]}" "${T[launcher,$action]}")
+    beyond=$(awk -v f="$mf" -v l="$ml" -v fi="$mfi" -v li="$mli" \
+               'BEGIN { if (f - fi > 0.02) printf "%.2f", (l - li) / (f - fi); else printf "-" }')
     if [ -n "$limit" ]; then
-      printf '%-34s %8s %9s %6.2f  <= %s %s\n' "$label" "$mf" "$ml" "$ratio" "$limit" "$(verdict "$ratio" "$limit")"
+      printf '%-34s %8s %9s %6.2f %7s  <= %s %s\n' "$label" "$mf" "$ml" "$ratio" "$beyond" "$limit" \
+        "$(verdict "$ratio" "$limit")"
       goal "$(verdict "$ratio" "$limit")" "$1 drive, tmpfs: $label at most $limit x its floor ($(printf '%.2f' "$ratio") x)"
     else
-      printf '%-34s %8s %9s %6.2f\n' "$label" "$mf" "$ml" "$ratio"
+      printf '%-34s %8s %9s %6.2f %7s\n' "$label" "$mf" "$ml" "$ratio" "$beyond"
     fi
   done
 
@@ -373,8 +410,13 @@ print(w, c["flushes"], round(0.025 * w + 0.030 * c["flushes"] + c["bytes"] / 5e6
 }
 
 echo "U3 actions against their floor: $(basename "$build")/orbwusb.exe, $(basename "$build")/tests/hostops/bench_hostconfig_floor.exe"
-bench_drive sample 5 12 33
-bench_drive large 50 40 100
+for name in ${BENCH_STICK_DRIVES:-sample large}; do
+  case $name in
+    sample) bench_drive sample 5 12 33 ;;
+    large) bench_drive large 50 40 100 ;;
+    *) orb_die "no drive named $name (sample, large)" ;;
+  esac
+done
 
 echo
 echo "goals (figures above; the script does not fail on them)"
