@@ -62,11 +62,28 @@ def string_arg(token):
         return token.strip('"')
 
 
+ESCAPE = re.compile(r"\\([0-7]{3}|x[0-9a-fA-F]{2}|.)")
+SIMPLE = {"n": "\n", "t": "\t", "r": "\r", "v": "\v", "f": "\f"}
+
+
+def unescape(path):
+    """A path as strace -y shows it (bytes outside ASCII as \\ooo) back to its text."""
+    def byte(match):
+        code = match.group(1)
+        if len(code) == 3 and code[0] in "01234567":
+            return chr(int(code, 8))
+        if code[0] == "x" and len(code) == 3:
+            return chr(int(code[1:], 16))
+        return SIMPLE.get(code, code)
+    raw = ESCAPE.sub(byte, path)
+    return raw.encode("latin-1", "surrogateescape").decode("utf-8", "surrogateescape")
+
+
 def fd_path(token):
     match = FD_PATH.match(token)
     if not match:
         return None
-    path = match.group("path")
+    path = unescape(match.group("path"))
     return path[: -len(" (deleted)")] if path.endswith(" (deleted)") else path
 
 
@@ -122,7 +139,7 @@ class Counter:
             if "O_CREAT" not in flags:
                 return
             match = RET_PATH.match(rest.strip())
-            path = match.group("path") if match else self.resolve(string_arg(where), base)
+            path = unescape(match.group("path")) if match else self.resolve(string_arg(where), base)
             if self.on_drive(path):
                 self.counts["creates"] += 1
                 new = path not in self.existing
