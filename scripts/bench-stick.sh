@@ -2,9 +2,9 @@
 # What the U3 actions cost on a customer's stick: the host configuration
 # ("orbwusb.exe -u3hostconfig"), the application stop ("-u3appstop") and the
 # clean-up ("-u3hostcleanup"), each against the floor program that does the
-# same work plainly (bench_hostconfig_floor: plain copies, one plain export of
-# the settings key written beside reg.xml, flushed once and renamed over, plain
-# deletes).
+# same work plainly (bench_hostconfig_floor --window: a plain window shown while
+# it works, plain copies, one plain export of the settings key written beside
+# reg.xml, flushed once and renamed over, plain deletes).
 #   scripts/bench-stick.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR is an x86_64 build directory (default build/x86_64; orbwusb and
 # bench_hostconfig_floor are built there when missing); RUNS (default 5) is the
@@ -154,13 +154,14 @@ run_launcher() {  # config|stop|cleanup
   esac
   u3 "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$launcher_exe" "$switch" </dev/null >/dev/null 2>&1 || true
 }
+# The floor shows a plain window while it works, as the launcher's U3 runs show theirs.
 run_floor() {
+  local floor=("${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" --window)
   case $1 in
-    config) "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" "$values_w" "$data_w" "$exec_w" \
-              "$host_w" "$tmp_w" "$docs_w" ;;
-    stop) "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" stop "$data_w" "$host_w" ;;
-    cleanup) "${trace_client[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" cleanup "$exec_w" "$host_w" "$tmp_w" ;;
-    idle) timeout "$ORB_WINE_TIMEOUT" "$WINE" "$floor_exe" ;;  # its usage message only
+    config) "${floor[@]}" "$values_w" "$data_w" "$exec_w" "$host_w" "$tmp_w" "$docs_w" ;;
+    stop) "${floor[@]}" stop "$data_w" "$host_w" ;;
+    cleanup) "${floor[@]}" cleanup "$exec_w" "$host_w" "$tmp_w" ;;
+    idle) "${floor[@]}" ;;  # the window alone
   esac </dev/null >/dev/null 2>&1 || true
 }
 trace_client=()
@@ -222,9 +223,24 @@ traced() {
 
 timed() {  # PROGRAM ACTION: seconds of one run
   local t0 t1
-  t0=$(now); "run_$1" "$2"; t1=$(now)
-  echo "scale=4; ($t1 - $t0) / 1000000000" | bc
+  local s0 s1 cpu
+  s0=$(server_ticks); t0=$(now)
+  # The program's processor time (user and system, its children included) as
+  # the shell's "times" reports it for the subshell that waited for them.
+  cpu=$("run_$1" "$2"; times)
+  t1=$(now); s1=$(server_ticks)
+  cpu=${cpu##*$'\n'}
+  awk -v w="$((t1 - t0))" -v s="$((s1 - s0))" -v hz="$clock_hz" -v t="$cpu" 'BEGIN {
+    split(t, f, " "); c = 0
+    for (i = 1; i <= 2; i++) { split(f[i], m, /[ms]/); c += m[1] * 60 + m[2] }
+    printf "%.4f,%.4f", w / 1e9, c + s / hz }'
 }
+# The Wine server's processor time so far, in clock ticks: its share of a
+# program's requests belongs to that program's run.
+server_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
+clock_hz=$(getconf CLK_TCK)
+# col N VALUES...: the Nth figure of each "wall,processor" pair.
+col() { local n=$1; shift; printf '%s\n' "$@" | cut -d, -f"$n"; }
 
 restore_drive() { rm -rf "$drive"; cp -a "$work/base-$drive_name" "$drive"; }
 # Every session ends with a clean-up, which deletes the keys; the files go here
@@ -275,7 +291,7 @@ median() { sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1
 # The median of the ratios of the two programs' runs taken side by side: a
 # machine whose load drifts slows both of a pair alike.
 paired_ratio() {  # "floor times" "launcher times"
-  paste -d' ' <(printf '%s\n' $1) <(printf '%s\n' $2) | awk '{print $2 / $1}' | median
+  paste -d' ' <(printf '%s\n' $1) <(printf '%s\n' $2) | awk '{print ($1 > 0) ? $2 / $1 : 0}' | median
 }
 verdict() { if awk -v v="$1" -v g="$2" 'BEGIN { exit !(v <= g) }'; then echo pass; else echo FAIL; fi; }
 goals=()
@@ -341,14 +357,14 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
   done
 
   echo "times on $storage; medians of $runs runs ($(( (runs + 1) / 2 )) for the stops without a goal), seconds"
-  echo "(whole process, start-up included);"
-  echo "ratio: the median of the ratios of runs side by side; beyond: the ratio of the medians"
-  echo "less each program's start and end alone (- when the floor's work is too small to tell)"
-  printf '%-34s %8s %9s %6s %7s  %s\n' "" floor launcher ratio beyond goal
-  local action label ratio limit mf ml beyond mfi mli
-  mfi=$(printf '%s\n' ${T[floor,idle]} | median)
-  mli=$(printf '%s\n' ${T[launcher,idle]} | median)
-  printf '%-34s %8s %9s %6.2f\n' "start and end only" "$mfi" "$mli" "$(paired_ratio "${T[floor,idle]}" "${T[launcher,idle]}")"
+  echo "of the whole process, start-up included; ratio: the median of the ratios of runs side by"
+  echo "side; cpu: the same for processor time (the program's and the Wine server's during its run),"
+  echo "steadier than the wall time on a loaded machine; the goals are on the wall time"
+  printf '%-34s %8s %9s %6s %6s  %s\n' "" floor launcher ratio cpu goal
+  local action label ratio limit mf ml cpu_ratio
+  printf '%-34s %8s %9s %6.2f %6.2f\n' "start and end only" "$(col 1 ${T[floor,idle]} | median)" \
+    "$(col 1 ${T[launcher,idle]} | median)" "$(paired_ratio "$(col 1 ${T[floor,idle]})" "$(col 1 ${T[launcher,idle]})")" \
+    "$(paired_ratio "$(col 2 ${T[floor,idle]})" "$(col 2 ${T[launcher,idle]})")"
   for action in config stop-a stop-b stop-c cleanup; do
     case $action in
       config) label="configuration"; limit=1.15 ;;
@@ -356,17 +372,16 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
       stop-a) label="stop, ${scenario_name[a]}"; if [ "$1" = large ]; then limit=1.00; else limit=1.15; fi ;;
       *) label="stop, ${scenario_name[${action#stop-}]}"; limit="" ;;
     esac
-    mf=$(printf '%s\n' ${T[floor,$action]} | median)
-    ml=$(printf '%s\n' ${T[launcher,$action]} | median)
-    ratio=$(paired_ratio "${T[floor,$action]}" "${T[launcher,$action]}")
-    beyond=$(awk -v f="$mf" -v l="$ml" -v fi="$mfi" -v li="$mli" \
-               'BEGIN { if (f - fi > 0.02) printf "%.2f", (l - li) / (f - fi); else printf "-" }')
+    mf=$(col 1 ${T[floor,$action]} | median)
+    ml=$(col 1 ${T[launcher,$action]} | median)
+    ratio=$(paired_ratio "$(col 1 ${T[floor,$action]})" "$(col 1 ${T[launcher,$action]})")
+    cpu_ratio=$(paired_ratio "$(col 2 ${T[floor,$action]})" "$(col 2 ${T[launcher,$action]})")
     if [ -n "$limit" ]; then
-      printf '%-34s %8s %9s %6.2f %7s  <= %s %s\n' "$label" "$mf" "$ml" "$ratio" "$beyond" "$limit" \
+      printf '%-34s %8s %9s %6.2f %6.2f  <= %s %s\n' "$label" "$mf" "$ml" "$ratio" "$cpu_ratio" "$limit" \
         "$(verdict "$ratio" "$limit")"
       goal "$(verdict "$ratio" "$limit")" "$1 drive, tmpfs: $label at most $limit x its floor ($(printf '%.2f' "$ratio") x)"
     else
-      printf '%-34s %8s %9s %6.2f %7s\n' "$label" "$mf" "$ml" "$ratio" "$beyond"
+      printf '%-34s %8s %9s %6.2f %6.2f\n' "$label" "$mf" "$ml" "$ratio" "$cpu_ratio"
     fi
   done
 

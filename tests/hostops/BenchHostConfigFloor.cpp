@@ -12,6 +12,8 @@
 //       the settings key and the launcher's own key deleted, the host's
 //       hbkernel, temp and database folders and TMP\CatClient removed, and the
 //       host files named like the files directly in EXEC deleted
+// With --window first, each shows a plain window while it works (the launcher's
+// U3 runs show their progress window); "--window" alone shows it and ends.
 // VALUES holds one line per value: subkey below Software\Orbana_MV ("" for the
 // key itself), a tab, the name, a tab, the REG_SZ text.
 #include <windows.h>
@@ -256,21 +258,40 @@ int Cleanup(const std::string& exec, const std::string& host, const std::string&
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    if (argc == 4 && !std::strcmp(argv[1], "stop"))
-        return Stop(argv[2], argv[3]);
-    if (argc == 5 && !std::strcmp(argv[1], "cleanup"))
-        return Cleanup(argv[2], argv[3], argv[4]);
-    if (argc != 7) {
-        std::fprintf(stderr,
-                     "usage: bench_hostconfig_floor VALUES DATA EXEC HOST TMP DOCS\n"
-                     "       bench_hostconfig_floor stop DATA HOST\n"
-                     "       bench_hostconfig_floor cleanup EXEC HOST TMP\n");
-        return 2;
+// A plain window shown while the work runs, as the launcher shows its progress
+// window, so that a floor bears the same cost of a program with a window.
+class CPlainWindow {
+public:
+    CPlainWindow() = default;
+    CPlainWindow(const CPlainWindow&) = delete;
+    CPlainWindow& operator=(const CPlainWindow&) = delete;
+    ~CPlainWindow()
+    {
+        if (m_window)
+            DestroyWindow(m_window);
     }
+    void Show()
+    {
+        m_window = CreateWindowExA(0, "STATIC", "Orbana Software", WS_OVERLAPPEDWINDOW | WS_VISIBLE | SS_CENTER,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, 400, 120, nullptr, nullptr,
+                                   GetModuleHandleA(nullptr), nullptr);
+        if (!m_window)
+            return;
+        UpdateWindow(m_window);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+
+private:
+    HWND m_window = nullptr;
+};
+
+// The host configuration; argv as the usage gives it.
+int Configure(char** argv)
+{
     const std::string data = argv[2], exec = argv[3], host = argv[4], tmp = argv[5], docs = argv[6];
 
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> keys;
@@ -305,4 +326,31 @@ int main(int argc, char** argv)
     CreateDirectoryA((docs + "\\Orbana Software").c_str(), nullptr);
     CopyTree(exec + "\\Dokumente", docs + "\\Orbana Software\\Dokumente");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CPlainWindow window;
+    if (argc > 1 && !std::strcmp(argv[1], "--window")) {
+        window.Show();
+        --argc;
+        ++argv;
+        if (argc == 1)
+            return 0;  // the window alone: what starting and ending cost
+    }
+    if (argc == 4 && !std::strcmp(argv[1], "stop"))
+        return Stop(argv[2], argv[3]);
+    if (argc == 5 && !std::strcmp(argv[1], "cleanup"))
+        return Cleanup(argv[2], argv[3], argv[4]);
+    if (argc != 7) {
+        std::fprintf(stderr,
+                     "usage: bench_hostconfig_floor [--window] VALUES DATA EXEC HOST TMP DOCS\n"
+                     "       bench_hostconfig_floor [--window] stop DATA HOST\n"
+                     "       bench_hostconfig_floor [--window] cleanup EXEC HOST TMP\n"
+                     "       bench_hostconfig_floor --window\n");
+        return 2;
+    }
+    return Configure(argv);
 }
