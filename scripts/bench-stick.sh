@@ -21,8 +21,10 @@
 # change, stop, clean-up, each action timed as its own process. The stop
 # scenarios: (a) one customer kernel file changed on the host and no setting,
 # (b) nothing changed, (c) one setting changed. Floor and launcher sessions
-# alternate (A B B A ...); medians and the medians of the side-by-side ratios
-# are printed.
+# alternate (A B B A ...); printed are the medians, the median of the ratios of
+# runs side by side, and the same for processor time (the program's and the
+# Wine server's during the run), which a loaded machine disturbs less than the
+# wall time the goals are set on.
 #
 # Drive operations are counted from outside the programs: one more session of
 # each kind runs with strace attached to the Wine server (it creates, renames
