@@ -165,8 +165,9 @@ TEST_F(KernelReplacement, NextRunFinishesAWholeRedoListAndDropsATornOne)
         SCOPED_TRACE(c.label);
         Write(Drive(), kDriveSet);
         Write(Staging(), {{"bpd\\", "/"}, {"bpd\\konto.bpd", "neu"}});
-        if (!c.redo.empty())
+        if (!c.redo.empty()) {
             ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", c.redo));
+        }
         EXPECT_TRUE(kerneldata::Recover(Drive()));
         Tree expected = kDriveSet;
         if (c.finished) {
