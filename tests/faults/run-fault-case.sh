@@ -83,4 +83,4 @@ serve() {
 agent_pid=$!
 
 export ORB_FAULT_AGENT_UNIX="$agent"
-"$WINE" "$exe" --gtest_filter="$filter" "$@"
+orb_wine "$exe" --gtest_filter="$filter" "$@"
