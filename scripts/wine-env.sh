@@ -31,6 +31,7 @@ orb_work_dir=""
 orb_die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
 # The bounded Wine command as words, for a tool that starts it itself (a timer).
+# ORB_WINE_TIMEOUT counts as it stands when this file is sourced.
 orb_wine_command=(timeout "$ORB_WINE_TIMEOUT" "$WINE")
 
 # orb_wine ARGS...: runs a Wine command bounded in time, without input; its
