@@ -67,7 +67,7 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
     ParseCommandLine(commandLine);
 
     std::unique_ptr<CAppEnvironment> environment;
-    if (GetDeviceType() == DeviceU3)
+    if (m_deviceType == DeviceType::DeviceU3)
         environment.reset(new CU3Environment);
     else
         environment.reset(new CUsbEnvironment);   // also for a run without a switch
@@ -75,7 +75,7 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
         m_observer->OnEnvironment(*environment);
 
     // One run at a time per drive; a run that cannot have the drive touches nothing.
-    if (GetAction() != ActionNone) {
+    if (m_action != RunAction::ActionNone) {
         m_keeper.reset(new CSessionKeeper(*environment, *this));
         if (!m_keeper->BeginRun(RunLockWaitMs())) {
             ShowErrorBox(orbnames::kMessageRunBusy);
@@ -88,7 +88,7 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
             ShowErrorBox((orbnames::kMessageFolderUnusable + environment->GetRefusedFolder()).c_str());
     }
 
-    if (GetDeviceType() == DeviceU3) {
+    if (m_deviceType == DeviceType::DeviceU3) {
         OpenProgressWindow();
         SetProgressPos(0);
         ShowStatusText(orbnames::kCaptionPrepare);
@@ -110,9 +110,9 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
 
 void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
 {
-    const bool u3 = GetDeviceType() == DeviceU3;
-    switch (GetAction()) {
-    case ActionHostConfig:
+    const bool u3 = m_deviceType == DeviceType::DeviceU3;
+    switch (m_action) {
+    case RunAction::ActionHostConfig:
         if (u3) {
             ShowStatusText(orbnames::kCaptionU3HostConfig);
             NoteOperation("ImportBankData");
@@ -145,7 +145,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    case ActionHostCleanup:
+    case RunAction::ActionHostCleanup:
         ShowStatusText(orbnames::kCaptionHostCleanup);
         NoteOperation("BroadcastCleanUp");
         BroadcastCleanUp();
@@ -167,7 +167,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    case ActionAppStop:
+    case RunAction::ActionAppStop:
         ShowStatusText(orbnames::kCaptionUpdateData);
         ShowStatusText(orbnames::kCaptionSaveRegistry);
         NoteOperation("SaveRegistryToDevice");
@@ -181,7 +181,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    case ActionUpdate:
+    case RunAction::ActionUpdate:
         // Only a folder given with the switch makes this a U3 run; without one
         // there is nothing to update.
         if (u3) {
@@ -192,7 +192,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    default:
+    case RunAction::ActionNone:
         break;
     }
 }
@@ -205,26 +205,26 @@ void COrbwusbApp::ParseCommandLine(const std::string& commandLine)
         DeviceType deviceType;
     };
     static const SwitchRow kSwitches[] = {
-        {orbnames::kSwitchU3HostConfig, ActionHostConfig, DeviceU3},
-        {orbnames::kSwitchU3HostCleanup, ActionHostCleanup, DeviceU3},
-        {orbnames::kSwitchU3AppStop, ActionAppStop, DeviceU3},
-        {orbnames::kSwitchUsbHostConfig, ActionHostConfig, DeviceUsb},
-        {orbnames::kSwitchUsbHostCleanup, ActionHostCleanup, DeviceUsb},
-        {orbnames::kSwitchUsbAppStop, ActionAppStop, DeviceUsb},
-        {orbnames::kSwitchMIdentityHostConfig, ActionHostConfig, DeviceMIdentity},
-        {orbnames::kSwitchMIdentityHostCleanup, ActionHostCleanup, DeviceMIdentity},
+        {orbnames::kSwitchU3HostConfig, RunAction::ActionHostConfig, DeviceType::DeviceU3},
+        {orbnames::kSwitchU3HostCleanup, RunAction::ActionHostCleanup, DeviceType::DeviceU3},
+        {orbnames::kSwitchU3AppStop, RunAction::ActionAppStop, DeviceType::DeviceU3},
+        {orbnames::kSwitchUsbHostConfig, RunAction::ActionHostConfig, DeviceType::DeviceUsb},
+        {orbnames::kSwitchUsbHostCleanup, RunAction::ActionHostCleanup, DeviceType::DeviceUsb},
+        {orbnames::kSwitchUsbAppStop, RunAction::ActionAppStop, DeviceType::DeviceUsb},
+        {orbnames::kSwitchMIdentityHostConfig, RunAction::ActionHostConfig, DeviceType::DeviceMIdentity},
+        {orbnames::kSwitchMIdentityHostCleanup, RunAction::ActionHostCleanup, DeviceType::DeviceMIdentity},
     };
     for (const SwitchRow& row : kSwitches) {
         if (commandLine.find(row.text) != std::string::npos) {
-            SetAction(row.action);
-            SetDeviceType(row.deviceType);
+            m_action = row.action;
+            m_deviceType = row.deviceType;
             return;
         }
     }
 
     if (commandLine.find(orbnames::kSwitchUpdate) == std::string::npos)
         return;
-    SetAction(ActionUpdate);
+    m_action = RunAction::ActionUpdate;
     // The folder is what follows the line's first colon, whichever that is, up to
     // the last character, which is dropped (the closing backslash or quote).
     const std::string::size_type colon = commandLine.find(':');
@@ -232,7 +232,7 @@ void COrbwusbApp::ParseCommandLine(const std::string& commandLine)
     if (rest.size() >= 2)
         UpdatePath = rest.substr(0, rest.size() - 1);
     if (!UpdatePath.empty())
-        SetDeviceType(DeviceU3);
+        m_deviceType = DeviceType::DeviceU3;
 }
 
 void COrbwusbApp::ShowStatusText(const std::string& text)

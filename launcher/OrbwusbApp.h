@@ -32,10 +32,11 @@ public:
     // found decides. Members are only ever set, never reset.
     void ParseCommandLine(const std::string& commandLine);
 
-    void SetAction(int action) { m_action = action; }
-    int GetAction() const { return m_action; }
-    void SetDeviceType(int deviceType) { m_deviceType = deviceType; }
-    int GetDeviceType() const { return m_deviceType; }
+    // Plain store and load of the numbers (see RunModes.h).
+    void SetAction(int action) { m_action = static_cast<RunAction>(action); }
+    int GetAction() const { return static_cast<int>(m_action); }
+    void SetDeviceType(int deviceType) { m_deviceType = static_cast<DeviceType>(deviceType); }
+    int GetDeviceType() const { return static_cast<int>(m_deviceType); }
 
     // Shows the text in the progress window, if there is one.
     void ShowStatusText(const std::string& text);
@@ -62,7 +63,10 @@ public:
     void CopyDocuments(const CAppEnvironment& environment);
 
     // ---- host clean-up and application stop
-    bool BroadcastCleanUp();                                    // true when registering or posting failed
+    // Posts the clean-up message to every top-level window. The result tells a
+    // failure, not a success: true when the message could not be registered or
+    // posted. The run ignores it.
+    bool BroadcastCleanUp();
     void DeleteSettingsKey();
     void RemoveHostFiles(const CAppEnvironment& environment);
     void SaveRegistryToDevice(const CAppEnvironment& environment);
@@ -88,8 +92,8 @@ private:
     // The session keeper's word to the user: a box like every other.
     void Tell(const std::string& text) override;
 
-    RunAction m_action = ActionNone;
-    DeviceType m_deviceType = DeviceNone;
+    RunAction m_action = RunAction::ActionNone;
+    DeviceType m_deviceType = DeviceType::DeviceNone;
     int m_progress = 0;
     std::unique_ptr<COrbwusbDlg> m_progressWindow;   // U3 runs only
     CRunObserver* m_observer = nullptr;

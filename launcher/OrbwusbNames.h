@@ -4,7 +4,7 @@
 // Folder paths are kept without a trailing separator; the folder names below
 // are appended to them as they are.
 
-#include "banksetup/HandOver.h"
+#include "shared/SharedNames.h"
 
 namespace orbnames {
 
@@ -85,19 +85,29 @@ constexpr char kMessageFolderUnusable[] =
     "Der Ordner auf dem mobilen Laufwerk kann nicht verwendet werden, weil sein Name Zeichen enthält, "
     "die auf diesem PC nicht dargestellt werden können. Bitte benennen Sie ihn um:\n";
 
-// The settings key below HKEY_CURRENT_USER and its values.
-inline constexpr auto& kSettingsKey = handover::kSettingsKey;   // shared with the bank-code setup
-constexpr char kSettingsKeyParent[] = "Software";
-constexpr char kSettingsKeyName[] = "Orbana_MV";
-constexpr char kSettingsKeyFullPath[] = "HKEY_CURRENT_USER\\Software\\Orbana_MV";
+// The settings key below HKEY_CURRENT_USER (shared with the bank-code setup) and its values.
+inline constexpr auto& kSettingsKey = shared::kSettingsKey;
+inline constexpr auto& kSettingsKeyParent = shared::kSettingsKeyParent;
+inline constexpr auto& kSettingsKeyName = shared::kSettingsKeyName;
+inline constexpr auto kSettingsKeyFullPathJoined = shared::JoinNames("HKEY_CURRENT_USER\\", kSettingsKey);
+inline constexpr auto& kSettingsKeyFullPath = kSettingsKeyFullPathJoined.text;
 constexpr char kValueIsMobileVersion[] = "IsMobileVersion";
 constexpr char kValueDeviceType[] = "MVDeviceType";
 constexpr char kValueLocalDataPath[] = "LocalDataPath";
 constexpr char kValueAppDeviceExecPath[] = "AppDeviceExecPath";
 constexpr char kValueAppHostExecPath[] = "AppHostExecPath";
 constexpr char kValueLastBackup[] = "LastBackup";
-inline constexpr auto& kValueBankDataTmp = handover::kFolderValue;
+inline constexpr auto& kValueBankDataTmp = shared::kBankDataTmpValue;
 constexpr char kLastBackupFormat[] = "%04d%02d%02d";
+
+// The launcher's own six values of the settings key, written at every host
+// configuration in this order (the first five by their index, the date last).
+// Left out where a key is compared for what the banking application keeps.
+constexpr const char* kLauncherValues[] = {
+    kValueIsMobileVersion, kValueDeviceType,      kValueLocalDataPath,
+    kValueAppDeviceExecPath, kValueAppHostExecPath, kValueLastBackup,
+};
+static_assert(sizeof(kLauncherValues) / sizeof(kLauncherValues[0]) == 6, "the launcher writes six values");
 
 // Snapshot of the settings key, directly in the application data folder.
 constexpr char kSnapshotFileName[] = "reg.xml";
@@ -117,20 +127,28 @@ constexpr char kLeftoverStagingFileName[] = "reg.lf~";
 // where the banking application would see it and the snapshot would carry it).
 // "UnrestoredSnapshot" names the snapshot the last host configuration could not
 // restore whole; the application stop then leaves that file alone.
-constexpr char kStateKey[] = "Software\\Orbana_MV_Launcher";
 constexpr char kStateKeyName[] = "Orbana_MV_Launcher";
+inline constexpr auto kStateKeyJoined = shared::JoinNames(kSettingsKeyParent, "\\", kStateKeyName);
+inline constexpr auto& kStateKey = kStateKeyJoined.text;
 constexpr char kValueUnrestoredSnapshot[] = "UnrestoredSnapshot";
 
 // Folder names appended to the environment's paths.
-constexpr char kDirHbciKernel[] = "\\hbkernel";
-constexpr char kDirHbciKernelRelative[] = "hbkernel\\";
-constexpr char kDirHbciKernelSlash[] = "\\hbkernel\\";
-inline constexpr auto& kDirBankData = handover::kBankDataFolder;
+inline constexpr auto kDirHbciKernelJoined = shared::JoinNames("\\", shared::kHbciKernelFolder);
+inline constexpr auto& kDirHbciKernel = kDirHbciKernelJoined.text;
+inline constexpr auto kDirHbciKernelRelativeJoined = shared::JoinNames(shared::kHbciKernelFolder, "\\");
+inline constexpr auto& kDirHbciKernelRelative = kDirHbciKernelRelativeJoined.text;
+inline constexpr auto kDirHbciKernelSlashJoined = shared::JoinNames(kDirHbciKernel, "\\");
+inline constexpr auto& kDirHbciKernelSlash = kDirHbciKernelSlashJoined.text;
+inline constexpr auto& kDirBankData = shared::kBankDataFolder;
 constexpr char kDirCatClient[] = "\\CatClient\\";
 constexpr char kDirTemp[] = "\\temp";
 constexpr char kDirTempSlash[] = "\\temp\\";
-constexpr char kDirDatabase[] = "\\database";
-constexpr char kDirDatabaseSlash[] = "\\database\\";
+// The host's and the drive's database folder (the data sources' files lie in it).
+constexpr char kDatabaseFolder[] = "database";
+inline constexpr auto kDirDatabaseJoined = shared::JoinNames("\\", kDatabaseFolder);
+inline constexpr auto& kDirDatabase = kDirDatabaseJoined.text;
+inline constexpr auto kDirDatabaseSlashJoined = shared::JoinNames(kDirDatabase, "\\");
+inline constexpr auto& kDirDatabaseSlash = kDirDatabaseSlashJoined.text;
 constexpr char kDirDefaultDocuments[] = "\\Dokumente\\";
 constexpr char kDirUserDocuments[] = "\\Orbana Software\\Dokumente";
 
@@ -161,7 +179,6 @@ constexpr const char* kProgramFiles[] = {
     "orbwusb.exe", "msvcr100.dll", "msvcp100.dll", "mfc100deu.dll", "mfc100.dll", "mfc42.dll",
     "msvcirt.dll", "msvcp60.dll", "msvcrt.dll",
 };
-constexpr unsigned kProgramFileCount = sizeof(kProgramFiles) / sizeof(kProgramFiles[0]);
-static_assert(kProgramFileCount == 71, "the program-file list has 71 entries");
+static_assert(sizeof(kProgramFiles) / sizeof(kProgramFiles[0]) == 71, "the program-file list has 71 entries");
 
 }  // namespace orbnames
