@@ -18,13 +18,13 @@ constexpr DWORD kSharedRetryMs = 2500;
 constexpr DWORD kSharedRetryStepMs = 100;
 constexpr size_t kChunk = 64 * 1024;
 
-const char kWritingName[] = "reg.xm-";         // an image being written
-const char kCommittedToOld[] = "reg.xm~";      // complete; reg.xml goes to reg.old
-const char kCommittedToBad[] = "reg.xb~";      // complete; reg.xml goes to reg.bad
+const char* const kWritingName = orbnames::kSnapshotWritingName;
+const char* const kCommittedToOld = orbnames::kSnapshotCommittedName;
+const char* const kCommittedToBad = orbnames::kSnapshotCommittedDamagedName;
 
-const char* const kSessionNames[] = {"reg.new", "reg.ne2", "reg.ne3", nullptr};
-const char* const kLeftoverNames[] = {"reg.lft", "reg.lf2", "reg.lf3", nullptr};
-const char* const kDamagedNames[] = {"reg.bad", "reg.ba2", "reg.ba3", nullptr};
+const char* const* const kSessionNames = orbnames::kKeptSessionNames;
+const char* const* const kLeftoverNames = orbnames::kKeptLeftoverNames;
+const char* const* const kDamagedNames = orbnames::kKeptDamagedNames;
 
 bool Shared(DWORD error)
 {

@@ -47,6 +47,7 @@ std::string KeepSession(const std::string& dataPath, const std::string& staged, 
 bool SetSnapshotAside(const std::string& dataPath, const char* kind);
 
 // The names of each kept kind, newest first.
+constexpr int kKeptPerKind = 3;
 const char* const* KeptNames(const char* kind);
 extern const char* const kKeptKinds[3];
 

@@ -17,7 +17,6 @@
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
-#include "registry/XmlReader.h"
 
 namespace {
 
@@ -119,11 +118,7 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
 
 bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
 {
-    XMLlib::XmlReader reader;
-    reader.SetFileName(CString(file));
-    // Only the settings key may be written from the drive's file.
-    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath));
-    reader.Close();
+    ImportSettingsFile(file);
     return true;
 }
 
@@ -143,19 +138,13 @@ void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)
     GetLocalTime(&now);
     char date[16] = {0};
     std::snprintf(date, sizeof(date), orbnames::kLastBackupFormat, now.wYear, now.wMonth, now.wDay);
-    registry.SetStringValue(root, key, orbnames::kValueLastBackup, date);
+    registry.SetStringValue(root, key, orbnames::kLauncherValues[5], date);
 }
 
 std::string COrbwusbApp::SettingName(int index)
 {
-    switch (index) {
-    case 0: return orbnames::kValueIsMobileVersion;
-    case 1: return orbnames::kValueDeviceType;
-    case 2: return orbnames::kValueLocalDataPath;
-    case 3: return orbnames::kValueAppDeviceExecPath;
-    case 4: return orbnames::kValueAppHostExecPath;
-    default: return std::string();
-    }
+    // The first five of the table go by their index; the date is written on its own.
+    return index >= 0 && index < 5 ? orbnames::kLauncherValues[index] : std::string();
 }
 
 bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)

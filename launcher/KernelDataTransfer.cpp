@@ -13,12 +13,18 @@
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "ZelUtilities/FindEntries.h"
 #include "launcher/DriveFiles.h"
+#include "shared/SharedNames.h"
 
 namespace kerneldata {
 
 namespace {
 
-const char* const kReplacedFolders[] = {"\\bpd", "\\upd", "\\bpk"};
+// The sub-folders a stop carries back (ptsec stays the drive's); bpk is laid over
+// the target's, the others replace it.
+constexpr auto kBpd = shared::JoinNames("\\", shared::kBpdFolder);
+constexpr auto kUpd = shared::JoinNames("\\", shared::kUpdFolder);
+constexpr auto kBpk = shared::JoinNames("\\", shared::kBpkFolder);
+const char* const kReplacedFolders[] = {kBpd.text, kUpd.text, kBpk.text};
 const char kStagingMark = '~';
 const char kRetiredMark = '_';
 
@@ -344,7 +350,7 @@ CKernelSave ReplaceKernelData(const std::string& source, const std::string& targ
             CFindEntries::IsLinkPath(target + folder))
             continue;
         carried = true;
-        const bool emptied = std::strcmp(folder, "\\bpk") != 0;
+        const bool emptied = folder != kBpk.text;
         if (!PlanFolder(source, target, folder, emptied, removals, folders, puts))
             return CKernelSave::Failed;
     }

@@ -112,16 +112,16 @@ static_assert(sizeof(kLauncherValues) / sizeof(kLauncherValues[0]) == 6, "the la
 // Snapshot of the settings key, directly in the application data folder.
 constexpr char kSnapshotFileName[] = "reg.xml";
 // Beside it, each no longer than the snapshot's name (a data folder at the path
-// limit must still hold them): the file the last replacement of reg.xml replaced;
-// the key as a session left it when reg.xml had not been restored whole (reg.xml
-// then keeps its content); a key an earlier session left on the host without an
-// application stop, saved by the next host configuration before it deletes it.
+// limit must still hold them; launcher/SessionKeeper.h says what each is for):
+// the file the last replacement of reg.xml replaced, then the kept kinds, newest
+// first, and the two staging names of a replacement.
 constexpr char kPreviousSnapshotFileName[] = "reg.old";
-constexpr char kSessionSnapshotFileName[] = "reg.new";
-constexpr char kLeftoverSnapshotFileName[] = "reg.lft";
-// Staging name of the left-over key while it is compared (its own temporary
-// name, "reg.lf-", comes from the export).
-constexpr char kLeftoverStagingFileName[] = "reg.lf~";
+constexpr const char* kKeptSessionNames[] = {"reg.new", "reg.ne2", "reg.ne3"};
+constexpr const char* kKeptLeftoverNames[] = {"reg.lft", "reg.lf2", "reg.lf3"};
+constexpr const char* kKeptDamagedNames[] = {"reg.bad", "reg.ba2", "reg.ba3"};
+constexpr char kSnapshotWritingName[] = "reg.xm-";
+constexpr char kSnapshotCommittedName[] = "reg.xm~";          // reg.xml goes to reg.old
+constexpr char kSnapshotCommittedDamagedName[] = "reg.xb~";   // reg.xml goes to reg.bad
 
 // The launcher's own run-time state, beside the settings key (never inside it,
 // where the banking application would see it and the snapshot would carry it).

@@ -95,7 +95,9 @@ CExportOutcome ExportSettingsKey(const std::string& file)
     return outcome;
 }
 
-CImportOutcome ImportSnapshot(const std::string& file)
+}  // namespace
+
+CImportOutcome ImportSettingsFile(const std::string& file)
 {
     XMLlib::XmlReader reader;
     reader.SetFileName(CString(file));
@@ -105,6 +107,8 @@ CImportOutcome ImportSnapshot(const std::string& file)
     reader.Close();
     return outcome;
 }
+
+namespace {
 
 // The file itself is broken (as opposed to held open, or refused by the registry):
 // an older whole generation may stand in for it.
@@ -121,11 +125,9 @@ bool SnapshotDamaged(const std::string& file, CImportOutcome outcome)
 // every host configuration: what is left is what the banking application keeps.
 std::string WithoutLauncherValues(const std::string& image)
 {
-    static const char* const kLauncherValues[] = {
-        orbnames::kValueIsMobileVersion, orbnames::kValueDeviceType,        orbnames::kValueLocalDataPath,
-        orbnames::kValueAppDeviceExecPath, orbnames::kValueAppHostExecPath, orbnames::kValueLastBackup,
-        orbnames::kValueBankDataTmp,
-    };
+    // The launcher's six values and the bank-code setup's hand-over.
+    std::vector<const char*> launcherValues(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
+    launcherValues.push_back(orbnames::kValueBankDataTmp);
     // The settings key's own values stand at depth 4 (one space per level).
     std::string kept;
     size_t start = 0;
@@ -133,7 +135,7 @@ std::string WithoutLauncherValues(const std::string& image)
         size_t end = image.find('\n', start);
         end = end == std::string::npos ? image.size() : end + 1;
         bool launcherValue = false;
-        for (const char* name : kLauncherValues) {
+        for (const char* name : launcherValues) {
             const std::string prefix = std::string("    <v name=\"") + name + "\" ";
             if (image.compare(start, prefix.size(), prefix) == 0) {
                 launcherValue = true;
@@ -275,19 +277,19 @@ void CSessionKeeper::RestoreSettings()
     bool whole = record.snapshot == "none";   // the first start: nothing to restore
     record.source = orbnames::kSnapshotFileName;
     if (!whole && !record.snapshot.empty()) {
-        const CImportOutcome outcome = ImportSnapshot(snapshot);
+        const CImportOutcome outcome = ImportSettingsFile(snapshot);
         whole = outcome == CImportOutcome::Complete && !SnapshotDamaged(snapshot, outcome);
         const std::string previous = DataFile(orbnames::kPreviousSnapshotFileName);
         if (!whole && SnapshotDamaged(snapshot, outcome) && Exists(previous)) {
             DeleteSettingsKey();
-            if (ImportSnapshot(previous) == CImportOutcome::Complete) {
+            if (ImportSettingsFile(previous) == CImportOutcome::Complete) {
                 whole = true;
                 record.source = orbnames::kPreviousSnapshotFileName;
                 m_report.Tell(orbnames::kMessageSnapshotDamaged);
             } else {
                 // Neither is whole: as much of the newer one as can be read.
                 DeleteSettingsKey();
-                ImportSnapshot(snapshot);
+                ImportSettingsFile(snapshot);
             }
         }
     }
@@ -409,7 +411,7 @@ void CSessionKeeper::TellOfKeptFiles()
     std::string names;
     for (const char* kind : drivefiles::kKeptKinds) {
         const char* const* kept = drivefiles::KeptNames(kind);
-        for (int i = 0; kept[i]; ++i) {
+        for (int i = 0; i < drivefiles::kKeptPerKind; ++i) {
             const std::string path = DataFile(kept[i]);
             WIN32_FILE_ATTRIBUTE_DATA data;
             if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
@@ -453,7 +455,11 @@ bool CSessionKeeper::SaveSettings()
     if (record.present && record.drive != m_driveId)
         return true;   // another drive's key: nothing of it is written here
     const bool saved = SaveSettingsNow(record);
-    if (record.present) {
+    // A failed save is remembered even on a host that had no record of the
+    // session, so that the clean-up does not delete the only copy.
+    if (record.present || !saved) {
+        record.present = true;
+        record.drive = m_driveId;
         record.lastSave = saved ? hostrecord::kSaved : hostrecord::kFailed;
         hostrecord::Write(record);
     }
@@ -502,7 +508,9 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
     if (record.present && record.drive != m_driveId)
         return true;
     const bool saved = SaveKernelNow(record, hostKernelFolder);
-    if (record.present) {
+    if (record.present || !saved) {
+        record.present = true;
+        record.drive = m_driveId;
         record.lastKernelSave = saved ? hostrecord::kSaved : hostrecord::kFailed;
         hostrecord::Write(record);
     }

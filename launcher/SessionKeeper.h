@@ -87,6 +87,7 @@
 
 #include "classlib/Scoped.h"
 #include "launcher/AppEnvironment.h"
+#include "registry/Registry.h"
 
 struct CSessionRecord;
 
@@ -97,6 +98,10 @@ public:
 protected:
     ~ISessionReport() = default;
 };
+
+// Recreates the keys a snapshot file holds, below the settings key only, and
+// tells how far that got (the restore step of every configuration).
+CImportOutcome ImportSettingsFile(const std::string& file);
 
 // What a clean-up may remove once PrepareCleanup has made the session safe.
 struct CCleanupPlan {

@@ -115,6 +115,12 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
     EXPECT_NE(std::string::npos, config.boxes[0].text.find("reg.new")) << config.boxes[0].text;
     EXPECT_EQ(settings, Settings());
     EXPECT_EQ("Restored", hostops::ReadStringValues(kStateKey)["SessionState"]);
+    // The session changed nothing: the stop writes nothing.
+    LaunchU3("-u3appstop");
+    EXPECT_EQ(Describe(whole), Describe(FileBytes(Snapshot())));
+    EXPECT_TRUE(Missing(Previous()));
+    // A change is saved over it, the replaced file kept.
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Danach", "gesichert"));
     LaunchU3("-u3appstop");
     EXPECT_EQ(Describe(whole), Describe(FileBytes(Previous())));
     EXPECT_TRUE(StrayFiles().empty());

@@ -162,6 +162,8 @@ namespace {
 void RemoveLauncherState()
 {
     testsupport::DeleteHkcuTree(kSettingsKey);
+    // What the launcher remembers of sessions (records, parked keys) is the host's too.
+    testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
     for (const char* name : kDataSources)
         testsupport::DeleteHkcuTree(std::string("Software\\ODBC\\ODBC.INI\\") + name);
     HKEY sources = nullptr;
