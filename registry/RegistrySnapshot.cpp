@@ -537,7 +537,7 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
     // The counts just queried serve the value listing as well (one registry call less per key).
     CRegValueList values;
     EnumerateValuesUtf8(key, true, valueCount, longestValueName, longestValueData, values, incomplete);
-    for (const CRegValue& value : values) {
+    for (CRegValue& value : values) {
         if (value.notSet)
             continue;
         // A value really named "(Default)" would come back as the unnamed one, and a zero
@@ -546,14 +546,17 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
             incomplete = true;
             continue;
         }
-        const CString text = FileAttributeText(value.text);
+        // The text is let go as soon as its file form is made: a large value is held
+        // twice at most.
+        CString text = FileAttributeText(value.text);
+        value.text = CString();
         if (text.str().size() > XMLlib::kLongestAttributeValue) {
             incomplete = true;
             continue;
         }
         XMLlib::XmlElement v("v");
         v.SetAttribute("name", FileAttributeText(value.name));
-        v.SetAttribute("value", text);
+        v.SetAttribute("value", std::move(text));
         if (value.raw)
             v.SetAttribute("type", RawTypeName(value.type));
         else if (value.type != REG_SZ && value.type != REG_NONE)
@@ -716,7 +719,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                     valueHasName = true;
                     valueHasText = false;
                 } else if (EqualsNoCaseAscii(name, "value")) {
-                    pendingText = value;
+                    pendingText = std::move(value);
                     pendingType.Empty();
                     valueHasText = true;
                 } else if (EqualsNoCaseAscii(name, "type")) {

@@ -43,7 +43,7 @@ void XmlReader::ResetState()
     m_position = -1;
     m_lineNumber = 0;
     m_nodeType = XmlNodeNone;
-    m_inComment = m_inCData = m_inTag = m_afterEquals = m_inText = false;
+    m_inComment = m_inCData = m_inTag = m_afterEquals = m_inText = m_valueBegun = false;
     m_valueQuote = 0;
     m_end = XmlReadEnd::NotEnded;
     m_errorText.Empty();
@@ -156,16 +156,20 @@ bool XmlReader::ParseNext(CString& message)
         return true;
     }
 
-    if (m_afterEquals && m_attributeValue.IsEmpty()) {
+    if (m_afterEquals && !m_valueBegun) {
         while (p < end && IsBlank(line[p]))
             ++p;
         if (p >= end) {
             m_position = lineGoesOn ? static_cast<int>(end) : -1;   // the value is sought further on
             return true;
         }
+        // The opening quote is not part of the value; an unquoted value begins with its
+        // first character.
         const char opening = line[p];
         m_valueQuote = IsQuote(opening) ? opening : 0;
-        m_attributeValue += opening;
+        if (!m_valueQuote)
+            m_attributeValue += opening;
+        m_valueBegun = true;
         m_position = static_cast<int>(p + 1);
         return true;
     }
@@ -175,28 +179,21 @@ bool XmlReader::ParseNext(CString& message)
         // other quote inside it survive. An unquoted value ends at any quote, ">" or line end.
         size_t q = m_valueQuote ? line.find(m_valueQuote, p) : line.find_first_of("\"'\n\r>", p);
         const size_t taken = (q == std::string::npos ? end : q) - p;
-        if (static_cast<size_t>(m_attributeValue.GetLength()) + taken > kLongestAttributeValue + 1) {
+        if (static_cast<size_t>(m_attributeValue.GetLength()) + taken > kLongestAttributeValue) {
             message = "Attribute value too long";
             return false;
         }
         if (q == std::string::npos) {
-            m_attributeValue += CString(line.substr(p));
+            m_attributeValue += CString(line.substr(p, end - p));
             if (!lineGoesOn)
                 m_attributeValue += "\r\n";   // the value goes on in the next line
             m_position = lineGoesOn ? static_cast<int>(end) : -1;
             return true;
         }
         m_attributeValue += CString(line.substr(p, q - p));
-        if (m_valueQuote) {
-            m_attributeValue = m_attributeValue.Mid(1);
-        } else {
-            int quotes = 0;
-            while (quotes < m_attributeValue.GetLength() && IsQuote(m_attributeValue[quotes]))
-                ++quotes;
-            m_attributeValue = m_attributeValue.Mid(quotes);
-        }
         m_nodeType = XmlNodeAttribute;
         m_afterEquals = false;
+        m_valueBegun = false;
         m_valueQuote = 0;
         m_position = static_cast<int>(line[q] == '>' ? q : q + 1);
         return true;
@@ -305,6 +302,7 @@ bool XmlReader::ParseNext(CString& message)
     }
     if (c == '=') {
         m_afterEquals = true;
+        m_valueBegun = false;
         m_position = static_cast<int>(p + 1);
         return true;
     }

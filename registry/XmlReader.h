@@ -101,6 +101,7 @@ private:
     bool m_inTag = false;
     bool m_afterEquals = false;
     bool m_inText = false;
+    bool m_valueBegun = false; // the value after "=" has begun (its opening quote was read)
     char m_valueQuote = 0;     // the quote that opened the value being read, 0 if none
 };
 
