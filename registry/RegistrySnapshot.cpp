@@ -119,6 +119,26 @@ Placement PlaceKey(const std::vector<CString>& names, const CString& allowedRoot
     return path.size() >= root.size() ? Placement::Inside : Placement::Above;
 }
 
+const size_t kDeepestKey = 512;
+
+// Each level of a name (a name may hold backslashes) is one the registry takes: not empty,
+// at most 255 UTF-16 units.
+bool NameWithinKeyLimits(const CString& utf8Name)
+{
+    const CWideText name = CRegistry::Utf8ToWide(utf8Name);
+    size_t length = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '\\') {
+            if (length == 0 || length > 255)
+                return false;
+            length = 0;
+        } else {
+            ++length;
+        }
+    }
+    return true;
+}
+
 void ReportOutsideKey(const std::vector<CString>& names)
 {
     CString subKey;
@@ -697,13 +717,24 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                 for (const OpenEntry& entry : stack)
                     names.push_back(entry.name);
                 switch (PlaceKey(names, allowedRootUtf8)) {
-                case Placement::Inside:
-                    if (PathLevels(names).size() == allowedLevels)
+                case Placement::Inside: {
+                    const size_t levels = PathLevels(names).size();
+                    if (levels == allowedLevels)
                         reachedKey = true;
-                    stack.back().key = OpenOrCreateKeyPathUtf8(names);
+                    // Below an open key the new one is created from there: the system then
+                    // walks one level, not the whole path. Any failure takes the full way,
+                    // which reports it.
+                    HKEY parent = stack.size() >= 2 ? stack[stack.size() - 2].key.Get() : nullptr;
+                    if (parent && levels <= kDeepestKey && NameWithinKeyLimits(value)) {
+                        const CWideText wideName = Utf8ToWide(value);
+                        RegCreateKeyW(parent, wideName.c_str(), stack.back().key.Out());
+                    }
+                    if (!stack.back().key)
+                        stack.back().key = OpenOrCreateKeyPathUtf8(names);
                     if (!stack.back().key)
                         result = false;
                     break;
+                }
                 case Placement::Above:
                     break;
                 case Placement::Outside:
