@@ -110,72 +110,117 @@ CImportOutcome ImportSettingsFile(const std::string& file)
 
 namespace {
 
-// The file itself is broken (as opposed to held open, or refused by the registry):
-// an older whole generation may stand in for it.
-bool SnapshotDamaged(const std::string& file, CImportOutcome outcome)
+// The file itself is broken (as opposed to held open, refused by the registry, or
+// holding a name that is not UTF-8): an older whole generation may stand in for it.
+bool SnapshotDamaged(CImportOutcome outcome)
 {
-    if (outcome == CImportOutcome::ParseError)
-        return true;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    return outcome == CImportOutcome::Complete && GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
-           data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+    return outcome == CImportOutcome::ParseError || outcome == CImportOutcome::CutShort ||
+           outcome == CImportOutcome::NotThisKey || outcome == CImportOutcome::Malformed;
 }
 
-// The lines of an exported image without the values the launcher writes itself at
-// every host configuration: what is left is what the banking application keeps.
-std::string WithoutLauncherValues(const std::string& image)
-{
-    // The launcher's six values and the bank-code setup's hand-over.
-    std::vector<const char*> launcherValues(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
-    launcherValues.push_back(orbnames::kValueBankDataTmp);
-    // The settings key's own values stand at depth 4 (one space per level).
-    std::string kept;
-    size_t start = 0;
-    while (start < image.size()) {
-        size_t end = image.find('\n', start);
-        end = end == std::string::npos ? image.size() : end + 1;
-        bool launcherValue = false;
-        for (const char* name : launcherValues) {
-            const std::string prefix = std::string("    <v name=\"") + name + "\" ";
-            if (image.compare(start, prefix.size(), prefix) == 0) {
-                launcherValue = true;
-                break;
-            }
-        }
-        if (!launcherValue)
-            kept.append(image, start, end - start);
-        start = end;
+// Reads a file a line at a time (each with its line end), so that comparing
+// snapshots holds one line of each, not the files.
+class CLineReader {
+public:
+    explicit CLineReader(const std::string& path)
+        : m_file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
+    {
     }
-    return kept;
-}
+    bool Opened() const { return static_cast<bool>(m_file); }
+    bool Failed() const { return m_failed; }
+    // False at the end of the file (or on a read error, which Failed tells).
+    bool Next(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            if (m_position == m_filled) {
+                DWORD read = 0;
+                if (!m_file || !ReadFile(m_file.Get(), m_buffer, sizeof(m_buffer), &read, nullptr)) {
+                    m_failed = true;
+                    return false;
+                }
+                if (read == 0)
+                    return !line.empty();
+                m_position = 0;
+                m_filled = read;
+            }
+            const char* start = m_buffer + m_position;
+            const char* end = static_cast<const char*>(std::memchr(start, '\n', m_filled - m_position));
+            const size_t length = end ? static_cast<size_t>(end - start) + 1 : m_filled - m_position;
+            line.append(start, length);
+            m_position += length;
+            if (end)
+                return true;
+        }
+    }
 
-// Anything below the exported path elements (which stand at depths 1 to 3).
-bool HoldsApplicationData(const std::string& image)
+private:
+    CScopedFile m_file;
+    char m_buffer[64 * 1024];
+    size_t m_position = 0;
+    size_t m_filled = 0;
+    bool m_failed = false;
+};
+
+// A line of one of the values the launcher writes itself at every configuration
+// (or the bank-code setup's hand-over): not what the banking application keeps.
+// The settings key's own values stand at depth 4 (one space per level).
+bool IsLauncherValueLine(const std::string& line)
 {
-    size_t start = 0;
-    while (start < image.size()) {
-        if (image.compare(start, 4, "    ") == 0)
+    static const std::vector<std::string> prefixes = [] {
+        std::vector<std::string> list;
+        for (const char* name : orbnames::kLauncherValues)
+            list.push_back(std::string("    <v name=\"") + name + "\" ");
+        list.push_back(std::string("    <v name=\"") + orbnames::kValueBankDataTmp + "\" ");
+        return list;
+    }();
+    for (const std::string& prefix : prefixes) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
             return true;
-        const size_t end = image.find('\n', start);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
     }
     return false;
 }
 
-// The left key holds nothing the snapshot does not: no session's work.
+bool NextApplicationLine(CLineReader& reader, std::string& line)
+{
+    while (reader.Next(line)) {
+        if (!IsLauncherValueLine(line))
+            return true;
+    }
+    return false;
+}
+
+// The left key holds nothing the snapshot does not: only the launcher's values
+// (or the bank-code setup's hand-over), or the same lines as the snapshot apart
+// from them.
 bool AddsNothing(const std::string& staged, const std::string& snapshot)
 {
-    std::string image;
-    if (CFileAndPathUtilities::GetFileContentAsString(staged, image) != 0)
+    {
+        CLineReader image(staged);
+        std::string line;
+        bool applicationData = false;
+        // Anything below the exported path elements (which stand at depths 1 to 3).
+        while (!applicationData && NextApplicationLine(image, line))
+            applicationData = line.compare(0, 4, "    ") == 0;
+        if (!image.Opened() || image.Failed())
+            return false;
+        if (!applicationData)
+            return true;
+    }
+    CLineReader image(staged), saved(snapshot);
+    if (!saved.Opened())
         return false;
-    const std::string leftover = WithoutLauncherValues(image);
-    if (!HoldsApplicationData(leftover))
-        return true;   // only the launcher's values, or the bank-code setup's hand-over
-    std::string saved;
-    return CFileAndPathUtilities::GetFileContentAsString(snapshot, saved) == 0 &&
-           WithoutLauncherValues(saved) == leftover;
+    std::string left, right;
+    for (;;) {
+        const bool more = NextApplicationLine(image, left);
+        if (more != NextApplicationLine(saved, right) || image.Failed() || saved.Failed())
+            return false;
+        if (!more)
+            return true;
+        if (left != right)
+            return false;
+    }
 }
 
 class CScratchFile {
@@ -278,9 +323,9 @@ void CSessionKeeper::RestoreSettings()
     record.source = orbnames::kSnapshotFileName;
     if (!whole && !record.snapshot.empty()) {
         const CImportOutcome outcome = ImportSettingsFile(snapshot);
-        whole = outcome == CImportOutcome::Complete && !SnapshotDamaged(snapshot, outcome);
+        whole = outcome == CImportOutcome::Complete;
         const std::string previous = DataFile(orbnames::kPreviousSnapshotFileName);
-        if (!whole && SnapshotDamaged(snapshot, outcome) && Exists(previous)) {
+        if (SnapshotDamaged(outcome) && Exists(previous)) {
             DeleteSettingsKey();
             if (ImportSettingsFile(previous) == CImportOutcome::Complete) {
                 whole = true;
