@@ -17,6 +17,7 @@ constexpr char kValueDrive[] = "SessionDrive";
 constexpr char kValueState[] = "SessionState";
 constexpr char kValueSource[] = "SessionSource";
 constexpr char kValueSnapshot[] = "SessionSnapshot";
+constexpr char kValueSnapshotNext[] = "SessionSnapshotNext";
 constexpr char kValueLastSave[] = "LastSave";
 constexpr char kValueLastKernelSave[] = "LastKernelSave";
 constexpr char kValueKernelOnHost[] = "KernelOnHost";
@@ -37,6 +38,7 @@ const Field kFields[] = {
     {kValueState, &CSessionRecord::state},
     {kValueSource, &CSessionRecord::source},
     {kValueSnapshot, &CSessionRecord::snapshot},
+    {kValueSnapshotNext, &CSessionRecord::snapshotNext},
     {kValueLastSave, &CSessionRecord::lastSave},
     {kValueLastKernelSave, &CSessionRecord::lastKernelSave},
     {kValueKernelOnHost, &CSessionRecord::kernelOnHost},

@@ -12,6 +12,7 @@ struct CSessionRecord {
     std::string state;          // kStateRestoring, kStateRestored or kStatePartial
     std::string source;         // the file it was restored from
     std::string snapshot;       // fingerprint of reg.xml as the session began (or as last replaced)
+    std::string snapshotNext;   // fingerprint of the image a replacement under way puts in place
     std::string lastSave;       // "" (no stop yet), kSaved or kFailed
     std::string lastKernelSave; // likewise for the kernel data
     std::string kernelOnHost;   // kWhole or kPartial ("" when none was copied)

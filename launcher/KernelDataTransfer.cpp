@@ -259,12 +259,14 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
             if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
                 done = false;
             break;
+        // A list is carried out again after a cut: a folder where a file was to be
+        // deleted (or a file where a folder was to go) is the list's own later step.
         case 'D':
-            if (PathExists(path) && !drivefiles::Delete(path))
+            if (PathExists(path) && !IsFolder(path) && !drivefiles::Delete(path))
                 done = false;
             break;
         case 'R':
-            if (PathExists(path)) {
+            if (IsFolder(path)) {
                 CFileAndPathUtilities::RemoveDir(path, true);
                 if (PathExists(path) && !CFindEntries::IsLinkPath(path))
                     done = false;

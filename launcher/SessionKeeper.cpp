@@ -223,6 +223,14 @@ bool AddsNothing(const std::string& staged, const std::string& snapshot)
     }
 }
 
+// reg.xml is the file the session began with, or the one the session itself put
+// in place.
+bool BeganWith(const CSessionRecord& record, const std::string& snapshot)
+{
+    const std::string now = drivefiles::Fingerprint(snapshot);
+    return !now.empty() && (now == record.snapshot || (!record.snapshotNext.empty() && now == record.snapshotNext));
+}
+
 class CScratchFile {
 public:
     CScratchFile() : m_path(drivefiles::HostScratchFile()) {}
@@ -392,8 +400,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
             // The newest settings win where that is safe: the session began with the
             // whole reg.xml that is still on the drive.
             const bool newest = outcome == CExportOutcome::Complete && record.present &&
-                                record.state == hostrecord::kStateRestored &&
-                                record.snapshot == drivefiles::Fingerprint(snapshot);
+                                record.state == hostrecord::kStateRestored && BeganWith(record, snapshot);
             const bool damaged = record.source == orbnames::kPreviousSnapshotFileName;
             safe = newest && drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
                                                          damaged ? drivefiles::kKeptKinds[2]
@@ -531,18 +538,25 @@ bool CSessionKeeper::SaveSettingsNow(CSessionRecord& record)
     // current reg.xml; a drive without a record of ours keeps the plain rule.
     const bool replace =
         outcome == CExportOutcome::Complete &&
-        (!record.present || (record.state == hostrecord::kStateRestored &&
-                             record.snapshot == drivefiles::Fingerprint(snapshot)));
+        (!record.present || (record.state == hostrecord::kStateRestored && BeganWith(record, snapshot)));
     if (replace) {
         if (Exists(snapshot) && drivefiles::SameBytes(staged.Path(), snapshot))
             return true;   // nothing changed: nothing is written
         const bool damaged = record.source == orbnames::kPreviousSnapshotFileName;
+        // The image's fingerprint goes on record before it is put in place: a stop
+        // cut in between still finds reg.xml to be the session's own.
+        if (record.present) {
+            record.snapshotNext = drivefiles::Fingerprint(staged.Path());
+            hostrecord::Write(record);
+        }
         if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
                                         damaged ? drivefiles::kKeptKinds[2] : orbnames::kPreviousSnapshotFileName)) {
             record.source = orbnames::kSnapshotFileName;
-            record.snapshot = drivefiles::Fingerprint(staged.Path());
+            record.snapshot = record.present ? record.snapshotNext : drivefiles::Fingerprint(staged.Path());
+            record.snapshotNext.clear();
             return true;
         }
+        record.snapshotNext.clear();
     }
     return !drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[0]).empty();
 }
