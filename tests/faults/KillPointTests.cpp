@@ -25,6 +25,30 @@ std::string FileBytes(const std::string& path)
 
 const char* const kKernelFolders[] = {"bpd", "upd", "bpk", "ptsec"};
 
+// The launcher's own record of the session on the host.
+const char kRecordKey[] = "Software\\Orbana_MV_Launcher";
+
+// Makes HKCU\subKey hold exactly the tree (as ReadRegTree gives it).
+void WriteRegTree(const std::string& subKey, const hostops::RegTree& tree)
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, subKey.c_str());
+    for (const auto& entry : tree) {
+        const size_t bar = entry.first.find('|');
+        std::string path = entry.first.substr(0, bar);
+        if (!path.empty() && path.back() == '\\')
+            path.pop_back();
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (path.empty() ? subKey : subKey + "\\" + path).c_str(),
+                                                 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        if (bar != std::string::npos)
+            RegSetValueExA(key, entry.first.substr(bar + 1).c_str(), 0, entry.second.type,
+                           reinterpret_cast<const BYTE*>(entry.second.bytes.data()),
+                           static_cast<DWORD>(entry.second.bytes.size()));
+        RegCloseKey(key);
+    }
+}
+
 class KillPoints : public CFaultTest {
 protected:
     // Size of the file the export writes before reg.xml is replaced, or -1.
@@ -84,6 +108,12 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\upd\\neu.upd", Bytes("upd", 300000)));
     ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\bpk\\neu.bpk", Bytes("bpk", 300000)));
     const hostops::RegTree settings = Settings();
+    // Each run starts from the same session: the host's record of it goes back
+    // with the drive's files, or the keeper rightly takes the old reg.xml put
+    // back for a snapshot changed since the session began, and keeps the
+    // session beside it.
+    hostops::RegTree record;
+    ASSERT_TRUE(hostops::ReadRegTree(kRecordKey, record));
 
     // The new state, and how long its save takes.
     DWORD saveBegan = 0;
@@ -124,6 +154,7 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
         for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
             ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
             ASSERT_TRUE(WriteTree(kernel, oldKernel));
+            WriteRegTree(kRecordKey, record);
             const DWORD delay = static_cast<DWORD>(static_cast<long long>(step) * saveTime / perKind);
             DWORD began = 0;
             long long sizeAtKill = -1;
