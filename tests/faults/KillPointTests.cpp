@@ -7,7 +7,10 @@
 #include "FaultSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <utility>
 
 namespace faults {
@@ -22,6 +25,30 @@ std::string FileBytes(const std::string& path)
 }
 
 const char* const kKernelFolders[] = {"bpd", "upd", "bpk", "ptsec"};
+
+// The launcher's own record of the session on the host.
+const char kRecordKey[] = "Software\\Orbana_MV_Launcher";
+
+// Makes HKCU\subKey hold exactly the tree (as ReadRegTree gives it).
+void WriteRegTree(const std::string& subKey, const hostops::RegTree& tree)
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, subKey.c_str());
+    for (const auto& entry : tree) {
+        const size_t bar = entry.first.find('|');
+        std::string path = entry.first.substr(0, bar);
+        if (!path.empty() && path.back() == '\\')
+            path.pop_back();
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (path.empty() ? subKey : subKey + "\\" + path).c_str(),
+                                                 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        if (bar != std::string::npos)
+            RegSetValueExA(key, entry.first.substr(bar + 1).c_str(), 0, entry.second.type,
+                           reinterpret_cast<const BYTE*>(entry.second.bytes.data()),
+                           static_cast<DWORD>(entry.second.bytes.size()));
+        RegCloseKey(key);
+    }
+}
 
 class KillPoints : public CFaultTest {
 protected:
@@ -84,6 +111,12 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\upd\\neu.upd", Bytes("upd", 300000)));
     ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\bpk\\neu.bpk", Bytes("bpk", 300000)));
     const hostops::RegTree settings = Settings();
+    // Each run starts from the same session: the host's record of it goes back
+    // with the drive's files, or the keeper rightly takes the old reg.xml put
+    // back for a snapshot changed since the session began, and keeps the
+    // session beside it.
+    hostops::RegTree record;
+    ASSERT_TRUE(hostops::ReadRegTree(kRecordKey, record));
 
     // The new state, and how long its save takes.
     DWORD saveBegan = 0;
@@ -124,7 +157,7 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
         for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
             ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
             ASSERT_TRUE(WriteTree(kernel, oldKernel));
-            ForgetSessionRecord();
+            WriteRegTree(kRecordKey, record);
             const DWORD delay = static_cast<DWORD>(static_cast<long long>(step) * saveTime / perKind);
             DWORD began = 0;
             long long sizeAtKill = -1;
@@ -205,6 +238,359 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     LaunchU3("-u3hostcleanup");
     LaunchU3("-u3hostconfig");
     EXPECT_EQ(settings, Settings());
+}
+
+// The kernel data of one session: the drive's set before it, and the host's
+// after it. In each of bpd, upd and bpk files are kept, changed (one in each of
+// many nested folders, so that the staging has many folders to remove), deleted
+// (a nested folder too), added (in a new nested folder too), and a large one
+// changed and one added; ptsec differs on the host and must stay as it is.
+struct CKernelSession {
+    FileMap drive;
+    FileMap host;
+};
+
+CKernelSession KernelSession(int nested, size_t large)
+{
+    CKernelSession session;
+    for (const std::string folder : {"bpd", "upd", "bpk"}) {
+        const std::string in = folder + "\\", ext = "." + folder;
+        auto both = [&](const std::string& name, const std::string& bytes) {
+            session.drive[in + name] = bytes;
+            session.host[in + name] = bytes;
+        };
+        both("", std::string());
+        for (int i = 0; i < 20; ++i)
+            both("bleibt" + std::to_string(i) + ext, Bytes(in + "bleibt" + std::to_string(i), 1000));
+        for (int i = 0; i < nested; ++i) {
+            const std::string sub = "n" + std::to_string(100 + i) + "\\";
+            both(sub, std::string());
+            session.drive[in + sub + "konto" + ext] = Bytes(in + sub + "alt", 1500);
+            session.host[in + sub + "konto" + ext] = Bytes(in + sub + "neu", 1600);
+            both(sub + "gleich" + ext, Bytes(in + sub + "gleich", 700));
+        }
+        for (int i = 0; i < nested; ++i)
+            session.drive[in + "weg" + std::to_string(i) + ext] = Bytes(in + "weg" + std::to_string(i), 800);
+        session.drive[in + "alt\\"] = std::string();
+        session.drive[in + "alt\\tief\\"] = std::string();
+        session.drive[in + "alt\\tief\\weg" + ext] = Bytes(in + "alt tief", 900);
+        for (int i = 0; i < 20; ++i)
+            session.host[in + "neu" + std::to_string(i) + ext] = Bytes(in + "neu" + std::to_string(i), 1200);
+        session.host[in + "neu\\"] = std::string();
+        session.host[in + "neu\\tief\\"] = std::string();
+        session.host[in + "neu\\tief\\konto" + ext] = Bytes(in + "neu tief", 1100);
+        session.drive[in + "gross" + ext] = Bytes(in + "gross alt", large);
+        session.host[in + "gross" + ext] = Bytes(in + "gross neu", large);
+        session.host[in + "riesig" + ext] = Bytes(in + "riesig", large);
+    }
+    session.drive["ptsec\\"] = session.host["ptsec\\"] = std::string();
+    session.drive["ptsec\\geheim.sec"] = "auf dem Laufwerk";
+    session.host["ptsec\\geheim.sec"] = "auf dem Rechner";
+    return session;
+}
+
+// The host configuration gives the host the program folder's default kernel
+// files under the drive's: the drive's bpk has held them since its first stop.
+void AddDefaults(CKernelSession& session, const std::string& defaultKernel)
+{
+    for (const auto& entry : ReadTree(defaultKernel + "\\bpk"))
+        session.drive["bpk\\" + entry.first] = session.host["bpk\\" + entry.first] = entry.second;
+}
+
+// The entries of one sub-folder ("bpd\\..."), the folder itself included.
+FileMap Part(const FileMap& files, const std::string& folder)
+{
+    FileMap part;
+    const std::string prefix = folder + "\\";
+    for (const auto& entry : files)
+        if (entry.first.compare(0, prefix.size(), prefix) == 0)
+            part.insert(entry);
+    return part;
+}
+
+// The same relative to the sub-folder, without the folder itself.
+FileMap Within(const FileMap& files, const std::string& folder)
+{
+    FileMap within;
+    for (const auto& entry : Part(files, folder)) {
+        if (entry.first.size() > folder.size() + 1)
+            within[entry.first.substr(folder.size() + 1)] = entry.second;
+    }
+    return within;
+}
+
+// What the full copy leaves on the drive: bpd and upd emptied and copied, bpk
+// copied over the drive's, ptsec left alone.
+FileMap FullCopy(const FileMap& drive, const FileMap& host)
+{
+    FileMap result = Part(drive, "bpk");
+    for (const auto& entry : Part(host, "bpk"))
+        result[entry.first] = entry.second;
+    for (const char* folder : {"bpd", "upd"})
+        for (const auto& entry : Part(host, folder))
+            result.insert(entry);
+    for (const auto& entry : Part(drive, "ptsec"))
+        result.insert(entry);
+    return result;
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// The files the replacement puts in place, in its order: sub-folder by
+// sub-folder, by name regardless of case.
+std::vector<std::string> Puts(const FileMap& drive, const FileMap& expected)
+{
+    std::vector<std::string> puts;
+    for (const char* folder : {"bpd", "upd", "bpk"}) {
+        std::map<std::string, std::string> byKey;
+        for (const auto& entry : Part(expected, folder)) {
+            const auto there = drive.find(entry.first);
+            if (entry.first.back() != '\\' && (there == drive.end() || there->second != entry.second))
+                byKey[Upper(entry.first)] = entry.first;
+        }
+        for (const auto& entry : byKey)
+            puts.push_back(entry.second);
+    }
+    return puts;
+}
+
+// Where a replacement stands, as seen on the drive from outside.
+enum class CReplacementStep {
+    None,              // no staging folder
+    Staging,           // staging, no redo list, nothing in place
+    Committed,         // redo list whole, no staged file in place yet
+    Putting,           // redo list, the first staged file in place, not the last
+    CarriedOut,        // redo list, the last staged file in place
+    RemovingStaging,   // staging without a redo list, the last staged file in place
+};
+
+const char* StepName(CReplacementStep step)
+{
+    switch (step) {
+    case CReplacementStep::None: return "no staging";
+    case CReplacementStep::Staging: return "staging files";
+    case CReplacementStep::Committed: return "redo list committed";
+    case CReplacementStep::Putting: return "first staged file put in place";
+    case CReplacementStep::CarriedOut: return "carried out";
+    case CReplacementStep::RemovingStaging: return "removing staging";
+    }
+    return "?";
+}
+
+class CReplacementWatch {
+public:
+    CReplacementWatch(const std::string& kernel, const FileMap& expected, const std::vector<std::string>& puts)
+        : m_kernel(kernel), m_staging(kernel.substr(0, kernel.size() - 1) + "~"),
+          m_first(puts.front()), m_firstBytes(expected.at(puts.front())),
+          m_last(puts.back()), m_lastBytes(expected.at(puts.back()))
+    {
+    }
+
+    CReplacementStep Now() const
+    {
+        if (Missing(m_staging))
+            return CReplacementStep::None;
+        const bool lastInPlace = FileBytes(m_kernel + "\\" + m_last) == m_lastBytes;
+        std::string redo;
+        if (!testsupport::ReadFileBytes(m_staging + "\\redo", redo))
+            return lastInPlace ? CReplacementStep::RemovingStaging : CReplacementStep::Staging;
+        if (lastInPlace)
+            return CReplacementStep::CarriedOut;
+        // A list still being written counts as not there: the launcher writes it whole, then flushes.
+        if (redo.find("\r\nend ") == std::string::npos)
+            return CReplacementStep::Staging;
+        return FileBytes(m_kernel + "\\" + m_first) == m_firstBytes ? CReplacementStep::Putting
+                                                                   : CReplacementStep::Committed;
+    }
+
+    // The redo list names the puts in the order the test expects.
+    std::string RedoPuts() const
+    {
+        std::string redo, puts;
+        testsupport::ReadFileBytes(m_staging + "\\redo", redo);
+        size_t start = 0;
+        while (start < redo.size()) {
+            const size_t end = redo.find("\r\n", start);
+            const std::string line = redo.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.compare(0, 2, "P ") == 0)
+                puts += line.substr(2) + "\n";
+            if (end == std::string::npos)
+                break;
+            start = end + 2;
+        }
+        return puts;
+    }
+
+private:
+    std::string m_kernel, m_staging;
+    std::string m_first, m_firstBytes, m_last, m_lastBytes;
+};
+
+ULONGLONG WriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// The last-write time of every file below the folder.
+std::map<std::string, ULONGLONG> WriteTimes(const std::string& folder)
+{
+    std::map<std::string, ULONGLONG> times;
+    for (const std::string& name : testsupport::ListTree(folder)) {
+        if (name.back() != '\\')
+            times[name] = WriteTime(folder + "\\" + name);
+    }
+    return times;
+}
+
+// The stop cut at each step of the kernel replacement that a look at the drive
+// can tell apart; the launcher is held still while the test looks, so the step
+// it is killed at is the step it was seen at.
+TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
+{
+    FillDrive();
+    const std::string kernel = Data() + "\\hbkernel";
+    const std::string staging = Data() + "\\hbkerne~";
+    const std::string hostKernel = Host() + "\\hbkernel";
+    CKernelSession session = KernelSession(40, 300000);
+    AddDefaults(session, Exec() + "\\hbkernel");
+    ASSERT_TRUE(WriteTree(kernel, session.drive));
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    for (const char* folder : {"bpd", "upd", "bpk", "ptsec"}) {
+        ASSERT_TRUE(WriteTree(hostKernel + "\\" + folder, Within(session.host, folder))) << folder;
+    }
+    const FileMap expected = FullCopy(session.drive, session.host);
+    const std::vector<std::string> puts = Puts(session.drive, expected);
+    ASSERT_GE(puts.size(), 2u);
+    std::printf("drive: %zu entries, host: %zu, put in place: %zu\n", session.drive.size(), session.host.size(),
+                puts.size());
+    std::string expectedPuts;
+    for (const std::string& put : puts)
+        expectedPuts += put + "\n";
+    const CReplacementWatch watch(kernel, expected, puts);
+
+    struct KillCase {
+        CReplacementStep step;
+        bool committed;   // after the next run, the new set (else the old one)
+    };
+    const KillCase cases[] = {
+        {CReplacementStep::Staging, false},
+        {CReplacementStep::Committed, true},
+        {CReplacementStep::Putting, true},
+        {CReplacementStep::RemovingStaging, true},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(StepName(c.step));
+        ASSERT_TRUE(WriteTree(kernel, session.drive));
+        ASSERT_TRUE(Missing(staging));
+        CReplacementStep atKill = CReplacementStep::None;
+        std::string redoPuts;
+        const DWORD began = GetTickCount();
+        DWORD killedAfter = 0;
+        RunHooks hooks;
+        hooks.onTickWithLauncher = [&](const std::vector<std::string>&, CLauncherProcess& launcher) {
+            if (atKill != CReplacementStep::None || watch.Now() != c.step)
+                return false;
+            // Held still, the launcher takes no further step while the test looks again.
+            if (!launcher.Hold())
+                return false;
+            Sleep(5);
+            const CReplacementStep held = watch.Now();
+            if (held != c.step) {
+                launcher.Release();
+                return false;
+            }
+            atKill = held;
+            if (held != CReplacementStep::Staging && held != CReplacementStep::RemovingStaging)
+                redoPuts = watch.RedoPuts();
+            killedAfter = GetTickCount() - began;
+            return true;
+        };
+        const FaultRun run = LaunchWith("-u3appstop", U3Environment(), hooks);
+        ASSERT_EQ(c.step, atKill) << "the step was never seen before the stop ended (" << StepName(watch.Now())
+                                  << " afterwards, finished: " << Finished(run.run.trace) << ")";
+        EXPECT_TRUE(run.killed);
+        EXPECT_EQ(kKillCode, run.exitCode);
+        EXPECT_FALSE(Finished(run.run.trace));
+        // Ended, the launcher left the drive at the step it was seen at.
+        EXPECT_EQ(StepName(c.step), std::string(StepName(watch.Now())));
+        if (!redoPuts.empty()) {
+            EXPECT_EQ(expectedPuts, redoPuts);
+        }
+        std::printf("killed at \"%s\" after %lu ms\n", StepName(c.step), static_cast<unsigned long>(killedAfter));
+
+        RecoverDrive();
+        const FileMap now = ReadTree(kernel);
+        for (const char* folder : {"bpd", "upd", "bpk"}) {
+            SCOPED_TRACE(folder);
+            const FileMap& whole = c.committed ? expected : session.drive;
+            EXPECT_EQ(Describe(Part(whole, folder)), Describe(Part(now, folder)));
+        }
+        EXPECT_EQ(Describe(Part(session.drive, "ptsec")), Describe(Part(now, "ptsec")));
+        EXPECT_TRUE(Missing(staging));
+    }
+
+    // A stop from the old set, timed, and a configuration that reads it back.
+    ASSERT_TRUE(WriteTree(kernel, session.drive));
+    const DWORD began = GetTickCount();
+    ASSERT_TRUE(LaunchU3("-u3appstop").finished);
+    std::printf("whole stop: %lu ms (%zu files put in place)\n", static_cast<unsigned long>(GetTickCount() - began),
+                puts.size());
+    EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
+    EXPECT_TRUE(Missing(staging));
+    const hostops::RegTree settings = Settings();
+    ASSERT_TRUE(LaunchU3("-u3hostcleanup").finished);
+    ASSERT_TRUE(Missing(hostKernel + "\\bpd"));
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    EXPECT_EQ(settings, Settings());
+    const FileMap back = ReadTree(hostKernel);
+    for (const char* folder : {"bpd", "upd", "bpk"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Describe(Part(expected, folder)), Describe(Part(back, folder)));
+    }
+}
+
+// The stop that writes only what changed leaves what the full copy leaves,
+// file by file; after a session that changed nothing it writes nothing.
+TEST_F(KillPoints, KernelReplacementEqualsTheFullCopyAndLeavesAnUnchangedDriveAlone)
+{
+    FillDrive();
+    const std::string kernel = Data() + "\\hbkernel";
+    const std::string hostKernel = Host() + "\\hbkernel";
+    CKernelSession session = KernelSession(5, 20000);
+    AddDefaults(session, Exec() + "\\hbkernel");
+    ASSERT_TRUE(WriteTree(kernel, session.drive));
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    for (const char* folder : {"bpd", "upd", "bpk", "ptsec"}) {
+        ASSERT_TRUE(WriteTree(hostKernel + "\\" + folder, Within(session.host, folder))) << folder;
+    }
+    const LauncherRun stop = LaunchU3("-u3appstop");
+    ASSERT_TRUE(stop.finished);
+    EXPECT_TRUE(stop.boxes.empty());
+    const FileMap expected = FullCopy(session.drive, session.host);
+    EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
+    EXPECT_TRUE(Missing(Data() + "\\hbkerne~"));
+
+    // A new session that changes nothing: its stop leaves every file as it was.
+    ASSERT_TRUE(LaunchU3("-u3hostcleanup").finished);
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    const std::string snapshot = FileBytes(Snapshot());
+    const auto kernelTimes = WriteTimes(kernel);
+    const ULONGLONG snapshotTime = WriteTime(Snapshot());
+    ASSERT_NE(0u, snapshotTime);
+    Sleep(2100);   // past the coarsest time stamp a stick's file system keeps
+    ASSERT_TRUE(LaunchU3("-u3appstop").finished);
+    EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
+    EXPECT_EQ(kernelTimes, WriteTimes(kernel));
+    EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Snapshot())));
+    EXPECT_EQ(snapshotTime, WriteTime(Snapshot()));
+    EXPECT_TRUE(Missing(Data() + "\\hbkerne~"));
 }
 
 }  // namespace

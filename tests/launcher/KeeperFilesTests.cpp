@@ -183,6 +183,46 @@ TEST_F(KernelReplacement, NextRunFinishesAWholeRedoListAndDropsATornOne)
     }
 }
 
+// A run cut after its steps were carried out, before the redo list went: the
+// next run carries the list out again over steps already done, among them a
+// file that gave way to a folder of its name and a folder that gave way to a
+// file. It finishes (the drive keeps the new set, the staging goes) and does not
+// stay stuck on a step it cannot repeat.
+TEST_F(KernelReplacement, ListAlreadyCarriedOutIsFinishedAgain)
+{
+    struct Case {
+        const char* label;
+        std::string redo;
+        Tree staging;   // what is left of the staging: the folders of the files put in place
+        Tree after;     // the drive once every step was done
+    };
+    Tree fileToFolder = kDriveSet;
+    fileToFolder.erase("bpd\\weg.bpd");
+    fileToFolder["bpd\\weg.bpd\\"] = "/";
+    fileToFolder["bpd\\weg.bpd\\neu.bpd"] = "neu";
+    Tree folderToFile = kDriveSet;
+    folderToFile.erase("upd\\ordner\\");
+    folderToFile.erase("upd\\ordner\\x");
+    folderToFile["upd\\ordner"] = "jetzt eine Datei";
+    const Case cases[] = {
+        {"a file gave way to a folder",
+         "orbwusb kernel redo 1\r\nD bpd\\weg.bpd\r\nM bpd\\weg.bpd\r\nP bpd\\weg.bpd\\neu.bpd\r\nend 3\r\n",
+         {{"bpd\\", "/"}, {"bpd\\weg.bpd\\", "/"}}, fileToFolder},
+        {"a folder gave way to a file", "orbwusb kernel redo 1\r\nR upd\\ordner\r\nP upd\\ordner\r\nend 2\r\n",
+         {{"upd\\", "/"}}, folderToFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(Drive(), c.after);
+        Write(Staging(), c.staging);
+        ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", c.redo));
+        EXPECT_TRUE(kerneldata::Recover(Drive()));
+        EXPECT_EQ(Describe(c.after), Describe(Read(Drive())));
+        EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+        testsupport::RemoveTree(Staging());
+    }
+}
+
 class SnapshotFiles : public ::testing::Test {
 protected:
     std::string Data() const { return m_dir.Path(); }
