@@ -155,8 +155,13 @@ TEST_F(HostConfig, SnapshotIsRestoredUnderTheLauncherValues)
     ASSERT_TRUE(SetSz(kSettingsKey, "Stale", "from an earlier run"));
     ASSERT_TRUE(SetSz(std::string(kSettingsKey) + "\\OldKey", "x", "y"));
 
+    // (It holds what reg.xml does not: it is kept beside it, and the user told where.)
     const LauncherRun run = LaunchU3("-u3hostconfig");
-    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_NE(std::string::npos, run.boxes[0].text.find("reg.lft")) << run.boxes[0].text;
+    std::string kept;
+    EXPECT_TRUE(testsupport::ReadFileBytes(Data() + "\\reg.lft", kept));
+    EXPECT_NE(std::string::npos, kept.find("from an earlier run"));
 
     RegTree expected = LauncherValues("1", Data(), Exec(), Host());
     expected["|Anzahl"] = RegData{REG_DWORD, std::string("\x0a\0\0\0", 4)};

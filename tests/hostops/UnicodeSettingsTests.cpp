@@ -87,8 +87,11 @@ TEST_F(UnicodeSettings, SurviveConfigurationStopCleanupAndConfigurationAgain)
     const std::string stale = std::string(kSettingsKey) + "\\Alt \xE2\x9C\x88";   // "Alt ✈"
     ASSERT_TRUE(WriteWideSz(stale, "x", "y"));
 
+    // It holds what reg.xml does not, so it is kept beside it first, and the user
+    // is told where.
     LauncherRun run = LaunchUsb("-usbhostconfig");
-    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_NE(std::string::npos, run.boxes[0].text.find("reg.lft")) << run.boxes[0].text;
     std::wstring text;
     ASSERT_TRUE(ReadWideSz(kSettingsKey, "Kunde", text));
     EXPECT_EQ(Wide(kCustomer), text);
