@@ -118,7 +118,7 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
 
 bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
 {
-    ImportSettingsFile(file);
+    ImportSettingsFile(file, *this);
     return true;
 }
 

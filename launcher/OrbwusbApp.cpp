@@ -284,6 +284,31 @@ void COrbwusbApp::Tell(const std::string& text)
     ShowErrorBox(text.c_str());
 }
 
+void COrbwusbApp::KeyRefused(const CString& text)
+{
+    ShowPlainBox(text, true);
+}
+
+void COrbwusbApp::ValueRefused(const CString& text)
+{
+    ShowPlainBox(text, true);
+}
+
+void COrbwusbApp::ParseError(const CString& text)
+{
+    ShowPlainBox(text, false);
+}
+
+int COrbwusbApp::ShowPlainBox(const char* text, bool arrowCursor)
+{
+    if (m_observer)
+        m_observer->OnMessageBox(text);
+    // A refused key or value may come while a wait cursor shows.
+    if (arrowCursor)
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return AfxMessageBox(text, MB_OK);
+}
+
 int COrbwusbApp::ShowErrorBox(const char* text)
 {
     if (m_observer)

@@ -91,6 +91,12 @@ private:
     int ShowErrorBox(const char* text);
     // The session keeper's word to the user: a box like every other.
     void Tell(const std::string& text) override;
+    // The registry import's texts, in the plain box they have always had (the
+    // application's caption, OK only), recorded like every other box.
+    void KeyRefused(const CString& text) override;
+    void ValueRefused(const CString& text) override;
+    void ParseError(const CString& text) override;
+    int ShowPlainBox(const char* text, bool arrowCursor);
 
     RunAction m_action = RunAction::ActionNone;
     DeviceType m_deviceType = DeviceType::DeviceNone;

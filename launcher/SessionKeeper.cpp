@@ -97,13 +97,13 @@ CExportOutcome ExportSettingsKey(const std::string& file)
 
 }  // namespace
 
-CImportOutcome ImportSettingsFile(const std::string& file)
+CImportOutcome ImportSettingsFile(const std::string& file, IImportReport& report)
 {
     XMLlib::XmlReader reader;
     reader.SetFileName(CString(file));
     CImportOutcome outcome = CImportOutcome::FileNotRead;
     // Only the settings key may be written from the drive's file.
-    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath), &outcome);
+    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath), report, &outcome);
     reader.Close();
     return outcome;
 }
@@ -330,19 +330,19 @@ void CSessionKeeper::RestoreSettings()
     bool whole = record.snapshot == "none";   // the first start: nothing to restore
     record.source = orbnames::kSnapshotFileName;
     if (!whole && !record.snapshot.empty()) {
-        const CImportOutcome outcome = ImportSettingsFile(snapshot);
+        const CImportOutcome outcome = ImportSettingsFile(snapshot, m_report);
         whole = outcome == CImportOutcome::Complete;
         const std::string previous = DataFile(orbnames::kPreviousSnapshotFileName);
         if (SnapshotDamaged(outcome) && Exists(previous)) {
             DeleteSettingsKey();
-            if (ImportSettingsFile(previous) == CImportOutcome::Complete) {
+            if (ImportSettingsFile(previous, m_report) == CImportOutcome::Complete) {
                 whole = true;
                 record.source = orbnames::kPreviousSnapshotFileName;
                 m_report.Tell(orbnames::kMessageSnapshotDamaged);
             } else {
                 // Neither is whole: as much of the newer one as can be read.
                 DeleteSettingsKey();
-                ImportSettingsFile(snapshot);
+                ImportSettingsFile(snapshot, m_report);
             }
         }
     }

@@ -91,8 +91,9 @@
 
 struct CSessionRecord;
 
-// How the keeper tells the user something (the application shows the box).
-class ISessionReport {
+// How the keeper tells the user something (the application shows the box); the
+// settings import's texts take the same way.
+class ISessionReport : public IImportReport {
 public:
     virtual void Tell(const std::string& text) = 0;
 protected:
@@ -101,7 +102,7 @@ protected:
 
 // Recreates the keys a snapshot file holds, below the settings key only, and
 // tells how far that got (the restore step of every configuration).
-CImportOutcome ImportSettingsFile(const std::string& file);
+CImportOutcome ImportSettingsFile(const std::string& file, IImportReport& report);
 
 // What a clean-up may remove once PrepareCleanup has made the session safe.
 struct CCleanupPlan {

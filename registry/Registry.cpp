@@ -5,9 +5,15 @@
 #include <cstdio>
 #include <iterator>
 
-#include "classlib/MessageBox.h"
 #include "classlib/Scoped.h"
 #include "registry/AsciiText.h"
+
+using textencoding::EscapeMarkup;
+using textencoding::FileAttributeText;
+using textencoding::IsUtf8;
+using textencoding::UnescapeMarkup;
+using textencoding::Utf8ToWide;
+using textencoding::WideToUtf8;
 
 namespace {
 
@@ -94,12 +100,6 @@ CString HexBytes(const BYTE* data, DWORD size)
 char DigitAt(const CString& text, int index)
 {
     return index < text.GetLength() ? text[index] : '0';
-}
-
-void ReportToUser(const CString& text)
-{
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    AfxMessageBox(text, MB_OK);
 }
 
 using RegDeleteKeyExWProc = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
@@ -230,8 +230,8 @@ bool CRegistry::SetStringValue(HKEY root, const std::string& subKey, const std::
         return false;
     LONG setStatus = RegSetValueExA(key.Get(), valueName.c_str(), 0, REG_SZ,
                                     reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
-    // The result includes the close, so this one is closed by hand.
-    LONG closeStatus = RegCloseKey(key.Release());
+    // The result includes the close.
+    LONG closeStatus = key.Close();
     return setStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
 }
 
@@ -299,17 +299,17 @@ LONG CRegistry::OpenKeyByRootName(const CString& rootName, const CString& subKey
     return RegOpenKeyA(root, subKey, key);
 }
 
-CScopedKey CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names)
+CScopedKey CRegistry::OpenOrCreateKeyPath(const std::vector<CString>& names, IImportReport& report)
 {
     // The same key through the wide functions: CP_ACP names become UTF-8 and back unchanged.
     std::vector<CString> utf8Names;
     utf8Names.reserve(names.size());
     for (const CString& name : names)
         utf8Names.push_back(AnsiToUtf8(name));
-    return OpenOrCreateKeyPathUtf8(utf8Names);
+    return OpenOrCreateKeyPathUtf8(utf8Names, report);
 }
 
-CScopedKey CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
+CScopedKey CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names, IImportReport& report)
 {
     if (names.empty())
         return CScopedKey();
@@ -338,7 +338,7 @@ CScopedKey CRegistry::OpenOrCreateKeyPathUtf8(const std::vector<CString>& names)
     }
     CString message;
     message.Format("couldn't create key %s\\%s", Utf8ToAnsi(rootName).GetString(), Utf8ToAnsi(subKey).GetString());
-    ReportToUser(message);
+    report.KeyRefused(message);
     return CScopedKey();
 }
 
@@ -800,7 +800,8 @@ BYTE CRegistry::HexPairToByte(char high, char low)
     return static_cast<BYTE>(digit(high) * 16 + digit(low));
 }
 
-bool CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CString& text, const CString& typeName)
+bool CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CString& text, const CString& typeName,
+                                 IImportReport& report)
 {
     if (!key)
         return true;
@@ -812,12 +813,12 @@ bool CRegistry::SetValueFromText(HKEY key, const CString& valueName, const CStri
         return true;
     CString message;
     message.Format("couldn't set value %s", valueName.GetString());
-    ReportToUser(message);
+    report.ValueRefused(message);
     return false;
 }
 
 bool CRegistry::SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
-                                     const CString& typeName)
+                                     const CString& typeName, IImportReport& report)
 {
     if (!key)
         return true;
@@ -841,6 +842,6 @@ bool CRegistry::SetValueFromUtf8Text(HKEY key, const CString& valueName, const C
         return true;
     CString message;
     message.Format("couldn't set value %s", Utf8ToAnsi(valueName).GetString());
-    ReportToUser(message);
+    report.ValueRefused(message);
     return false;
 }

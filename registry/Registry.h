@@ -11,6 +11,8 @@
 
 #include "classlib/Scoped.h"
 #include "classlib/String.h"
+#include "registry/ImportReport.h"
+#include "registry/TextEncoding.h"
 
 namespace XMLlib {
 class XmlWriter;
@@ -28,8 +30,6 @@ struct CRegValue {
                            // the binary form, and the file names the type as RawTypeName does
 };
 using CRegValueList = std::vector<CRegValue>;
-// Text as the wide registry functions take it (UTF-16).
-using CWideText = std::basic_string<WCHAR>;
 
 // How far an export of a key tree got.
 enum class CExportOutcome {
@@ -48,11 +48,11 @@ enum class CImportOutcome {
                    // element closed, nothing but white space after the outermost end tag,
                    // and every key and value of the file written as it stands
     FileNotRead,   // the file could not be opened, or a read failed part way
-    ParseError,    // stopped on a parse error ("Parse error in line %d : (%s)" was shown)
+    ParseError,    // stopped on a parse error ("Parse error in line %d : (%s)" was reported)
     KeyRefused,    // a key could not be created, or lay outside the allowed root ("couldn't
-                   // create key %s\%s" was shown); the import stopped there
+                   // create key %s\%s" was reported); the import stopped there
     ValueRefused,  // read to the end, but a value could not be written ("couldn't set
-                   // value %s" was shown for each)
+                   // value %s" was reported for each)
     CutShort,      // the file ends inside a tag, or with elements still open
     NotThisKey,    // not a snapshot of the allowed key: empty, no declaration first, no
                    // path elements of that key (another key's, or only those above it),
@@ -102,8 +102,8 @@ public:
     static LONG OpenKeyByRootName(const CString& rootName, const CString& subKey, HKEY* key);
     // names = root name, then one name per level. Opens the key, or creates the missing
     // path; the result owns it. Empty on failure; a known root whose path cannot
-    // be created also shows "couldn't create key %s\%s".
-    static CScopedKey OpenOrCreateKeyPath(const std::vector<CString>& names);
+    // be created also reports "couldn't create key %s\%s" (KeyRefused).
+    static CScopedKey OpenOrCreateKeyPath(const std::vector<CString>& names, IImportReport& report);
     // Appends one record per value of the key in the order SortValues gives; a key without
     // a set unnamed value gets a "(Default)" / "(value not set)" record in front. The unnamed
     // value is rendered in the text form of its type, like any other.
@@ -142,16 +142,17 @@ public:
     // otherwise TextToValue of the text in CP_ACP. False (data cleared) as TextToValue.
     static bool Utf8TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
     // Writes one value from its text form; "(Default)" names the unnamed value. A nullptr key
-    // does nothing. A value that cannot be written shows "couldn't set value %s" and gives false.
+    // does nothing. A value that cannot be written reports "couldn't set value %s"
+    // (ValueRefused) and gives false.
     static bool SetValueFromText(HKEY key, const CString& valueName, const CString& text,
-                                 const CString& typeName);
+                                 const CString& typeName, IImportReport& report);
     // OpenOrCreateKeyPath and SetValueFromText for names and texts in UTF-8, through the wide
     // functions. Their messages show the names in CP_ACP, as the ANSI forms do. A path with a
     // level longer than 255 UTF-16 units or deeper than 512 levels is not created (the
     // registry's limits, which not every implementation of the wide functions checks).
-    static CScopedKey OpenOrCreateKeyPathUtf8(const std::vector<CString>& names);
+    static CScopedKey OpenOrCreateKeyPathUtf8(const std::vector<CString>& names, IImportReport& report);
     static bool SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
-                                     const CString& typeName);
+                                     const CString& typeName, IImportReport& report);
 
     // ---- The snapshot file.
     // Writes the tree at keyPath ("HKEY_CURRENT_USER\Software\Orbana_MV") into the writer's
@@ -171,35 +172,19 @@ public:
     // (a full key path) are created or written; the keys above it are passed through, and a
     // key outside it stops the import like a key that cannot be created. Sets the reader's
     // file name and closes it. False only when a key could not be opened or created (or lay
-    // outside allowedRoot); a parse error is shown and ends the import with true. outcome
-    // (when given) tells a whole snapshot restored as it stands (Complete) from every way
-    // it can fall short (see CImportOutcome).
+    // outside allowedRoot); a parse error is reported and ends the import with true. Every
+    // text for the user goes to report, at the moment it arises. outcome (when given)
+    // tells a whole snapshot restored as it stands (Complete) from every way it can fall
+    // short (see CImportOutcome).
     static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
-                           CImportOutcome* outcome = nullptr);
+                           IImportReport& report, CImportOutcome* outcome = nullptr);
 
-    // Markup escaping (&, ", <) then CP_ACP -> UTF-8; and the reverse.
-    static CString XmlEscape(const CString& text);
-    static CString XmlUnescape(const CString& text);
-    static CString AnsiToUtf8(const CString& text);
-    static CString Utf8ToAnsi(const CString& text);
-    // Markup escaping alone (&, ", <) and its reverse, for text that is UTF-8 already. The
-    // reverse also reads the two character references "&#13;" and "&#10;" (CR and LF) that
-    // FileAttributeText writes; every other reference stays as it stands.
-    static CString EscapeMarkup(const CString& text);
-    static CString UnescapeMarkup(const CString& text);
-    // UTF-16 <-> UTF-8 without a code page in between. A lone surrogate, which UTF-8 has no
-    // form for, is written in the three-byte form of its number, so that every UTF-16 text
-    // comes back unchanged. Bytes that are not UTF-8 become "?" (as they did through the
-    // ANSI code page): only the byte 0x5C ever becomes a backslash.
-    static CString WideToUtf8(const WCHAR* text, size_t length);
-    static CString WideToUtf8(const CWideText& text) { return WideToUtf8(text.data(), text.size()); }
-    static CWideText Utf8ToWide(const CString& text);
-    // True when Utf8ToWide takes every byte as part of a character (no "?" made up). The
-    // three-byte form of a lone surrogate, which WideToUtf8 writes, counts as valid.
-    static bool IsUtf8(const CString& text);
-    // An attribute text for the file: markup escaped, and where the reader would not give
-    // its line breaks back as they are, every CR and LF as "&#13;" and "&#10;".
-    static CString FileAttributeText(const CString& utf8Text);
+    // The snapshot's text conversions (see TextEncoding.h), kept as the registry's own
+    // operations: markup escaping then CP_ACP -> UTF-8, and the reverse; CP_ACP <-> UTF-8.
+    static CString XmlEscape(const CString& text) { return textencoding::XmlEscape(text); }
+    static CString XmlUnescape(const CString& text) { return textencoding::XmlUnescape(text); }
+    static CString AnsiToUtf8(const CString& text) { return textencoding::AnsiToUtf8(text); }
+    static CString Utf8ToAnsi(const CString& text) { return textencoding::Utf8ToAnsi(text); }
 
     // Writes the content of an open key (and, with a non-empty keyName in UTF-8, its own "k"
     // element) into the writer. False when the system refuses information about a key or

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "classlib/MessageBox.h"
 #include "classlib/Scoped.h"
 #include "registry/AsciiText.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
+
+using textencoding::EscapeMarkup;
+using textencoding::FileAttributeText;
+using textencoding::IsUtf8;
+using textencoding::UnescapeMarkup;
+using textencoding::Utf8ToWide;
+using textencoding::WideToUtf8;
 
 namespace {
 
@@ -125,7 +131,7 @@ const size_t kDeepestKey = 512;
 // at most 255 UTF-16 units.
 bool NameWithinKeyLimits(const CString& utf8Name)
 {
-    const CWideText name = CRegistry::Utf8ToWide(utf8Name);
+    const CWideText name = Utf8ToWide(utf8Name);
     size_t length = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || name[i] == '\\') {
@@ -139,7 +145,7 @@ bool NameWithinKeyLimits(const CString& utf8Name)
     return true;
 }
 
-void ReportOutsideKey(const std::vector<CString>& names)
+void ReportOutsideKey(const std::vector<CString>& names, IImportReport& report)
 {
     CString subKey;
     for (size_t i = 1; i < names.size(); ++i) {
@@ -150,277 +156,10 @@ void ReportOutsideKey(const std::vector<CString>& names)
     CString message;
     message.Format("couldn't create key %s\\%s", CRegistry::Utf8ToAnsi(names.front()).GetString(),
                    CRegistry::Utf8ToAnsi(subKey).GetString());
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    AfxMessageBox(message, MB_OK);
-}
-
-// Plain ASCII is the same text in the ANSI code page and in UTF-8.
-bool IsAscii(const CString& text)
-{
-    for (char c : text.str()) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-CString Convert(const CString& text, UINT fromCodePage, UINT toCodePage)
-{
-    if (text.IsEmpty() || IsAscii(text))
-        return text;
-    const int length = text.GetLength();
-    const int wideLength = MultiByteToWideChar(fromCodePage, 0, text, length, nullptr, 0);
-    if (wideLength <= 0)
-        return text;
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(fromCodePage, 0, text, length, &wide[0], wideLength);
-    // No best-fit guesses into the ANSI code page: a character without an ANSI form becomes
-    // the default character instead of a look-alike (which could even be a backslash).
-    const DWORD flags = toCodePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int bytes = WideCharToMultiByte(toCodePage, flags, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return text;
-    std::string result(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(toCodePage, flags, wide.data(), wideLength, &result[0], bytes, nullptr, nullptr);
-    return CString(result);
+    report.KeyRefused(message);
 }
 
 }  // namespace
-
-CString CRegistry::AnsiToUtf8(const CString& text)
-{
-    return Convert(text, CP_ACP, CP_UTF8);
-}
-
-CString CRegistry::Utf8ToAnsi(const CString& text)
-{
-    return Convert(text, CP_UTF8, CP_ACP);
-}
-
-CString CRegistry::WideToUtf8(const WCHAR* text, size_t length)
-{
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        uint32_t c = static_cast<uint16_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-            const uint32_t low = static_cast<uint16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            // A lone surrogate lands here too.
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return CString(out);
-}
-
-CWideText CRegistry::Utf8ToWide(const CString& text)
-{
-    const std::string& s = text.str();
-    const size_t n = s.size();
-    CWideText out;
-    out.reserve(n);
-    for (size_t i = 0; i < n;) {
-        const unsigned char lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
-            out += static_cast<WCHAR>(lead);
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        uint32_t c = 0, smallest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, c = lead & 0x1F, smallest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, c = lead & 0x0F, smallest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, c = lead & 0x07, smallest = 0x10000;
-        }
-        // Only continuation bytes (0x80-0xBF) are taken with the lead byte, so no ASCII
-        // byte is ever swallowed or made up.
-        size_t taken = 1;
-        while (taken < length && i + taken < n && (static_cast<unsigned char>(s[i + taken]) & 0xC0) == 0x80) {
-            c = (c << 6) | (static_cast<unsigned char>(s[i + taken]) & 0x3F);
-            ++taken;
-        }
-        i += taken;
-        if (length == 0 || taken < length || c < smallest || c > 0x10FFFF) {
-            out += static_cast<WCHAR>('?');   // what the ANSI code page made of it before
-        } else if (c >= 0x10000) {
-            out += static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<WCHAR>(c);   // a surrogate in three bytes comes back as that unit
-        }
-    }
-    return out;
-}
-
-CString CRegistry::EscapeMarkup(const CString& text)
-{
-    if (text.IsEmpty())
-        return text;
-    std::string escaped;
-    escaped.reserve(text.str().size() + 8);
-    for (char c : text.str()) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '<': escaped += "&lt;"; break;
-        default: escaped += c; break;
-        }
-    }
-    return CString(escaped);
-}
-
-CString CRegistry::UnescapeMarkup(const CString& text)
-{
-    const std::string& s = text.str();
-    size_t amp = s.find('&');
-    if (amp == std::string::npos)
-        return text;
-    struct Reference {
-        const char* text;
-        size_t length;
-        char character;
-    };
-    static const Reference kReferences[] = {
-        {"&lt;", 4, '<'}, {"&quot;", 6, '"'}, {"&amp;", 5, '&'}, {"&#13;", 5, '\r'}, {"&#10;", 5, '\n'},
-    };
-    // One pass from the front: what a reference gives is not looked at again.
-    std::string result;
-    result.reserve(s.size());
-    size_t from = 0;
-    while (amp != std::string::npos) {
-        result.append(s, from, amp - from);
-        from = amp + 1;
-        result += '&';
-        for (const Reference& reference : kReferences) {
-            if (s.compare(amp, reference.length, reference.text) == 0) {
-                result.back() = reference.character;
-                from = amp + reference.length;
-                break;
-            }
-        }
-        amp = s.find('&', from);
-    }
-    result.append(s, from, std::string::npos);
-    return CString(result);
-}
-
-namespace {
-
-// The text the reader gives back for an attribute value whose text runs over lines: each
-// line end (LF, with a CR before it) becomes CR LF, except after a line that is empty.
-bool ReaderKeepsLineBreaks(const std::string& text)
-{
-    if (text.find('\n') == std::string::npos)
-        return true;
-    std::string back;
-    back.reserve(text.size());
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = text.find('\n', start);
-        if (lf == std::string::npos) {
-            back.append(text, start, std::string::npos);
-            break;
-        }
-        size_t end = lf;
-        if (end > start && text[end - 1] == '\r')
-            --end;
-        if (end > start) {
-            back.append(text, start, end - start);
-            back += "\r\n";
-        }
-        start = lf + 1;
-    }
-    return back == text;
-}
-
-}  // namespace
-
-CString CRegistry::FileAttributeText(const CString& utf8Text)
-{
-    const CString escaped = EscapeMarkup(utf8Text);
-    if (ReaderKeepsLineBreaks(escaped.str()))
-        return escaped;
-    std::string referenced;
-    referenced.reserve(escaped.str().size() + 16);
-    for (char c : escaped.str()) {
-        if (c == '\r')
-            referenced += "&#13;";
-        else if (c == '\n')
-            referenced += "&#10;";
-        else
-            referenced += c;
-    }
-    return CString(referenced);
-}
-
-bool CRegistry::IsUtf8(const CString& text)
-{
-    const std::string& s = text.str();
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        uint32_t c = 0, smallest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2, c = lead & 0x1F, smallest = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3, c = lead & 0x0F, smallest = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4, c = lead & 0x07, smallest = 0x10000;
-        else
-            return false;
-        if (i + length > n)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < smallest || c > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-CString CRegistry::XmlEscape(const CString& text)
-{
-    if (text.IsEmpty())
-        return text;
-    return AnsiToUtf8(EscapeMarkup(text));
-}
-
-CString CRegistry::XmlUnescape(const CString& text)
-{
-    if (text.IsEmpty())
-        return text;
-    return UnescapeMarkup(Utf8ToAnsi(text));
-}
 
 namespace {
 
@@ -617,13 +356,13 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
 }
 
 bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
-                           CImportOutcome* outcome)
+                           IImportReport& report, CImportOutcome* outcome)
 {
     struct OpenEntry {
         CString name;
         CScopedKey key;   // empty for a key above the allowed root, which is only passed through
     };
-    reader.SetShowErrors(true);
+    reader.SetErrorReport(&report);
     reader.SetFileName(fileName);
     std::vector<OpenEntry> stack;
     CString pendingName, pendingText, pendingType;
@@ -691,7 +430,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             } else if (isValue) {
                 if (!stack.back().key)
                     passedOver = true;   // a value above the allowed key
-                else if (!SetValueFromUtf8Text(stack.back().key.Get(), pendingName, pendingText, pendingType))
+                else if (!SetValueFromUtf8Text(stack.back().key.Get(), pendingName, pendingText, pendingType, report))
                     valueRefused = true;
                 pendingName.Empty();
                 pendingText.Empty();
@@ -730,7 +469,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                         RegCreateKeyW(parent, wideName.c_str(), stack.back().key.Out());
                     }
                     if (!stack.back().key)
-                        stack.back().key = OpenOrCreateKeyPathUtf8(names);
+                        stack.back().key = OpenOrCreateKeyPathUtf8(names, report);
                     if (!stack.back().key)
                         result = false;
                     break;
@@ -738,7 +477,7 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                 case Placement::Above:
                     break;
                 case Placement::Outside:
-                    ReportOutsideKey(names);
+                    ReportOutsideKey(names, report);
                     result = false;
                     break;
                 }

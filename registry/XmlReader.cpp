@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "classlib/MessageBox.h"
+#include "registry/ImportReport.h"
 
 namespace XMLlib {
 
@@ -107,8 +107,8 @@ bool XmlReader::Read()
         return true;
     m_errorText.Format("Parse error in line %d : (%s)", m_lineNumber, message.GetString());
     m_end = XmlReadEnd::ParseError;
-    if (m_showErrors)
-        AfxMessageBox(m_errorText, MB_OK);
+    if (m_errorReport)
+        m_errorReport->ParseError(m_errorText);
     return false;
 }
 
@@ -327,7 +327,7 @@ bool XmlReader::Close()
 {
     m_file.Close();
     m_opened = false;
-    m_showErrors = false;
+    m_errorReport = nullptr;
     return true;
 }
 

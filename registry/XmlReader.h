@@ -5,6 +5,8 @@
 #include "classlib/File.h"
 #include "classlib/String.h"
 
+class IImportReport;
+
 namespace XMLlib {
 
 // The longest attribute value the reader takes (a parse error beyond it): the text form
@@ -41,8 +43,8 @@ public:
 
     // Taken only while no file is open. Always true.
     bool SetFileName(const CString& name);
-    // When set, a parse error is also shown in a message box.
-    void SetShowErrors(bool show) { m_showErrors = show; }
+    // When set, a parse error is also handed to the report (until Close); nullptr: kept silent.
+    void SetErrorReport(IImportReport* report) { m_errorReport = report; }
 
     // One step. True when a step was made (GetNodeType says whether it completed a node);
     // false at the end of the file, when the file cannot be opened, or on a parse error
@@ -64,7 +66,7 @@ public:
     // a CDATA section.
     bool EndedInsideMarkup() const { return m_inTag || m_afterEquals || m_inComment || m_inCData; }
 
-    // Closes the file if open, and clears the show-errors flag. Always true.
+    // Closes the file if open, and forgets the error report. Always true.
     bool Close();
 
 private:
@@ -77,7 +79,7 @@ private:
     CStdioFile m_file;
     bool m_opened = false;
     CString m_fileName;
-    bool m_showErrors = false;
+    IImportReport* m_errorReport = nullptr;
     CString m_errorText;
     XmlReadEnd m_end = XmlReadEnd::NotEnded;
 

@@ -62,8 +62,8 @@ for part in "$src/shim/WinShim.cpp" "$root/tests/fuzz/CaseChecks.cpp"; do
 done
 /usr/bin/clang++ "${flags[@]}" -fsanitize=fuzzer,address,undefined \
   "$src/LibFuzzerTarget.cpp" \
-  "$root/registry/Registry.cpp" "$root/registry/RegistrySnapshot.cpp" "$root/registry/XmlReader.cpp" \
-  "$root/registry/XmlWriter.cpp" "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
+  "$root/registry/Registry.cpp" "$root/registry/RegistrySnapshot.cpp" "$root/registry/TextEncoding.cpp" \
+  "$root/registry/XmlReader.cpp" "$root/registry/XmlWriter.cpp" "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
   "$work/WinShim.o" "$work/CaseChecks.o" \
   -o "$fuzzer"
 

@@ -81,8 +81,8 @@ if [ "$lf_seconds" -gt 0 ]; then
   /usr/bin/clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$src/shim" -I"$root" -I"$root/tests" \
     "$src/LibFuzzerTarget.cpp" "$src/shim/WinShim.cpp" \
-    "$root/registry/Registry.cpp" "$root/registry/RegistrySnapshot.cpp" "$root/registry/XmlReader.cpp" \
-    "$root/registry/XmlWriter.cpp" "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
+    "$root/registry/Registry.cpp" "$root/registry/RegistrySnapshot.cpp" "$root/registry/TextEncoding.cpp" \
+    "$root/registry/XmlReader.cpp" "$root/registry/XmlWriter.cpp" "$root/classlib/String.cpp" "$root/classlib/File.cpp" \
     "$root/tests/fuzz/CaseChecks.cpp" \
     -o "$lf/snapshot_fuzzer"
   echo "libFuzzer: running for $lf_seconds s"

@@ -73,6 +73,19 @@ bool KeyExists(HKEY root, const std::string& subKey, REGSAM view)
     return RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, key.Out()) == ERROR_SUCCESS;
 }
 
+std::vector<std::string> SplitKeyPath(const std::string& path)
+{
+    std::vector<std::string> levels;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('\\', start);
+        levels.push_back(path.substr(start, slash - start));
+        if (slash == std::string::npos)
+            return levels;
+        start = slash + 1;
+    }
+}
+
 bool WriteFileBytes(const std::string& path, const std::string& bytes)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -50,6 +50,8 @@ void DeleteHkcuTree(const std::string& subKey);
 // True when root\subKey can be opened for reading; view: 0, or KEY_WOW64_32KEY
 // for the registry a 32-bit process sees.
 bool KeyExists(HKEY root, const std::string& subKey, REGSAM view = 0);
+// The levels of a key path, split at each backslash ("" gives one empty level).
+std::vector<std::string> SplitKeyPath(const std::string& path);
 
 struct ProcessResult {
     bool started = false;

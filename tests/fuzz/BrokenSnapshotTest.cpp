@@ -11,6 +11,7 @@
 #include "SnapshotFuzzer.h"
 #include "common/TestSupport.h"
 #include "classlib/MessageBox.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -28,19 +29,6 @@ int RecordBox(HWND, const char* text, const char*, UINT)
 {
     g_boxes.push_back(text ? text : "");
     return IDOK;
-}
-
-std::vector<std::string> Split(const std::string& path)
-{
-    std::vector<std::string> levels;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = path.find('\\', start);
-        levels.push_back(path.substr(start, slash - start));
-        if (slash == std::string::npos)
-            return levels;
-        start = slash + 1;
-    }
 }
 
 struct Value {
@@ -64,15 +52,6 @@ bool ReadValue(const std::string& subKey, const char* name, Value& value)
     }
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
-}
-
-bool KeyExists(const std::string& subKey)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 // Every value below a key, by "subkey path|value name".
@@ -126,7 +105,7 @@ protected:
     std::string Head() const
     {
         std::string text = kDeclaration;
-        const std::vector<std::string> levels = Split(m_key.FullPath());
+        const std::vector<std::string> levels = testsupport::SplitKeyPath(m_key.FullPath());
         for (size_t i = 0; i < levels.size(); ++i)
             text += std::string(i + 1, ' ') + "<k name=\"" + levels[i] + "\">\r\n";
         return text;
@@ -134,7 +113,7 @@ protected:
     std::string Tail() const
     {
         std::string text;
-        for (size_t i = Split(m_key.FullPath()).size(); i > 0; --i)
+        for (size_t i = testsupport::SplitKeyPath(m_key.FullPath()).size(); i > 0; --i)
             text += std::string(i, ' ') + "</k>\r\n";
         return text;
     }
@@ -144,7 +123,8 @@ protected:
         g_boxes.clear();
         EXPECT_TRUE(testsupport::WriteFileBytes(m_dir.Sub("reg.xml"), bytes));
         XMLlib::XmlReader reader;
-        return CRegistry::ImportKeys(reader, m_dir.Sub("reg.xml").c_str(), m_key.FullPath().c_str(), &m_outcome);
+        testsupport::CBoxImportReport boxes;
+        return CRegistry::ImportKeys(reader, m_dir.Sub("reg.xml").c_str(), m_key.FullPath().c_str(), boxes, &m_outcome);
     }
     std::string Sub(const std::string& relative) const { return m_key.SubKey() + "\\" + relative; }
     void ClearKey()
@@ -377,9 +357,10 @@ TEST_F(BrokenSnapshotTest, GigabyteFileAndHundredMegabyteLine)
     ASSERT_TRUE(WriteLargeFile(file, head + "<v name=\"a\" value=\"1\"/>", filler, 1024,
                                "<v name=\"b\" value=\"2\"/>" + Tail()));
     const size_t before = PeakWorkingSet();
+    testsupport::CBoxImportReport boxes;
     XMLlib::XmlReader reader;
     CImportOutcome outcome = CImportOutcome::FileNotRead;
-    EXPECT_TRUE(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), &outcome));
+    EXPECT_TRUE(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), boxes, &outcome));
     const size_t after = PeakWorkingSet();
     printf("[   info   ] peak working set %zu MB before, %zu MB after the 1 GB import\n", before >> 20, after >> 20);
     EXPECT_EQ(static_cast<int>(CImportOutcome::Complete), static_cast<int>(outcome));
@@ -390,9 +371,9 @@ TEST_F(BrokenSnapshotTest, GigabyteFileAndHundredMegabyteLine)
 
     ASSERT_TRUE(WriteLargeFile(file, Head() + "<v name=\"big\" value=\"", filler, 100,
                                "\"/>\r\n<v name=\"after\" value=\"1\"/>\r\n" + Tail()));
-    EXPECT_TRUE(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), &outcome));
+    EXPECT_TRUE(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), boxes, &outcome));
     EXPECT_EQ(static_cast<int>(CImportOutcome::ParseError), static_cast<int>(outcome));
-    const int line = static_cast<int>(Split(m_key.FullPath()).size()) + 2;
+    const int line = static_cast<int>(testsupport::SplitKeyPath(m_key.FullPath()).size()) + 2;
     EXPECT_EQ((std::vector<std::string>{"Parse error in line " + std::to_string(line) + " : (Attribute value too long)"}),
               g_boxes);
     EXPECT_TRUE(Content().empty());
@@ -415,7 +396,7 @@ TEST_F(BrokenSnapshotTest, KeysNestedThousandsDeep)
     const bool imported = Import(file);
     int built = 0;
     std::string path = m_key.SubKey();
-    while (KeyExists(path + "\\d")) {
+    while (testsupport::KeyExists(HKEY_CURRENT_USER, path + "\\d")) {
         path += "\\d";
         ++built;
     }
@@ -439,10 +420,10 @@ TEST_F(BrokenSnapshotTest, KeysNestedThousandsDeep)
     writer.SetFileName(m_dir.Sub("deep.xml").c_str());
     EXPECT_TRUE(CRegistry::ExportKey(writer, m_key.FullPath().c_str()));
     writer.Close();
-    const std::vector<std::string> levels = Split(m_key.SubKey());
+    const std::vector<std::string> levels = testsupport::SplitKeyPath(m_key.SubKey());
     const std::string parent = m_key.SubKey().substr(0, m_key.SubKey().rfind('\\'));
     EXPECT_TRUE(CRegistry().DeleteKey(HKEY_CURRENT_USER, parent, levels.back()));
-    EXPECT_FALSE(KeyExists(m_key.SubKey()));
+    EXPECT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, m_key.SubKey()));
 }
 
 // Names beyond the registry's limits: a key name stops the import with its message, a
@@ -542,7 +523,7 @@ TEST_F(BrokenSnapshotTest, ValuesOfEveryTypeWithWrongLengths)
 TEST_F(BrokenSnapshotTest, PathsOutsideTheAllowedKeyAreRefused)
 {
     const std::string sibling = m_key.SubKey() + "-sibling";
-    const std::vector<std::string> levels = Split(m_key.FullPath());
+    const std::vector<std::string> levels = testsupport::SplitKeyPath(m_key.FullPath());
     std::string head = kDeclaration;
     for (size_t i = 0; i + 1 < levels.size(); ++i)
         head += "<k name=\"" + levels[i] + "\">\r\n";
@@ -573,8 +554,8 @@ TEST_F(BrokenSnapshotTest, PathsOutsideTheAllowedKeyAreRefused)
         EXPECT_FALSE(Import(c.bytes));
         ASSERT_EQ(1u, g_boxes.size());
         EXPECT_EQ(0u, g_boxes[0].rfind(c.message, 0)) << g_boxes[0];
-        EXPECT_FALSE(KeyExists(sibling));
-        EXPECT_FALSE(KeyExists("Software\\FuzzEvil"));
+        EXPECT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, sibling));
+        EXPECT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, "Software\\FuzzEvil"));
         Value value;
         EXPECT_FALSE(ReadValue(m_key.SubKey().substr(0, m_key.SubKey().rfind('\\')), "FuzzEvil", value));
     }

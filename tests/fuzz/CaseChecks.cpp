@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "registry/Registry.h"
+#include "registry/TextEncoding.h"
 
 namespace fuzz {
 
@@ -58,14 +59,14 @@ void CheckText(const CString& raw, std::vector<std::string>& failures)
 
     // The wide path of the snapshot: only a backslash byte makes a backslash, every wide
     // text survives the way to UTF-8 and back, and markup escaping alone round-trips.
-    const CString markup = CRegistry::UnescapeMarkup(raw);
-    if (CRegistry::UnescapeMarkup(CRegistry::EscapeMarkup(markup)).str() != markup.str())
+    const CString markup = textencoding::UnescapeMarkup(raw);
+    if (textencoding::UnescapeMarkup(textencoding::EscapeMarkup(markup)).str() != markup.str())
         failures.push_back("EscapeMarkup/UnescapeMarkup round trip differs for: " + Printable(markup.str()));
-    const CWideText wide = CRegistry::Utf8ToWide(markup);
+    const CWideText wide = textencoding::Utf8ToWide(markup);
     if (static_cast<size_t>(std::count(wide.begin(), wide.end(), static_cast<WCHAR>('\\'))) !=
         static_cast<size_t>(std::count(markup.str().begin(), markup.str().end(), '\\')))
         failures.push_back("Utf8ToWide made a backslash for: " + Printable(markup.str()));
-    if (CRegistry::Utf8ToWide(CRegistry::WideToUtf8(wide)) != wide)
+    if (textencoding::Utf8ToWide(textencoding::WideToUtf8(wide)) != wide)
         failures.push_back("WideToUtf8/Utf8ToWide round trip differs for: " + Printable(markup.str()));
     if (markup.str().find('\0') == std::string::npos) {
         for (DWORD type : {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ}) {

@@ -11,6 +11,7 @@
 #include "CaseChecks.h"
 #include "MemoryFiles.h"
 #include "leaks/ResourceCounts.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 
@@ -415,7 +416,8 @@ CaseResult RunCase(const std::string& input, const std::string& caseFile, bool i
         messages.clear();
         result.imported = true;
         XMLlib::XmlReader reader;
-        result.importResult = CRegistry::ImportKeys(reader, caseFile.c_str(), kScratchFullPath);
+        testsupport::CBoxImportReport boxes;
+        result.importResult = CRegistry::ImportKeys(reader, caseFile.c_str(), kScratchFullPath, boxes);
         RemoveScratch();
         if (ScratchExists())
             result.failures.push_back("the scratch key could not be removed after the import");

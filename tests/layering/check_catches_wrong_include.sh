@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# The layering check itself: on a copy of the product folders, a registry file that
-# includes the launcher's application header must fail the check with one line naming it,
+# The layering check itself: on a copy of the product folders, each wrong include below
+# (the launcher's application header in the registry; the message box in the registry,
+# in the data sources and in the utilities) must fail the check with one line naming it,
 # and the untouched copy must pass.
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
-copy=$(mktemp -d)
-trap 'rm -rf "$copy"' EXIT
-for folder in classlib shared ZelUtilities registry odbc launcher banksetup version; do
-  cp -r "$root/$folder" "$copy/"
-done
 check="$root/tests/layering/check_layers.py"
-python3 "$check" "$copy" >/dev/null
-printf '#include "launcher/OrbwusbApp.h"\n' >> "$copy/registry/XmlWriter.cpp"
-if output=$(python3 "$check" "$copy"); then
-  echo "the check passed a registry file that includes the launcher"; exit 1
-fi
-expected='registry/XmlWriter.cpp:'
-[ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] && [[ "$output" == "$expected"* ]] && [[ "$output" == *"registry/DEPS does not allow launcher"* ]] || {
-  echo "unexpected message: $output"; exit 1; }
-echo "wrong include caught: $output"
+# file | include | what the one line must say
+cases=(
+  'registry/XmlWriter.cpp|launcher/OrbwusbApp.h|registry/DEPS does not allow launcher'
+  'registry/XmlReader.cpp|classlib/MessageBox.h|registry/DEPS forbids it'
+  'odbc/OdbcReg.cpp|classlib/MessageBox.h|odbc/DEPS forbids it'
+  'ZelUtilities/DirectoryOperations.cpp|classlib/MessageBox.h|ZelUtilities/DEPS forbids it'
+)
+copy=""
+trap 'rm -rf "$copy"' EXIT
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file include expected <<<"$entry"
+  rm -rf "$copy"
+  copy=$(mktemp -d)
+  for folder in classlib shared ZelUtilities registry odbc launcher banksetup version; do
+    cp -r "$root/$folder" "$copy/"
+  done
+  python3 "$check" "$copy" >/dev/null || { echo "the untouched copy fails the check"; exit 1; }
+  [ -f "$copy/$file" ] || { echo "no file $file to put the include in"; exit 1; }
+  printf '#include "%s"\n' "$include" >> "$copy/$file"
+  if output=$(python3 "$check" "$copy"); then
+    echo "the check passed $file including $include"; exit 1
+  fi
+  [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] && [[ "$output" == "$file:"* ]] && [[ "$output" == *"$include"* ]] &&
+    [[ "$output" == *"$expected"* ]] || { echo "unexpected message for $file: $output"; exit 1; }
+  echo "wrong include caught: $output"
+done

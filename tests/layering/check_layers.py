@@ -2,9 +2,10 @@
 """Checks that every source folder includes only what its DEPS file allows.
 
 Each product folder holds a DEPS file: one rule a line, "+folder" or "+folder/File.h"
-(relative to the project root), "#" starts a comment. A folder may always include its own
-headers. Includes of system and library headers (<...>) are not checked. Exit status 1 and
-one line per offending include when a rule is broken.
+(relative to the project root), "#" starts a comment. A rule "-folder/File.h" takes one
+header back out of what a "+" rule allows (the message box below the launcher). A folder
+may always include its own headers. Includes of system and library headers (<...>) are
+not checked. Exit status 1 and one line per offending include when a rule is broken.
 
     check_layers.py [ROOT]
 """
@@ -21,16 +22,16 @@ def read_rules(root, folder):
     path = os.path.join(root, folder, "DEPS")
     if not os.path.isfile(path):
         return None
-    rules = []
+    rules, denied = [], []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
-            if not line.startswith("+"):
-                raise SystemExit(f"{folder}/DEPS:{number}: a rule begins with '+': {line}")
-            rules.append(line[1:].rstrip("/"))
-    return rules
+            if line[0] not in "+-":
+                raise SystemExit(f"{folder}/DEPS:{number}: a rule begins with '+' or '-': {line}")
+            (rules if line[0] == "+" else denied).append(line[1:].rstrip("/"))
+    return rules, denied
 
 
 def owner(include):
@@ -45,10 +46,11 @@ def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
     failures = []
     for folder in FOLDERS:
-        rules = read_rules(root, folder)
-        if rules is None:
+        read = read_rules(root, folder)
+        if read is None:
             failures.append(f"{folder}: no DEPS file")
             continue
+        rules, denied = read
         directory = os.path.join(root, folder)
         for name in sorted(os.listdir(directory)):
             path = os.path.join(directory, name)
@@ -65,6 +67,8 @@ def main():
                     target = owner(include)
                     if target is None:
                         failures.append(f"{folder}/{name}:{number}: includes \"{include}\", outside every product folder")
+                    elif any(include == r or include.startswith(r + "/") for r in denied):
+                        failures.append(f"{folder}/{name}:{number}: includes \"{include}\"; {folder}/DEPS forbids it")
                     elif target != folder and not any(include == r or include.startswith(r + "/") for r in rules):
                         failures.append(f"{folder}/{name}:{number}: includes \"{include}\"; {folder}/DEPS does not allow {target}")
     for line in failures:

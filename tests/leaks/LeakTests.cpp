@@ -16,6 +16,7 @@
 #include "common/TestSupport.h"
 #include "launcher/progress/OrbwusbDlg.h"
 #include "odbc/OdbcReg.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -145,16 +146,17 @@ TEST_F(LeakTest, RegistryOperationsAndSnapshots)
         writer.Close();
         registry.DeleteKey(HKEY_CURRENT_USER, sub, "Tree");
         XMLlib::XmlReader reader;
-        CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str());
+        testsupport::CBoxImportReport boxes;
+        CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), boxes);
         // The failing paths too: a missing key, a missing file, a key outside the root.
         XMLlib::XmlWriter none;
         none.SetFileName(m_dir.Sub("none.xml").c_str());
         CRegistry::ExportKey(none, (m_key.FullPath() + "\\Absent").c_str());
         none.Close();
         XMLlib::XmlReader absent;
-        CRegistry::ImportKeys(absent, missing.c_str(), m_key.FullPath().c_str());
+        CRegistry::ImportKeys(absent, missing.c_str(), m_key.FullPath().c_str(), boxes);
         XMLlib::XmlReader outside;
-        CRegistry::ImportKeys(outside, file.c_str(), (m_key.FullPath() + "\\Elsewhere").c_str());
+        CRegistry::ImportKeys(outside, file.c_str(), (m_key.FullPath() + "\\Elsewhere").c_str(), boxes);
     });
     std::string text;
     EXPECT_TRUE(registry.GetStringValue(HKEY_CURRENT_USER, sub + "\\Tree\\K4", "s", text));
@@ -184,7 +186,8 @@ TEST_F(LeakTest, XmlWriteAndRead)
         reader.Close();
         XMLlib::XmlReader failing;
         failing.SetFileName(broken.c_str());
-        failing.SetShowErrors(true);
+        testsupport::CBoxImportReport boxes;
+        failing.SetErrorReport(&boxes);
         while (failing.Read()) {
         }
         failing.Close();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -182,7 +183,8 @@ int main(int argc, char** argv)
         writer.Close();
     } else if (command == "import" && argc == 4) {
         XMLlib::XmlReader reader;
-        ok = CRegistry::ImportKeys(reader, argv[2], (std::string("HKEY_CURRENT_USER\\") + argv[3]).c_str());
+        testsupport::CBoxImportReport boxes;
+        ok = CRegistry::ImportKeys(reader, argv[2], (std::string("HKEY_CURRENT_USER\\") + argv[3]).c_str(), boxes);
     } else if (command == "big" && argc == 4) {
         HKEY key = nullptr;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, argv[2], 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==

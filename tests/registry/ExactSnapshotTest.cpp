@@ -7,6 +7,7 @@
 
 #include "RegistryTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -124,7 +125,8 @@ protected:
     {
         XMLlib::XmlReader reader;
         CImportOutcome outcome = CImportOutcome::FileNotRead;
-        CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str(), &outcome);
+        testsupport::CBoxImportReport boxes;
+        CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str(), boxes, &outcome);
         return outcome;
     }
     CImportOutcome ImportText(const std::string& text, const std::string& allowedRoot)

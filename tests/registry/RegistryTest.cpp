@@ -4,6 +4,7 @@
 
 #include "RegistryTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 
 using regtest::CMessageRecorder;
@@ -106,14 +107,14 @@ TEST(RegistryLauncherOps, DeleteKeyRemovesTreeAndReportsMissingKey)
     ASSERT_TRUE(registry.SetStringValue(HKEY_CURRENT_USER, key.SubKey() + "\\Sibling", "v", "1"));
 
     EXPECT_TRUE(registry.DeleteKey(HKEY_CURRENT_USER, key.SubKey(), "T"));
-    EXPECT_FALSE(regtest::KeyExists(HKEY_CURRENT_USER, key.SubKey() + "\\T"));
-    EXPECT_TRUE(regtest::KeyExists(HKEY_CURRENT_USER, key.SubKey() + "\\Sibling"));
+    EXPECT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, key.SubKey() + "\\T"));
+    EXPECT_TRUE(testsupport::KeyExists(HKEY_CURRENT_USER, key.SubKey() + "\\Sibling"));
 
     EXPECT_FALSE(registry.DeleteKey(HKEY_CURRENT_USER, key.SubKey(), "T"));
     EXPECT_FALSE(registry.DeleteKey(HKEY_CURRENT_USER, key.SubKey() + "\\Missing", "T"));
     // An empty name must not take the parent with it.
     EXPECT_FALSE(registry.DeleteKey(HKEY_CURRENT_USER, key.SubKey(), ""));
-    EXPECT_TRUE(regtest::KeyExists(HKEY_CURRENT_USER, key.SubKey() + "\\Sibling"));
+    EXPECT_TRUE(testsupport::KeyExists(HKEY_CURRENT_USER, key.SubKey() + "\\Sibling"));
 }
 
 TEST(RegistryBuildingBlocks, OpenKeyByRootName)
@@ -168,16 +169,17 @@ TEST(RegistryBuildingBlocks, OpenOrCreateKeyPath)
     names.push_back("");        // an empty entry adds nothing
     names.push_back("Neu");
     names.push_back("Tiefer");
-    CScopedKey created = CRegistry::OpenOrCreateKeyPath(names);
+    testsupport::CBoxImportReport boxes;
+    CScopedKey created = CRegistry::OpenOrCreateKeyPath(names, boxes);
     ASSERT_NE(nullptr, created.Get());
     created.Reset();
-    EXPECT_TRUE(regtest::KeyExists(HKEY_CURRENT_USER, sub + "\\Neu\\Tiefer"));
+    EXPECT_TRUE(testsupport::KeyExists(HKEY_CURRENT_USER, sub + "\\Neu\\Tiefer"));
 
-    CScopedKey opened = CRegistry::OpenOrCreateKeyPath(names);   // now it exists
+    CScopedKey opened = CRegistry::OpenOrCreateKeyPath(names, boxes);   // now it exists
     ASSERT_NE(nullptr, opened.Get());
     opened.Reset();
 
-    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath({"HKEY_NOWHERE", "Software"}).Get());
+    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath({"HKEY_NOWHERE", "Software"}, boxes).Get());
     EXPECT_TRUE(messages.Messages().empty());   // unknown roots stay silent
 
     // A volatile key cannot get a lasting subkey: creation fails and the user is told.
@@ -186,7 +188,7 @@ TEST(RegistryBuildingBlocks, OpenOrCreateKeyPath)
                                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr));
     RegCloseKey(volatileKey);
     std::vector<CString> blocked = {"HKEY_CURRENT_USER", (sub + "\\Fluechtig").c_str(), "Kind"};
-    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath(blocked).Get());
+    EXPECT_EQ(nullptr, CRegistry::OpenOrCreateKeyPath(blocked, boxes).Get());
     ASSERT_EQ(1u, messages.Messages().size());
     EXPECT_EQ("couldn't create key HKEY_CURRENT_USER\\" + sub + "\\Fluechtig\\Kind", messages.Messages()[0]);
 }
@@ -394,9 +396,10 @@ TEST(RegistrySetValueFromText, WritesEveryRestorableType)
         {"l", "x", "REG_LINK", REG_SZ, Bytes({'x', 0})},
         {"(default)", "unnamed", "", REG_SZ, Bytes({'u', 'n', 'n', 'a', 'm', 'e', 'd', 0})},
     };
+    testsupport::CBoxImportReport boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CRegistry::SetValueFromText(k, c.name, c.text, c.typeName);
+        CRegistry::SetValueFromText(k, c.name, c.text, c.typeName, boxes);
         RawValue raw;
         const bool unnamed = std::string(c.name) == "(default)";
         ASSERT_TRUE(regtest::GetRaw(key.SubKey(), unnamed ? nullptr : c.name, raw));
@@ -406,13 +409,13 @@ TEST(RegistrySetValueFromText, WritesEveryRestorableType)
     EXPECT_TRUE(messages.Messages().empty());
 
     // A binary text of one character gives no bytes: reported, nothing written.
-    CRegistry::SetValueFromText(k, "kurz", "1", "REG_BINARY");
+    CRegistry::SetValueFromText(k, "kurz", "1", "REG_BINARY", boxes);
     ASSERT_EQ(1u, messages.Messages().size());
     EXPECT_EQ("couldn't set value kurz", messages.Messages()[0]);
     RawValue raw;
     EXPECT_FALSE(regtest::GetRaw(key.SubKey(), "kurz", raw));
 
-    CRegistry::SetValueFromText(nullptr, "nirgends", "1", "");   // no key: nothing at all
+    CRegistry::SetValueFromText(nullptr, "nirgends", "1", "", boxes);   // no key: nothing at all
     EXPECT_EQ(1u, messages.Messages().size());
     RegCloseKey(k);
 }

@@ -152,15 +152,6 @@ bool GetRaw(const std::string& subKey, const char* name, RawValue& value)
     return status == ERROR_SUCCESS;
 }
 
-bool KeyExists(HKEY root, const std::string& subKey)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 std::string FileText(const std::string& path)
 {
     std::string bytes;

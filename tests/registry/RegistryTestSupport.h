@@ -40,7 +40,6 @@ size_t CountKeys(const KeyTree& tree);
 
 bool SetRaw(const std::string& subKey, const char* name, DWORD type, const std::string& data);
 bool GetRaw(const std::string& subKey, const char* name, RawValue& value);
-bool KeyExists(HKEY root, const std::string& subKey);
 
 std::string FileText(const std::string& path);   // "" when missing
 bool FileExists(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "RegistryTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -34,24 +35,11 @@ std::string Sz(const std::string& text)
     return text + '\0';
 }
 
-std::vector<std::string> Levels(const std::string& path)
-{
-    std::vector<std::string> levels;
-    size_t start = 0;
-    for (;;) {
-        size_t slash = path.find('\\', start);
-        levels.push_back(path.substr(start, slash - start));
-        if (slash == std::string::npos)
-            return levels;
-        start = slash + 1;
-    }
-}
-
 // A snapshot file of the key at path whose inner lines are given without their indentation
 // beyond the path's depth (each line: extra spaces, text).
 std::string SnapshotText(const std::string& path, const std::vector<std::pair<int, std::string>>& inner)
 {
-    const std::vector<std::string> levels = Levels(path);
+    const std::vector<std::string> levels = testsupport::SplitKeyPath(path);
     std::string text = kDeclaration;
     for (size_t i = 0; i < levels.size(); ++i)
         text += std::string(i + 1, ' ') + "<k name=\"" + levels[i] + "\">\r\n";
@@ -85,7 +73,8 @@ protected:
     bool Import(const std::string& file, const std::string& allowedRoot)
     {
         XMLlib::XmlReader reader;
-        return CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str());
+        testsupport::CBoxImportReport boxes;
+        return CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str(), boxes);
     }
     bool ImportText(const std::string& text)
     {
@@ -325,7 +314,7 @@ TEST_F(SnapshotTest, KeyWithoutNamePopsTheEnclosingKey)
     RawValue raw;
     EXPECT_TRUE(regtest::GetRaw(Sub(), "w", raw));
     EXPECT_FALSE(regtest::GetRaw(Sub("A"), "w", raw));
-    EXPECT_TRUE(regtest::KeyExists(HKEY_CURRENT_USER, Sub("A")));
+    EXPECT_TRUE(testsupport::KeyExists(HKEY_CURRENT_USER, Sub("A")));
 }
 
 TEST_F(SnapshotTest, ParseErrorIsShownAndKeepsWhatWasSet)
@@ -335,7 +324,7 @@ TEST_F(SnapshotTest, ParseErrorIsShownAndKeepsWhatWasSet)
                                                {1, "<"},
                                                {1, "<v name=\"after\" value=\"2\"/>"}});
     EXPECT_TRUE(ImportText(text));
-    const int errorLine = static_cast<int>(Levels(Hkcu("P")).size()) + 3;
+    const int errorLine = static_cast<int>(testsupport::SplitKeyPath(Hkcu("P")).size()) + 3;
     EXPECT_EQ((std::vector<std::string>{"Parse error in line " + std::to_string(errorLine) +
                                         " : ('<' symbol not allowed at the end of a line)"}),
               messages.Messages());
@@ -372,7 +361,7 @@ TEST_F(SnapshotTest, ImportWritesOnlyBelowTheAllowedRoot)
     CMessageRecorder messages;
     const std::string outside = m_key.SubKey() + "_Fremd";   // a sibling of the allowed root
     testsupport::DeleteHkcuTree(outside);
-    const std::vector<std::string> levels = Levels(Hkcu());
+    const std::vector<std::string> levels = testsupport::SplitKeyPath(Hkcu());
     std::string text = kDeclaration;
     // Values in the keys on the way down are passed over.
     text += " <k name=\"HKEY_CURRENT_USER\">\r\n  <v name=\"InjectedRoot\" value=\"x\"/>\r\n";
@@ -387,7 +376,7 @@ TEST_F(SnapshotTest, ImportWritesOnlyBelowTheAllowedRoot)
     EXPECT_EQ((std::vector<std::string>{"couldn't create key HKEY_CURRENT_USER\\" + outside}), messages.Messages());
     RawValue raw;
     EXPECT_TRUE(regtest::GetRaw(Sub(), "ok", raw));
-    EXPECT_FALSE(regtest::KeyExists(HKEY_CURRENT_USER, outside));
+    EXPECT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, outside));
     EXPECT_FALSE(regtest::GetRaw(Sub(), "late", raw));   // the import stopped
     EXPECT_FALSE(regtest::GetRaw("", "InjectedRoot", raw));
     EXPECT_FALSE(regtest::GetRaw("Software", "InjectedSoftware", raw));
@@ -407,8 +396,8 @@ TEST_F(SnapshotTest, ImportWritesOnlyBelowTheAllowedRoot)
         EXPECT_FALSE(ImportText(SnapshotText(c.path, {{1, "<v name=\"bad\" value=\"1\"/>"}})));
         EXPECT_EQ(1u, fresh.Messages().size());
     }
-    EXPECT_FALSE(regtest::KeyExists(HKEY_LOCAL_MACHINE, "Software\\OrbanaTestsFremd"));
-    EXPECT_FALSE(regtest::KeyExists(HKEY_CURRENT_USER, Sub() + "x"));
+    EXPECT_FALSE(testsupport::KeyExists(HKEY_LOCAL_MACHINE, "Software\\OrbanaTestsFremd"));
+    EXPECT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, Sub() + "x"));
 
     // The same tree in other letter case and with a doubled backslash is still inside.
     CMessageRecorder fresh;
@@ -419,7 +408,7 @@ TEST_F(SnapshotTest, ImportWritesOnlyBelowTheAllowedRoot)
                                                 {1, "<v name=\"case\" value=\"1\"/>"}})));
     EXPECT_TRUE(fresh.Messages().empty());
     EXPECT_TRUE(regtest::GetRaw(Sub(), "case", raw));
-    EXPECT_TRUE(regtest::KeyExists(HKEY_CURRENT_USER, Sub("Inner")));
+    EXPECT_TRUE(testsupport::KeyExists(HKEY_CURRENT_USER, Sub("Inner")));
     testsupport::DeleteHkcuTree(outside);
 }
 
@@ -594,7 +583,7 @@ TEST_F(SnapshotTest, GeneratedTreesRoundTrip)
 
         ASSERT_TRUE(Export(Hkcu("Src"), RegXml()));
         ASSERT_TRUE(CRegistry().DeleteKey(HKEY_CURRENT_USER, Sub(), "Src"));
-        ASSERT_FALSE(regtest::KeyExists(HKEY_CURRENT_USER, Sub("Src")));
+        ASSERT_FALSE(testsupport::KeyExists(HKEY_CURRENT_USER, Sub("Src")));
         EXPECT_TRUE(Import(RegXml(), Hkcu()));
         KeyTree after;
         ASSERT_TRUE(regtest::ReadTree(Sub("Src"), after));
@@ -633,7 +622,8 @@ TEST_F(SnapshotTest, ImportTellsHowFarItGot)
         ASSERT_EQ(c.hold, held != INVALID_HANDLE_VALUE);
         XMLlib::XmlReader reader;
         CImportOutcome outcome = CImportOutcome::Complete;
-        CRegistry::ImportKeys(reader, file.c_str(), c.allowed ? c.allowed : Hkcu().c_str(), &outcome);
+        testsupport::CBoxImportReport boxes;
+        CRegistry::ImportKeys(reader, file.c_str(), c.allowed ? c.allowed : Hkcu().c_str(), boxes, &outcome);
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(static_cast<int>(c.outcome), static_cast<int>(outcome));
@@ -679,4 +669,43 @@ TEST_F(SnapshotTest, BareRootNameExportsTheRootAndLeavesItOpen)
     if (key)
         RegCloseKey(key);
     EXPECT_TRUE(CRegistry().SetStringValue(HKEY_CURRENT_USER, Sub("Danach"), "v", "1"));
+}
+
+// The import shows nothing itself: each text goes to the caller's report, as the kind it is,
+// and with a report that keeps the texts no box appears.
+TEST_F(SnapshotTest, ImportTellsItsReportAndShowsNothing)
+{
+    enum class Kind { Key, Value, Parse };
+    const std::string outside = m_key.FullPath() + "Fremd";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string allowed;
+        Kind kind;
+        std::string message;   // the start of the one text reported
+        CImportOutcome outcome;
+    } cases[] = {
+        {"key outside the allowed one", SnapshotText(outside, {}), Hkcu(), Kind::Key,
+         "couldn't create key " + outside, CImportOutcome::KeyRefused},
+        {"value without bytes", SnapshotText(Hkcu(), {{1, "<v name=\"kurz\" value=\"1\" type=\"REG_BINARY\"/>"}}),
+         Hkcu(), Kind::Value, "couldn't set value kurz", CImportOutcome::ValueRefused},
+        {"parse error", SnapshotText(Hkcu(), {{1, "<v name=\"x\" value=\"1\"/><"}}), Hkcu(), Kind::Parse,
+         "Parse error in line ", CImportOutcome::ParseError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageRecorder messages;
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_dir.Sub("in.xml"), c.text));
+        testsupport::CRecordingImportReport report;
+        XMLlib::XmlReader reader;
+        CImportOutcome outcome = CImportOutcome::Complete;
+        CRegistry::ImportKeys(reader, m_dir.Sub("in.xml").c_str(), c.allowed.c_str(), report, &outcome);
+        EXPECT_EQ(static_cast<int>(c.outcome), static_cast<int>(outcome));
+        ASSERT_EQ(1u, report.texts.size());
+        EXPECT_EQ(0u, report.texts[0].rfind(c.message, 0)) << report.texts[0];
+        EXPECT_EQ(c.kind == Kind::Key ? 1 : 0, report.keysRefused);
+        EXPECT_EQ(c.kind == Kind::Value ? 1 : 0, report.valuesRefused);
+        EXPECT_EQ(c.kind == Kind::Parse ? 1 : 0, report.parseErrors);
+        EXPECT_TRUE(messages.Messages().empty());
+    }
 }

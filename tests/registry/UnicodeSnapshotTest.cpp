@@ -9,6 +9,7 @@
 
 #include "RegistryTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
@@ -111,23 +112,10 @@ bool SetWide(const std::string& subKey, const std::string& name, DWORD type, con
     return status == ERROR_SUCCESS;
 }
 
-std::vector<std::string> Levels(const std::string& path)
-{
-    std::vector<std::string> levels;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = path.find('\\', start);
-        levels.push_back(path.substr(start, slash - start));
-        if (slash == std::string::npos)
-            return levels;
-        start = slash + 1;
-    }
-}
-
 // The path elements a snapshot of keyPath begins with (after the declaration).
 std::string PathStartTags(const std::string& keyPath)
 {
-    const std::vector<std::string> levels = Levels(keyPath);
+    const std::vector<std::string> levels = testsupport::SplitKeyPath(keyPath);
     std::string text;
     for (size_t i = 0; i < levels.size(); ++i)
         text += std::string(i + 1, ' ') + "<k name=\"" + levels[i] + "\">\r\n";
@@ -137,7 +125,7 @@ std::string PathStartTags(const std::string& keyPath)
 std::string PathEndTags(const std::string& keyPath)
 {
     std::string text;
-    for (size_t i = Levels(keyPath).size(); i > 0; --i)
+    for (size_t i = testsupport::SplitKeyPath(keyPath).size(); i > 0; --i)
         text += std::string(i, ' ') + "</k>\r\n";
     return text;
 }
@@ -179,7 +167,8 @@ protected:
     bool Import(const std::string& file, const std::string& allowedRoot)
     {
         XMLlib::XmlReader reader;
-        return CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str());
+        testsupport::CBoxImportReport boxes;
+        return CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str(), boxes);
     }
 
     CTestKey m_key;
@@ -226,7 +215,7 @@ TEST_F(UnicodeSnapshotTest, NamesAndTextsRoundTripAsUtf8)
 
     ASSERT_TRUE(Export(Hkcu("Uni"), RegXml()));
     const std::string file = FileText(RegXml());
-    const std::string indent(Levels(Hkcu("Uni")).size() + 1, ' ');
+    const std::string indent(testsupport::SplitKeyPath(Hkcu("Uni")).size() + 1, ' ');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_NE(std::string::npos, file.find("\r\n" + indent + "<k name=\"" + c.key + "\">\r\n"));
@@ -278,10 +267,10 @@ TEST_F(UnicodeSnapshotTest, NoBackslashFromBytesThatAreNotUtf8)
     // An overlong form of the backslash, a fullwidth reverse solidus (which a best-fit
     // mapping would turn into one), and a cut sequence.
     const std::string text = std::string(kDeclaration) + PathStartTags(Hkcu()) +
-                             std::string(Levels(Hkcu()).size() + 1, ' ') +
+                             std::string(testsupport::SplitKeyPath(Hkcu()).size() + 1, ' ') +
                              "<k name=\"a\xC1\x9C" "b\xEF\xBC\xBC" "c\xE0\x81\x9C\">\r\n" +
-                             std::string(Levels(Hkcu()).size() + 2, ' ') + "<v name=\"x\xC1\x9C\" value=\"1\"/>\r\n" +
-                             std::string(Levels(Hkcu()).size() + 1, ' ') + "</k>\r\n" + PathEndTags(Hkcu());
+                             std::string(testsupport::SplitKeyPath(Hkcu()).size() + 2, ' ') + "<v name=\"x\xC1\x9C\" value=\"1\"/>\r\n" +
+                             std::string(testsupport::SplitKeyPath(Hkcu()).size() + 1, ' ') + "</k>\r\n" + PathEndTags(Hkcu());
     ASSERT_TRUE(testsupport::WriteFileBytes(m_dir.Sub("in.xml"), text));
     CMessageRecorder messages;
     EXPECT_TRUE(Import(m_dir.Sub("in.xml"), Hkcu()));
@@ -349,7 +338,7 @@ TEST_F(UnicodeSnapshotTest, CodePage1252TreeExportsAsBefore)
     std::string golden;
     ASSERT_TRUE(testsupport::ReadFileBytes(testsupport::UnixToWinePath(REGISTRY_GOLDEN_DIR "/cp1252-tree.xml"), golden));
     // Indentation relative to the test key's own depth.
-    const std::string depth = std::to_string(Levels(Hkcu("Golden")).size() + 1) + "|";
+    const std::string depth = std::to_string(testsupport::SplitKeyPath(Hkcu("Golden")).size() + 1) + "|";
     EXPECT_EQ(0u, content.find(depth));
     EXPECT_EQ(golden, content);
 }

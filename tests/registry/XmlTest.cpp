@@ -3,6 +3,7 @@
 
 #include "RegistryTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/ImportReports.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
 
@@ -268,13 +269,14 @@ TEST_F(XmlFileTest, ReaderShowsErrorsOnlyWhenAskedAndCloseClearsTheFlag)
     EXPECT_TRUE(messages.Messages().empty());
     reader.Close();
 
-    reader.SetShowErrors(true);
+    testsupport::CBoxImportReport boxes;
+    reader.SetErrorReport(&boxes);
     EXPECT_FALSE(reader.Read());
     ASSERT_EQ(1u, messages.Messages().size());
     EXPECT_EQ("Parse error in line 1 : (Syntax error)", messages.Messages()[0]);
     reader.Close();
 
-    EXPECT_FALSE(reader.Read());   // show-errors went off with Close
+    EXPECT_FALSE(reader.Read());   // the report went with Close
     EXPECT_EQ(1u, messages.Messages().size());
     reader.Close();
 }
@@ -283,7 +285,8 @@ TEST_F(XmlFileTest, ReaderMissingFileGivesFalseSilently)
 {
     CMessageRecorder messages;
     XmlReader reader;
-    reader.SetShowErrors(true);
+    testsupport::CBoxImportReport boxes;
+    reader.SetErrorReport(&boxes);
     reader.SetFileName(Path("gibtsnicht.xml").c_str());
     EXPECT_FALSE(reader.Read());
     EXPECT_EQ("", reader.GetErrorText().str());

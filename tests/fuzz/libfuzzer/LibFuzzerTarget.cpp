@@ -15,6 +15,7 @@
 
 #include "classlib/MessageBox.h"
 #include "fuzz/CaseChecks.h"
+#include "common/ImportReports.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
 #include "WinShim.h"
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     g_messages.clear();
     XMLlib::XmlReader reader;
-    const bool result = CRegistry::ImportKeys(reader, kFile, kScratch);
+    testsupport::CBoxImportReport boxes;
+    const bool result = CRegistry::ImportKeys(reader, kFile, kScratch, boxes);
     fuzz::CheckImportMessages(result, parseError, g_messages, failures);
 
     for (const auto& key : shim::RegistryKeys()) {
