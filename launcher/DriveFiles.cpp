@@ -270,16 +270,48 @@ void RecoverSnapshot(const std::string& dataPath)
     }
 }
 
-std::string HostScratchFile()
+namespace {
+
+std::string HostTempFolder()
 {
     char folder[MAX_PATH + 1] = {0};
     const DWORD length = GetTempPathA(sizeof(folder), folder);
-    if (length == 0 || length > MAX_PATH)
+    return length == 0 || length > MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+}  // namespace
+
+std::string HostScratchFile(const std::string& tag)
+{
+    const std::string folder = HostTempFolder();
+    if (folder.empty())
         return std::string();
-    char file[MAX_PATH + 1] = {0};
-    if (!GetTempFileNameA(folder, "orb", 0, file))
-        return std::string();
-    return file;
+    for (unsigned n = GetTickCount() & 0xFFFF, tries = 0; tries < 1000; ++n, ++tries) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "orb%s-%04x.tmp", tag.c_str(), n & 0xFFFF);
+        const std::string path = folder + name;
+        CScopedFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
+            return path;
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return std::string();
+    }
+    return std::string();
+}
+
+void RemoveHostScratchFiles(const std::string& tag)
+{
+    const std::string folder = HostTempFolder();
+    if (folder.empty() || tag.empty())
+        return;
+    WIN32_FIND_DATAA entry;
+    // The staged image and the export's own temporary beside it (".tm~").
+    CScopedFind find(FindFirstFileA((folder + "orb" + tag + "-*.tm?").c_str(), &entry));
+    if (!find)
+        return;
+    do {
+        DeleteFileA((folder + entry.cFileName).c_str());
+    } while (FindNextFileA(find.Get(), &entry));
 }
 
 }  // namespace drivefiles

@@ -54,7 +54,11 @@ extern const char* const kKeptKinds[3];
 // Finishes or undoes a replacement of reg.xml that an earlier run left.
 void RecoverSnapshot(const std::string& dataPath);
 
-// A file name in the host's temporary folder for a staged image; "" when none.
-std::string HostScratchFile();
+// A new empty file in the host's temporary folder for a staged image, named after
+// the drive's tag ("orb<tag>-<n>.tmp"); "" when none can be made.
+std::string HostScratchFile(const std::string& tag);
+// Removes what a cut run of the same drive left there (it holds the customer's
+// settings). Only under the drive's run lock: no other run uses these names.
+void RemoveHostScratchFiles(const std::string& tag);
 
 }  // namespace drivefiles

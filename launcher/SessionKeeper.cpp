@@ -233,7 +233,7 @@ bool BeganWith(const CSessionRecord& record, const std::string& snapshot)
 
 class CScratchFile {
 public:
-    CScratchFile() : m_path(drivefiles::HostScratchFile()) {}
+    explicit CScratchFile(const std::string& tag) : m_path(drivefiles::HostScratchFile(tag)) {}
     ~CScratchFile() { if (!m_path.empty()) DeleteFileA(m_path.c_str()); }
     CScratchFile(const CScratchFile&) = delete;
     CScratchFile& operator=(const CScratchFile&) = delete;
@@ -263,6 +263,13 @@ std::string CSessionKeeper::DataFile(const char* name) const
     return m_dataPath + "\\" + name;
 }
 
+std::string CSessionKeeper::ScratchTag() const
+{
+    // The lock name's hash: one drive's staged images are told from another's.
+    const std::string lock = LockName(m_driveId);
+    return lock.substr(lock.size() - 8);
+}
+
 std::string CSessionKeeper::KernelFolder() const
 {
     return m_dataPath.empty() ? std::string() : m_dataPath + orbnames::kDirHbciKernel;
@@ -285,6 +292,7 @@ bool CSessionKeeper::BeginRun(unsigned long waitMs)
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
     drivefiles::RecoverSnapshot(m_dataPath);
+    drivefiles::RemoveHostScratchFiles(ScratchTag());
     m_kernelWhole = kerneldata::Recover(KernelFolder());
     RemovePendingHostItems();
     return true;
@@ -387,7 +395,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
     }
 
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
-    CScratchFile staged;
+    CScratchFile staged(ScratchTag());
     const CExportOutcome outcome = staged.Path().empty() ? CExportOutcome::WriteFailed
                                                          : ExportSettingsKey(staged.Path());
     bool safe = false;
@@ -524,7 +532,7 @@ bool CSessionKeeper::SaveSettingsNow(CSessionRecord& record)
 {
     if (m_dataPath.empty())
         return true;   // no drive folder: there is nowhere to save (the run said why)
-    CScratchFile staged;
+    CScratchFile staged(ScratchTag());
     if (staged.Path().empty())
         return false;
     const CExportOutcome outcome = ExportSettingsKey(staged.Path());

@@ -152,6 +152,7 @@ public:
 private:
     std::string DataFile(const char* name) const;
     std::string KernelFolder() const;
+    std::string ScratchTag() const;
     void HandleLeftoverKey();
     // Saves, keeps or parks the key now in the settings key; true when it is gone.
     bool HandleKeyInPlace(const CSessionRecord& record);

@@ -58,7 +58,7 @@ protected:
     long long TemporarySize() const
     {
         long long size = -1;
-        const std::pair<std::string, std::string> places[] = {{Tmp(), "orb*.tmp"}, {Data(), "reg.xm*"}};
+        const std::pair<std::string, std::string> places[] = {{Tmp(), "orb*.tm?"}, {Data(), "reg.xm*"}};
         for (const auto& place : places) {
             WIN32_FIND_DATAA entry;
             HANDLE find = FindFirstFileA((place.first + "\\" + place.second).c_str(), &entry);

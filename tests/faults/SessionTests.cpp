@@ -229,7 +229,7 @@ TEST_F(Sessions, EmptyOrDeclarationOnlySnapshotNeverReplacesTheGoodGeneration)
     SavedSession();
     LaunchU3("-u3hostconfig");
     ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Zweite", "Sitzung"));
-    const hostops::RegTree good = Settings();
+    hostops::RegTree good = Settings();
     LaunchU3("-u3appstop");
     LaunchU3("-u3hostcleanup");
     for (const Case& c : cases) {
@@ -244,6 +244,7 @@ TEST_F(Sessions, EmptyOrDeclarationOnlySnapshotNeverReplacesTheGoodGeneration)
         EXPECT_EQ(good, Settings());
         ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Fall", c.label));
         LaunchU3("-u3appstop");
+        good["|Fall"] = hostops::Sz(c.label);   // what the next case's reg.old holds
         EXPECT_EQ(Describe(whole), Describe(FileBytes(Previous())));   // the good generation stays
         EXPECT_EQ(Describe(c.bytes), Describe(FileBytes(Kept("reg.bad"))));
         EXPECT_TRUE(Contains(FileBytes(Snapshot()), std::string("value=\"") + c.label + "\""));
