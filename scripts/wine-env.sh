@@ -7,6 +7,7 @@
 #   orb_screen                    # Xvfb; exports DISPLAY or stops the script
 #   orb_prefix "$orb_work_dir/prefix"
 #   orb_drive e: "$folder" ORBTEST removable
+#   orb_fat_drive e: "$folder" ORBTEST   # the same on a FAT32 image (or a folder)
 #   orb_services                  # persistent server and services, output detached
 #
 # Every wait on Wine is bounded (ORB_WINE_TIMEOUT seconds, default 300): a
@@ -24,6 +25,7 @@ ORB_WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 orb_prefixes=()
 orb_xvfb_pid=""
 orb_work_dir=""
+orb_fat_mounts=()
 
 orb_die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
@@ -39,6 +41,9 @@ orb_cleanup() {
   for prefix in "${orb_prefixes[@]}"; do
     WINEPREFIX="$prefix" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
   done
+  # After Wine (nothing holds a file on them any more), before the work folder.
+  local mount
+  for mount in "${orb_fat_mounts[@]}"; do orb_fat_unmount "$mount"; done
   [ -n "$orb_xvfb_pid" ] && kill "$orb_xvfb_pid" >/dev/null 2>&1 || true
   [ -n "$orb_work_dir" ] && rm -rf "$orb_work_dir"
   exit "$status"
@@ -93,6 +98,75 @@ orb_drive() {
   if [ "$kind" = removable ]; then
     orb_wine_quiet reg add 'HKLM\Software\Wine\Drives' /v "$letter" /t REG_SZ /d floppy /f
   fi
+}
+
+# orb_fat_mount FOLDER LABEL [SIZE_MB]: a fresh FAT32 image FOLDER.img
+# (sparse, 4 KB clusters as on a stick, volume label LABEL or none for "")
+# mounted over FOLDER with fusefat, unmounted and removed by the clean-up.
+# Returns 1 with the reason in $orb_fat_reason where that cannot be done, or
+# when ORB_TEST_FS=folder asks for plain folders (for a comparison).
+orb_fat_reason=""
+orb_fat_mount() {
+  local folder=$1 label=${2:-} size=${3:-512}
+  local image="$folder.img"
+  orb_fat_reason=""
+  if [ "${ORB_TEST_FS:-fat32}" = folder ]; then orb_fat_reason="ORB_TEST_FS=folder asks for folders"; return 1; fi
+  if [ "$(id -u)" -ne 0 ]; then orb_fat_reason="fusefat needs root here"; return 1; fi
+  if [ ! -c /dev/fuse ]; then orb_fat_reason="/dev/fuse is missing"; return 1; fi
+  local tool
+  for tool in mkfs.vfat fusefat fusermount; do
+    command -v "$tool" >/dev/null ||
+      { orb_fat_reason="$tool is missing (scripts/setup-deps.sh installs dosfstools and fusefat)"; return 1; }
+  done
+  mkdir -p "$folder"
+  # FAT32 wants at least 65525 clusters: 4 KB clusters need 260 MB and more.
+  [ "$size" -ge 260 ] || { orb_fat_reason="a FAT32 image with 4 KB clusters needs 260 MB or more"; return 1; }
+  rm -f "$image"
+  truncate -s "${size}M" "$image" || { orb_fat_reason="could not make $image"; return 1; }
+  local volume_id
+  volume_id=$(od -An -N4 -tx4 /dev/urandom | tr -d ' \n')
+  local args=(-F 32 -S 512 -s 8 -i "$volume_id")
+  [ -n "$label" ] && args+=(-n "$label")
+  mkfs.vfat "${args[@]}" "$image" >/dev/null 2>&1 || { orb_fat_reason="mkfs.vfat failed on $image"; return 1; }
+  # -s: one request at a time; fusefat keeps no locks of its own.
+  if ! fusefat -s -o rw+ "$image" "$folder" >/dev/null 2>&1 || ! mountpoint -q "$folder"; then
+    orb_fat_reason="fusefat could not mount $image (FUSE not usable here)"
+    rm -f "$image"
+    return 1
+  fi
+  orb_fat_mounts+=("$folder")
+  # fusefat shows the label's directory entry as an empty file, which Windows
+  # never lists; Wine reads neither it nor the boot sector of an image file, so
+  # the label and serial number reach Wine through its own files in the root.
+  [ -n "$label" ] && rm -f "$folder/$label"
+  printf '%s' "$volume_id" > "$folder/.windows-serial"
+  return 0
+}
+
+# orb_fat_unmount FOLDER: unmounts a drive orb_fat_mount made and removes its image.
+orb_fat_unmount() {
+  local folder=$1 i
+  for i in 1 2 3 4 5; do
+    mountpoint -q "$folder" 2>/dev/null || break
+    fusermount -u "$folder" >/dev/null 2>&1 || sleep 0.2
+  done
+  mountpoint -q "$folder" 2>/dev/null && fusermount -uz "$folder" >/dev/null 2>&1
+  rm -f "$folder.img"
+}
+
+# orb_fat_drive LETTER FOLDER LABEL [SIZE_MB]: a removable drive on a FAT32
+# image (orb_fat_mount), or, where that cannot be made, on the plain folder,
+# saying why in one line. Sets $orb_fat_kind to "fat32" or "folder".
+orb_fat_kind=""
+orb_fat_drive() {
+  local letter=$1 folder=$2 label=${3:-} size=${4:-512}
+  if orb_fat_mount "$folder" "$label" "$size"; then
+    orb_fat_kind=fat32
+  else
+    orb_fat_kind=folder
+    echo "Drive ${letter^^} is a plain folder, not FAT32: $orb_fat_reason"
+  fi
+  orb_drive "$letter" "$folder" "$label" removable
 }
 
 # orb_services: lets the set-up settle, then keeps a persistent server and
