@@ -129,7 +129,7 @@ orb_fat_mount() {
   [ -n "$label" ] && args+=(-n "$label")
   mkfs.vfat "${args[@]}" "$image" >/dev/null 2>&1 || { orb_fat_reason="mkfs.vfat failed on $image"; return 1; }
   # -s: one request at a time; fusefat keeps no locks of its own.
-  if ! fusefat -s -o rw+ "$image" "$folder" >/dev/null 2>&1 || ! mountpoint -q "$folder"; then
+  if ! fusefat -s -o rw+,attr_timeout=0 "$image" "$folder" >/dev/null 2>&1 || ! mountpoint -q "$folder"; then
     orb_fat_reason="fusefat could not mount $image (FUSE not usable here)"
     rm -f "$image"
     return 1

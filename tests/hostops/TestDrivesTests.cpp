@@ -55,7 +55,9 @@ TEST(TestDrives, PortableDrivesAreFatWithoutLinks)
         // Names differ in case only: one file.
         ASSERT_TRUE(WriteFileBytes(folder + "\\A.TXT", "upper"));
         EXPECT_EQ((std::vector<std::string>{"a.txt"}), testsupport::ListTree(folder));
-        EXPECT_TRUE(FileHolds(folder + "\\a.txt", "upper"));
+        std::string bytes;
+        EXPECT_TRUE(testsupport::ReadFileBytes(folder + "\\a.txt", bytes));
+        EXPECT_EQ("upper", bytes);
         EXPECT_TRUE(testsupport::RemoveTree(folder));
     }
 }
