@@ -43,7 +43,7 @@ orb_cleanup() {
   done
   # After Wine (nothing holds a file on them any more), before the work folder.
   local mount
-  for mount in "${orb_fat_mounts[@]}"; do orb_fat_unmount "$mount"; done
+  for mount in "${orb_fat_mounts[@]}"; do orb_fat_unmount "$mount" || status=1; done
   [ -n "$orb_xvfb_pid" ] && kill "$orb_xvfb_pid" >/dev/null 2>&1 || true
   [ -n "$orb_work_dir" ] && rm -rf "$orb_work_dir"
   exit "$status"
@@ -102,19 +102,36 @@ orb_drive() {
 
 # orb_fat_mount FOLDER LABEL [SIZE_MB]: a fresh FAT32 image FOLDER.img
 # (sparse, 4 KB clusters as on a stick, volume label LABEL or none for "")
-# mounted over FOLDER with fusefat, unmounted and removed by the clean-up.
-# Returns 1 with the reason in $orb_fat_reason where that cannot be done, or
-# when ORB_TEST_FS=folder asks for plain folders (for a comparison).
+# mounted over FOLDER with fusefat, unmounted, checked and removed by the
+# clean-up. Returns 1 with the reason in $orb_fat_reason where that cannot be
+# done, or unless ORB_TEST_FS=fat32 asks for it.
+#
+# Pitfall: fusefat (0.1a) marks the first cluster of a file that is truncated
+# and written again as free while the file still uses it. Its allocator hands
+# out clusters from where it last stopped, so that cluster is only given to
+# another file once the allocator has gone round the whole image; then both
+# files share it and one loses its content. The image is therefore large
+# (sparse: only what is written takes room), and orb_fat_unmount fails the
+# run when the allocator got past half of it or fsck.fat finds shared clusters.
+# Worse, the same defect leaves a file that was overwritten through an open
+# handle (open, truncate to 0, write: what Wine does for CREATE_ALWAYS on an
+# existing file) starting at cluster 0; deleting it later sends fusefat into
+# an endless loop, and every process that touches the mount hangs with it
+# (seen in BankData.MovedOntoTheDriveReplacingItsEarlierContent). So FAT32
+# drives are asked for with ORB_TEST_FS=fat32; plain folders are the default.
 orb_fat_reason=""
 orb_fat_mount() {
-  local folder=$1 label=${2:-} size=${3:-512}
+  local folder=$1 label=${2:-} size=${3:-2048}
   local image="$folder.img"
   orb_fat_reason=""
-  if [ "${ORB_TEST_FS:-fat32}" = folder ]; then orb_fat_reason="ORB_TEST_FS=folder asks for folders"; return 1; fi
+  if [ "${ORB_TEST_FS:-folder}" != fat32 ]; then
+    orb_fat_reason="fusefat hangs on a deleted file that was overwritten (see orb_fat_mount); ORB_TEST_FS=fat32 asks for FAT32"
+    return 1
+  fi
   if [ "$(id -u)" -ne 0 ]; then orb_fat_reason="fusefat needs root here"; return 1; fi
   if [ ! -c /dev/fuse ]; then orb_fat_reason="/dev/fuse is missing"; return 1; fi
   local tool
-  for tool in mkfs.vfat fusefat fusermount; do
+  for tool in mkfs.vfat fsck.fat fusefat fusermount; do
     command -v "$tool" >/dev/null ||
       { orb_fat_reason="$tool is missing (scripts/setup-deps.sh installs dosfstools and fusefat)"; return 1; }
   done
@@ -143,15 +160,40 @@ orb_fat_mount() {
   return 0
 }
 
-# orb_fat_unmount FOLDER: unmounts a drive orb_fat_mount made and removes its image.
+# orb_fat_unmount FOLDER: unmounts a drive orb_fat_mount made, checks and
+# removes its image. Returns 1, saying why, when fusefat may have given one
+# cluster to two files during the run (see orb_fat_mount).
 orb_fat_unmount() {
-  local folder=$1 i
+  local folder=$1 image="$1.img" i pid
+  # /proc/mounts, not mountpoint(1): a mount whose fusefat died answers no stat.
   for i in 1 2 3 4 5; do
-    mountpoint -q "$folder" 2>/dev/null || break
+    grep -qs " $folder fuse" /proc/mounts || break
     fusermount -u "$folder" >/dev/null 2>&1 || sleep 0.2
   done
-  mountpoint -q "$folder" 2>/dev/null && fusermount -uz "$folder" >/dev/null 2>&1
-  rm -f "$folder.img"
+  if grep -qs " $folder fuse" /proc/mounts; then
+    # A fusefat that hangs (see orb_fat_mount) blocks every process that looks at the mount.
+    pid=$(ps -eo pid=,args= | awk -v a="$image $folder" 'index($0, a) && / fusefat / {print $1}')
+    [ -n "$pid" ] && kill -9 $pid 2>/dev/null
+    fusermount -uz "$folder" >/dev/null 2>&1
+    echo "The FAT drive behind $folder did not answer any more; its fusefat was ended." >&2
+    rm -f "$image"
+    return 1
+  fi
+  [ -f "$image" ] || return 0
+  local status=0 report total next
+  report=$(fsck.fat -n "$image" 2>&1)
+  # "IMAGE: N files, USED/TOTAL clusters"; the allocator's next cluster from the FS information sector.
+  total=$(printf '%s\n' "$report" | sed -n 's|.* files, [0-9]*/\([0-9]*\) clusters$|\1|p' | tail -n1)
+  next=$(od -An -tu4 -j $(( $(od -An -tu2 -j 48 -N2 "$image") * 512 + 492 )) -N4 "$image" | tr -d ' ')
+  if printf '%s\n' "$report" | grep -q "share clusters"; then
+    echo "The FAT image behind $folder ended with files sharing clusters: results on it are not to be trusted." >&2
+    status=1
+  elif [ -n "$total" ] && [ -n "$next" ] && [ "$next" -gt $(( total / 2 )) ]; then
+    echo "The run took $next of the $total clusters of the FAT image behind $folder: make it larger (orb_fat_mount)." >&2
+    status=1
+  fi
+  rm -f "$image"
+  return $status
 }
 
 # orb_fat_drive LETTER FOLDER LABEL [SIZE_MB]: a removable drive on a FAT32

@@ -2,11 +2,11 @@
 # Runs the test suite of a build directory under Wine, in a prefix of its own:
 #   tests/run-tests.sh BUILD_DIR [--programs FOLDER] [ctest arguments...]
 # Sets up a fresh prefix in a temporary folder, the portable drive E: (label
-# ORBTEST) and a second one G: (label ORBTEST2), each a removable drive on a
-# fresh FAT32 image as customers' sticks are (a plain folder where FUSE cannot
-# be used, said in one line), an Xvfb screen, starts Wine's services detached
-# (so ctest does not wait on their output), runs ctest and removes everything
-# again, also when interrupted.
+# ORBTEST) and a second one G: (label ORBTEST2), removable drives on folders,
+# or with ORB_TEST_FS=fat32 on fresh FAT32 images as customers' sticks are
+# (scripts/wine-env.sh says why that is not the default), an Xvfb screen,
+# starts Wine's services detached (so ctest does not wait on their output),
+# runs ctest and removes everything again, also when interrupted.
 # With --programs the end-to-end tests start orbwusb.exe and lokset.exe from
 # FOLDER instead of BUILD_DIR, and register FOLDER's odbc_test_driver.dll: a
 # folder of 32-bit programs (an i686 build directory) runs them under 32-bit
@@ -43,7 +43,7 @@ orb_on_cleanup() {
 orb_screen
 orb_prefix "$work/prefix"
 # The portable drive E: and a second one G: for cases with two sticks on one
-# host: FAT32 images, no hard links, no access lists, no symbolic links.
+# host; as FAT32 images: no hard links, no access lists, no symbolic links.
 orb_fat_drive e: "$work/drive" ORBTEST
 drive_kind=$orb_fat_kind
 orb_fat_drive g: "$work/drive2" ORBTEST2

@@ -2,21 +2,22 @@
 # Runs cases of the fault matrix on a portable drive that is a file system of
 # its own:
 #   run-fault-case.sh [--fs fat32|tmpfs] TEST_EXE GTEST_FILTER [extra gtest arguments...]
-# Mounts a fresh FAT32 image (fusefat), as customers' sticks are, or, for the
-# cases that need exact free-space figures (fusefat reports none), a small
-# tmpfs over the folder behind the removable drive F: (set up by
-# tests/run-tests.sh), and serves the test program's requests to fill the
-# drive or make it read-only (tmpfs only), or to pull it out, while the
-# program runs under Wine. Needs root for the mounts; without root or outside
-# run-tests.sh it skips with exit code 77.
+# Mounts over the folder behind the removable drive F: (set up by
+# tests/run-tests.sh) a fresh FAT32 image (fusefat; only with
+# ORB_TEST_FS=fat32), as customers' sticks are, or, for the cases that need
+# exact free-space figures or a read-only drive, a small tmpfs, and serves
+# the test program's requests to fill the drive or make it read-only (tmpfs
+# only), or to pull it out, while the program runs under Wine. Needs root
+# for the mounts; without root or outside run-tests.sh it skips with exit
+# code 77.
 set -u
 fs=fat32
 if [ "${1:-}" = --fs ]; then
   fs=${2:?--fs needs fat32 or tmpfs}
   shift 2
 fi
-# ORB_TEST_FS=folder (tests/run-tests.sh): no FAT images, every group on tmpfs.
-[ "${ORB_TEST_FS:-fat32}" = folder ] && fs=tmpfs
+# FAT images only when ORB_TEST_FS=fat32 asks for them (scripts/wine-env.sh says why).
+[ "${ORB_TEST_FS:-folder}" = fat32 ] || fs=tmpfs
 exe=${1:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
 filter=${2:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
 shift 2
@@ -41,7 +42,8 @@ cleanup() {
   [ -n "$agent_pid" ] && wait "$agent_pid" 2>/dev/null
   [ -L "$agent/f-link" ] && mv -f "$agent/f-link" "$link"
   if [ "$fs" = fat32 ]; then
-    orb_fat_unmount "$mnt"
+    # A damaged image makes the group's result worthless: fail it.
+    orb_fat_unmount "$mnt" || { rm -rf "$agent"; exit 1; }
   else
     while mountpoint -q "$mnt"; do umount "$mnt" 2>/dev/null || umount -l "$mnt" || break; done
   fi
