@@ -125,7 +125,7 @@ orb_fat_mount() {
   local image="$folder.img"
   orb_fat_reason=""
   if [ "${ORB_TEST_FS:-folder}" != fat32 ]; then
-    orb_fat_reason="fusefat hangs on a deleted file that was overwritten (see orb_fat_mount); ORB_TEST_FS=fat32 asks for FAT32"
+    orb_fat_reason="fusefat hangs on deleting a file that was overwritten (scripts/wine-env.sh); ORB_TEST_FS=fat32 asks for FAT32"
     return 1
   fi
   if [ "$(id -u)" -ne 0 ]; then orb_fat_reason="fusefat needs root here"; return 1; fi
