@@ -11,16 +11,18 @@
 
 #include "ZelUtilities/FindEntries.h"
 #include "classlib/Scoped.h"
+#include "shared/SharedNames.h"
 #ifndef ZEL_LOKSET_VARIANT
 #include "ZelUtilities/ZelDate.h"
 #endif
 
 namespace {
 
-const char* const kHbciBpd = "\\bpd\\";
-const char* const kHbciUpd = "\\upd\\";
-const char* const kHbciPtsec = "\\ptsec\\";
-const char* const kHbciBpk = "\\bpk\\";
+// A sub-folder of the kernel data below a data folder, with its closing separator.
+std::string KernelSubFolder(const std::string& folder, const char* name)
+{
+    return folder + '\\' + name + '\\';
+}
 
 // Folder completion: only a trailing backslash counts.
 std::string CompleteFolder(const std::string& folder)
@@ -379,19 +381,18 @@ void CFileAndPathUtilities::CopyHbciKernelData(std::string source, std::string t
     if (_access(target.c_str(), 0) != 0)
         CreateDirectoryTree(target.c_str());
 #ifdef ZEL_LOKSET_VARIANT
-    for (const char* folder : {kHbciBpd, kHbciUpd, kHbciPtsec, kHbciBpk})
-        CopyDirRekursiv(source + folder, target + folder);
+    for (const char* name : {shared::kBpdFolder, shared::kUpdFolder, shared::kPtsecFolder, shared::kBpkFolder})
+        CopyDirRekursiv(KernelSubFolder(source, name), KernelSubFolder(target, name));
 #else
-    (void)kHbciPtsec;
     // Only data that can be replaced are emptied: without the source folder
     // (an application stop on a host whose kernel folder is gone) the target
     // keeps its bpd and upd.
     if (_access(source.c_str(), 0) == 0) {
-        RemoveDir(target + kHbciBpd, false);
-        RemoveDir(target + kHbciUpd, false);
+        RemoveDir(KernelSubFolder(target, shared::kBpdFolder), false);
+        RemoveDir(KernelSubFolder(target, shared::kUpdFolder), false);
     }
-    for (const char* folder : {kHbciBpd, kHbciUpd, kHbciBpk})
-        CopyDirRekursiv(source + folder, target + folder);
+    for (const char* name : {shared::kBpdFolder, shared::kUpdFolder, shared::kBpkFolder})
+        CopyDirRekursiv(KernelSubFolder(source, name), KernelSubFolder(target, name));
 #endif
 }
 
@@ -400,7 +401,7 @@ void CFileAndPathUtilities::RemoveHbciKernelData(std::string folder)
 {
     if (folder.empty())
         return;
-    for (const char* sub : {kHbciBpd, kHbciUpd, kHbciPtsec, kHbciBpk})
-        RemoveDir(folder + sub, false);
+    for (const char* name : {shared::kBpdFolder, shared::kUpdFolder, shared::kPtsecFolder, shared::kBpkFolder})
+        RemoveDir(KernelSubFolder(folder, name), false);
 }
 #endif

@@ -74,7 +74,7 @@ bool CFileAndPathUtilities::_GetFileAsString(std::string path, std::string& outp
         report.SetLocation("..\\..\\ZelUtilities\\FileAndPathUtilities", "CFileAndPathUtilities::_GetFileAsString",
                            1080);
         report.SetError(11027);
-        report.SetLevel(static_cast<ZelErrorLevel>(1));
+        report.SetLevel(ZelErrorLevelError);
         report.SetErrorText("Datei " + path + " konnte nicht zum lesen geöffnet werden !\n");
         report.ReportError(nullptr);
         return false;

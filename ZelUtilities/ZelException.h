@@ -1,6 +1,7 @@
 #pragma once
 
-// Error reports of the utility classes. A report goes to the debugger output
+// Error reports of the utility classes. CZelException is the report, not a
+// thrown object: nothing throws it. A report goes to the debugger output
 // (OutputDebugStringA); no log file is written. The process keeps a count of
 // the reports made and the last one, so that a caller (or a test) can see
 // that a report happened.

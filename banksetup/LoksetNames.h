@@ -2,17 +2,17 @@
 // Fixed names of lokset: its switch, the registry values it writes and the
 // texts it shows.
 
-#include "banksetup/HandOver.h"
+#include "shared/SharedNames.h"
 
 namespace lokset {
 
 // Command line: "-tmpdir:" followed by the setup's bank-data folder.
 const char kTmpDirSwitch[] = "-tmpdir:";
 // The hand-over to the launcher: its next host configuration takes the folder over.
-inline constexpr auto& kMovedSuffix = handover::kMovedSuffix;
-inline constexpr auto& kBankDataSubFolder = handover::kBankDataFolder;
-inline constexpr auto& kSettingsKey = handover::kSettingsKey;
-inline constexpr auto& kBankDataValue = handover::kFolderValue;
+inline constexpr auto& kMovedSuffix = shared::kMovedSuffix;
+inline constexpr auto& kBankDataSubFolder = shared::kBankDataFolder;
+inline constexpr auto& kSettingsKey = shared::kSettingsKey;
+inline constexpr auto& kBankDataValue = shared::kBankDataTmpValue;
 
 // The banking application's key: the bank code, or "none" after a cancel.
 const char kBankKey[] = "Software\\Orbana";

@@ -10,7 +10,7 @@ bool CRegistryWriter::WriteString(HKEY root, std::string subKey, std::string val
     LONG setStatus = RegSetValueExA(key.Get(), valueName.c_str(), 0, REG_SZ,
                                     reinterpret_cast<const BYTE*>(text.c_str()),
                                     static_cast<DWORD>(text.size() + 1));
-    // The result includes the close, so this one is closed by hand.
-    LONG closeStatus = RegCloseKey(key.Release());
+    // The result includes the close.
+    const LONG closeStatus = key.Close();
     return setStatus == ERROR_SUCCESS && closeStatus == ERROR_SUCCESS;
 }

@@ -1,5 +1,8 @@
 #include "classlib/File.h"
 
+#include <algorithm>
+#include <cstring>
+
 CFile::~CFile()
 {
     Close();
@@ -125,6 +128,43 @@ bool CStdioFile::ReadString(std::string& line)
             return true;
         }
     }
+}
+
+void CStdioFile::FillTo(size_t count)
+{
+    while (m_buffer.size() - m_next < count && Fill()) {
+    }
+}
+
+bool CStdioFile::ReadLinePiece(std::string& piece, bool& lineEnded, size_t maxBytes)
+{
+    piece.clear();
+    lineEnded = false;
+    if (!IsOpen() || maxBytes == 0)
+        return false;
+    // One byte more than the piece, so that a CR at its end is seen with what follows.
+    FillTo(maxBytes + 1);
+    const size_t waiting = m_buffer.size() - m_next;
+    if (waiting == 0)
+        return false;
+    const size_t look = std::min(waiting, maxBytes + 1);
+    const char* start = m_buffer.data() + m_next;
+    const char* hit = static_cast<const char*>(memchr(start, '\n', look));
+    if (hit) {
+        const size_t lf = m_next + static_cast<size_t>(hit - start);
+        size_t end = lf;
+        if (end > m_next && m_buffer[end - 1] == '\r')
+            --end;
+        piece.assign(m_buffer, m_next, end - m_next);
+        m_next = lf + 1;
+        lineEnded = true;
+        return true;
+    }
+    const size_t take = std::min(waiting, maxBytes);
+    piece.assign(m_buffer, m_next, take);
+    m_next += take;
+    lineEnded = m_next >= m_buffer.size() && m_atEnd;   // the last line, without a line end
+    return true;
 }
 
 bool CStdioFile::ReadString(CString& line)

@@ -56,12 +56,20 @@ public:
     // read (ReadFailed then tells the two apart).
     bool ReadString(std::string& line);
     bool ReadString(CString& line);
+    // The next piece of the current line, at most maxBytes long, so that a long line (or a
+    // file without line ends) is never held whole. lineEnded tells whether the piece ends
+    // its line (the line end is dropped as by ReadString; at the end of the file the last
+    // line ends too). False, with nothing read, at the end of the file or when a read is
+    // refused.
+    bool ReadLinePiece(std::string& piece, bool& lineEnded, size_t maxBytes);
     // A read the system refused ended the text early (a drive pulled, an I/O error).
     bool ReadFailed() const { return m_readFailed; }
     void Close() override;
 
 private:
     bool Fill();
+    // Reads until at least count bytes wait past m_next, or the file ends.
+    void FillTo(size_t count);
 
     std::string m_buffer;
     size_t m_next = 0;     // first unread byte in m_buffer

@@ -63,7 +63,6 @@ BOOL CDC::CreateCompatibleDC(CDC* dc)
     m_hDC = ::CreateCompatibleDC(dc ? dc->GetSafeHdc() : nullptr);
     if (!m_hDC)
         return FALSE;
-    m_hAttribDC = m_hDC;
     m_owned = true;
     return TRUE;
 }
@@ -73,7 +72,7 @@ BOOL CDC::DeleteDC()
     if (!m_hDC)
         return FALSE;
     BOOL deleted = m_owned ? ::DeleteDC(m_hDC) : FALSE;
-    m_hDC = m_hAttribDC = nullptr;
+    m_hDC = nullptr;
     m_owned = false;
     return deleted;
 }
@@ -82,7 +81,7 @@ BOOL CDC::Attach(HDC dc)
 {
     if (m_hDC || !dc)
         return FALSE;
-    m_hDC = m_hAttribDC = dc;
+    m_hDC = dc;
     m_owned = false;
     return TRUE;
 }
@@ -90,7 +89,7 @@ BOOL CDC::Attach(HDC dc)
 HDC CDC::Detach()
 {
     HDC dc = m_hDC;
-    m_hDC = m_hAttribDC = nullptr;
+    m_hDC = nullptr;
     m_owned = false;
     return dc;
 }

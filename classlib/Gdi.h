@@ -63,7 +63,6 @@ public:
 
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }
-    BOOL IsPrinting() const { return m_bPrinting; }
 
     // Selects the object and returns the one it replaced, for putting back.
     HGDIOBJ SelectObject(HGDIOBJ object) { return m_hDC ? ::SelectObject(m_hDC, object) : nullptr; }
@@ -82,11 +81,7 @@ public:
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
 
 protected:
-    void SetPrinting(BOOL printing) { m_bPrinting = printing; }
-
     HDC m_hDC = nullptr;          // the output context
-    HDC m_hAttribDC = nullptr;    // the attribute context (the same one here)
-    BOOL m_bPrinting = FALSE;
     bool m_owned = false;         // m_hDC was created here and is deleted here
 };
 

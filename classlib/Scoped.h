@@ -39,11 +39,23 @@ public:
         m_handle = Traits::Empty();
         return handle;
     }
+    // Closes what is held and takes the given handle. Given the handle it holds
+    // already, it keeps it open (closing it would leave a closed handle held).
     void Reset(Handle handle = Traits::Empty())
     {
-        if (m_handle != Traits::Empty())
+        if (m_handle != Traits::Empty() && m_handle != handle)
             Traits::Close(m_handle);
         m_handle = handle;
+    }
+    // Closes the handle now, for a caller whose result includes the close, and
+    // gives the close call's status (a LONG for keys, a BOOL for the rest); the
+    // owner is empty afterwards. An empty owner calls nothing and gives
+    // Traits::NotOpen() (ERROR_INVALID_HANDLE, FALSE).
+    typename Traits::Status Close()
+    {
+        if (m_handle == Traits::Empty())
+            return Traits::NotOpen();
+        return Traits::Close(Release());
     }
     explicit operator bool() const { return m_handle != Traits::Empty(); }
 
@@ -53,47 +65,36 @@ private:
 
 struct CKeyTraits {
     using Handle = HKEY;
+    using Status = LONG;
     static HKEY Empty() { return nullptr; }
-    static void Close(HKEY key) { RegCloseKey(key); }
+    static LONG Close(HKEY key) { return RegCloseKey(key); }
+    static LONG NotOpen() { return ERROR_INVALID_HANDLE; }
 };
 struct CFindTraits {
     using Handle = HANDLE;
+    using Status = BOOL;
     static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE find) { FindClose(find); }
+    static BOOL Close(HANDLE find) { return FindClose(find); }
+    static BOOL NotOpen() { return FALSE; }
 };
 // Files and devices: CreateFile reports failure as INVALID_HANDLE_VALUE.
 struct CFileTraits {
     using Handle = HANDLE;
+    using Status = BOOL;
     static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE file) { CloseHandle(file); }
+    static BOOL Close(HANDLE file) { return CloseHandle(file); }
+    static BOOL NotOpen() { return FALSE; }
 };
 // Processes, threads, events: failure is nullptr.
 struct CKernelObjectTraits {
     using Handle = HANDLE;
+    using Status = BOOL;
     static HANDLE Empty() { return nullptr; }
-    static void Close(HANDLE object) { CloseHandle(object); }
-};
-struct CModuleTraits {
-    using Handle = HMODULE;
-    static HMODULE Empty() { return nullptr; }
-    static void Close(HMODULE module) { FreeLibrary(module); }
-};
-struct CGdiObjectTraits {
-    using Handle = HGDIOBJ;
-    static HGDIOBJ Empty() { return nullptr; }
-    static void Close(HGDIOBJ object) { DeleteObject(object); }
-};
-// A memory DC made with CreateCompatibleDC (a window's DC is released, not deleted).
-struct CMemoryDCTraits {
-    using Handle = HDC;
-    static HDC Empty() { return nullptr; }
-    static void Close(HDC dc) { DeleteDC(dc); }
+    static BOOL Close(HANDLE object) { return CloseHandle(object); }
+    static BOOL NotOpen() { return FALSE; }
 };
 
 using CScopedKey = CScoped<CKeyTraits>;
 using CScopedFind = CScoped<CFindTraits>;
 using CScopedFile = CScoped<CFileTraits>;
 using CScopedKernelObject = CScoped<CKernelObjectTraits>;
-using CScopedModule = CScoped<CModuleTraits>;
-using CScopedGdiObject = CScoped<CGdiObjectTraits>;
-using CScopedMemoryDC = CScoped<CMemoryDCTraits>;

@@ -3,7 +3,7 @@
 #include "launcher/OrbwusbNames.h"
 
 #include <windows.h>
-#include <direct.h>
+#include <cstring>
 
 #include <vector>
 
@@ -11,21 +11,59 @@ namespace {
 
 // The value of a process environment variable, or "" when it is not set.
 // Read through the system rather than the run-time's copy, so that changes
-// made with SetEnvironmentVariableA after start-up are seen too.
-std::string ReadEnvironmentVariable(const char* name)
+// made with SetEnvironmentVariable after start-up are seen too.
+std::wstring ReadEnvironmentVariable(const char* name)
 {
-    std::vector<char> buffer(MAX_PATH);
+    const std::wstring wideName(name, name + std::strlen(name));   // the names are ASCII
+    std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        DWORD length = GetEnvironmentVariableA(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
-            return std::string();
+            return std::wstring();
         if (length < buffer.size())
-            return std::string(buffer.data(), length);
+            return std::wstring(buffer.data(), length);
         buffer.resize(length);   // too small: length is the size needed, with the zero
     }
 }
 
+// The text in the ANSI code page; false when a character has no form there.
+bool ToAnsi(const std::wstring& text, std::string& ansi)
+{
+    ansi.clear();
+    if (text.empty())
+        return true;
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault)
+        return false;
+    ansi.resize(length);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), &ansi[0], length,
+                        nullptr, &usedDefault);
+    return !usedDefault;
+}
+
 }  // namespace
+
+std::string CAppEnvironment::NameInAnsi(const std::wstring& path)
+{
+    std::string ansi;
+    if (ToAnsi(path, ansi))
+        return ansi;
+    std::vector<wchar_t> shortName(path.size() + MAX_PATH);
+    const DWORD length = GetShortPathNameW(path.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (length > 0 && length < shortName.size() && ToAnsi(std::wstring(shortName.data(), length), ansi))
+        return ansi;
+    // Shown as well as the code page can; never used as a path.
+    const int size = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string shown(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &shown[0], size, nullptr, nullptr);
+    if (m_refusedFolder.empty())
+        m_refusedFolder = shown;
+    return std::string();
+}
 
 CU3Environment::CU3Environment()
 {
@@ -34,10 +72,10 @@ CU3Environment::CU3Environment()
 
 void CU3Environment::InitPaths()
 {
-    SetAppDataPath(ReadEnvironmentVariable(orbnames::kEnvU3AppDataPath));
-    SetHostExecPath(ReadEnvironmentVariable(orbnames::kEnvU3HostExecPath));
-    SetDeviceExecPath(ReadEnvironmentVariable(orbnames::kEnvU3DeviceExecPath));
-    SetDeviceDocumentPath(ReadEnvironmentVariable(orbnames::kEnvU3DeviceDocumentPath));
+    SetAppDataPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3AppDataPath)));
+    SetHostExecPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3HostExecPath)));
+    SetDeviceExecPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3DeviceExecPath)));
+    SetDeviceDocumentPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3DeviceDocumentPath)));
 }
 
 CUsbEnvironment::CUsbEnvironment()
@@ -47,10 +85,21 @@ CUsbEnvironment::CUsbEnvironment()
 
 void CUsbEnvironment::InitPaths()
 {
-    char buffer[MAX_PATH] = {0};
-    if (!_getcwd(buffer, sizeof(buffer)))
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) {
+        buffer.resize(length);
+        length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    if (length == 0 || length >= buffer.size())
         return;   // no working directory: the paths stay empty
-    const std::string workingDirectory = buffer;
+    std::wstring wide(buffer.data(), length);
+    // Kept without a trailing separator, as every other path (a drive's root keeps its own).
+    if (wide.size() > 3 && wide.back() == L'\\')
+        wide.pop_back();
+    const std::string workingDirectory = NameInAnsi(wide);
+    if (workingDirectory.empty())
+        return;
     SetAppDataPath(workingDirectory);
     SetHostExecPath(workingDirectory);
     SetDeviceExecPath(workingDirectory);

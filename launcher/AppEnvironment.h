@@ -22,16 +22,25 @@ public:
     void SetDeviceExecPath(std::string path) { m_deviceExecPath = std::move(path); }
     void SetDeviceDocumentPath(std::string path) { m_deviceDocumentPath = std::move(path); }
 
+    // A folder the run was given but cannot name in the ANSI code page (not even
+    // by its short name), as far as it can be shown; its path stays empty.
+    std::string GetRefusedFolder() const { return m_refusedFolder; }
+
 protected:
     CAppEnvironment() = default;
     CAppEnvironment(const CAppEnvironment&) = default;
     CAppEnvironment& operator=(const CAppEnvironment&) = default;
+
+    // The path in the ANSI code page: as it is, or by its short name when a
+    // character has no ANSI form. Empty (and noted as refused) when neither names it.
+    std::string NameInAnsi(const std::wstring& path);
 
 private:
     std::string m_appDataPath;         // data on the drive: reg.xml, database, hbkernel
     std::string m_hostExecPath;        // where the programs run on the host
     std::string m_deviceExecPath;      // the program folder on the drive
     std::string m_deviceDocumentPath;  // the documents folder on the drive
+    std::string m_refusedFolder;
 };
 
 // A U3 smart drive: the four paths come from the U3_* variables of the process

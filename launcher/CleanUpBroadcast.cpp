@@ -7,10 +7,8 @@
 
 bool COrbwusbApp::BroadcastCleanUp()
 {
-    // Posted, not sent: the launcher waits for no reaction. The result is true
-    // when the message could not be registered or posted.
+    // Posted, not sent: the launcher waits for no reaction.
     const UINT message = RegisterWindowMessageA(orbnames::kCleanUpMessage);
-    if (message == 0)
-        return true;
-    return PostMessageA(HWND_BROADCAST, message, 0, 0) == FALSE;
+    const bool failed = message == 0 || PostMessageA(HWND_BROADCAST, message, 0, 0) == FALSE;
+    return failed;
 }

@@ -1,4 +1,5 @@
-// Host clean-up and application stop.
+// Host clean-up and application stop. What happens to the session's data is the
+// session keeper's decision; these operations say when.
 #include "launcher/OrbwusbApp.h"
 
 #include <windows.h>
@@ -6,17 +7,18 @@
 #include <cstdio>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
-#include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
 #include "registry/XmlWriter.h"
 
 void COrbwusbApp::DeleteSettingsKey()
 {
+    if (m_keeper) {
+        m_keeper->DeleteSession(m_cleanupPlan);
+        return;
+    }
     CRegistry registry;
     registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
-    // The launcher's own state of the session goes with it.
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kStateKeyName);
 }
 
 void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
@@ -24,14 +26,26 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
     // An empty host path would make these names point at the root of the
     // current drive: its folders and files are then left alone.
     const std::string hostPath = environment.GetHostExecPath();
+    std::vector<std::string> folders;
     if (!hostPath.empty()) {
-        CFileAndPathUtilities::RemoveDir(hostPath + orbnames::kDirHbciKernelSlash, true);
-        CFileAndPathUtilities::RemoveDir(hostPath + orbnames::kDirTempSlash, true);
-        CFileAndPathUtilities::RemoveDir(hostPath + orbnames::kDirDatabaseSlash, true);
+        // The host's kernel data stay while they are the only copy of a session's.
+        if (m_cleanupPlan.deleteKernel)
+            folders.push_back(hostPath + orbnames::kDirHbciKernel);
+        folders.push_back(hostPath + orbnames::kDirTemp);
+        folders.push_back(hostPath + orbnames::kDirDatabase);
     }
     const std::string tmpFolder = CFileAndPathUtilities::GetTmpFromEnv();
-    if (!tmpFolder.empty())
-        CFileAndPathUtilities::RemoveDir(tmpFolder + orbnames::kDirCatClient, true);
+    if (!tmpFolder.empty()) {
+        std::string catClient = tmpFolder + orbnames::kDirCatClient;
+        catClient.pop_back();
+        folders.push_back(catClient);
+    }
+    if (m_keeper) {
+        m_keeper->RemoveHostItems(folders);
+    } else {
+        for (const std::string& folder : folders)
+            CFileAndPathUtilities::RemoveDir(folder + "\\", true);
+    }
     if (hostPath.empty())
         return;
     // Only the listed files go; a file in use or already gone stays unreported.
@@ -41,30 +55,22 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
 
 void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment& environment)
 {
-    const std::string dataPath = environment.GetAppDataPath();
-    if (dataPath.empty())
+    if (m_keeper) {
+        m_keeper->SaveSettings();
         return;
-    SaveRegistryToFile(dataPath + "\\" + orbnames::kSnapshotFileName);
+    }
+    const std::string dataPath = environment.GetAppDataPath();
+    if (!dataPath.empty())
+        SaveRegistryToFile(dataPath + "\\" + orbnames::kSnapshotFileName);
 }
 
 bool COrbwusbApp::SaveRegistryToFile(const std::string& file)
 {
-    const size_t slash = file.rfind('\\');
-    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-    // An image the registry did not give whole, or the key of a session that did
-    // not begin with the whole snapshot, goes beside the snapshot and never over it.
-    CSnapshotPlacement placement;
-    placement.incompleteImage = CString(folder + orbnames::kSessionSnapshotFileName);
+    // Written beside the file and put in place only when complete; a missing key
+    // or an export that does not complete leaves the previous file as it was.
     XMLlib::XmlWriter writer;
-    if (SnapshotWasRestoredWhole()) {
-        placement.previousGeneration = CString(folder + orbnames::kPreviousSnapshotFileName);
-        writer.SetFileName(CString(file));
-    } else {
-        writer.SetFileName(placement.incompleteImage);
-    }
-    // A missing key or an export that does not complete leaves the previous
-    // file as it was; the step reports success either way.
-    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), nullptr, placement);
+    writer.SetFileName(CString(file));
+    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath));
     writer.Close();
     return true;
 }
@@ -72,10 +78,7 @@ bool COrbwusbApp::SaveRegistryToFile(const std::string& file)
 void COrbwusbApp::CopyHbciKernelToDevice(const CAppEnvironment& environment)
 {
     const std::string hostPath = environment.GetHostExecPath();
-    const std::string dataPath = environment.GetAppDataPath();
-    if (hostPath.empty() || dataPath.empty())
+    if (hostPath.empty() || !m_keeper)
         return;
-    // The drive's kernel data are replaced only by a whole new set: a drive that
-    // fills up or goes away in the middle keeps the set it had.
-    kerneldata::ReplaceKernelData(hostPath + orbnames::kDirHbciKernel, dataPath + orbnames::kDirHbciKernel);
+    m_keeper->SaveKernelData(hostPath + orbnames::kDirHbciKernel);
 }

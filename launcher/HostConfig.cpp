@@ -92,27 +92,13 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
                             pendingBankData);
 
-    const std::string dataPath = environment.GetAppDataPath();
-    // A key an earlier session left (its application stop never ran) goes to the
-    // drive before it is deleted.
-    const std::string leftover = StageLeftoverSettings(dataPath);
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
-    if (!dataPath.empty()) {
-        const std::string snapshot = dataPath + "\\" + orbnames::kSnapshotFileName;
-        // A snapshot that is there but could not be read whole must not be replaced
-        // by this session's thinner key at its application stop.
-        bool whole = true;
-        if (GetFileAttributesA(snapshot.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            const CImportOutcome outcome = RestoreSnapshot(snapshot);
-            // A value the import refused was shown to the user; the file itself was read whole.
-            whole = outcome == CImportOutcome::Complete || outcome == CImportOutcome::ValueRefused;
-        } else {
-            const DWORD error = GetLastError();
-            whole = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;   // the first start
-        }
-        if (!leftover.empty())
-            KeepLeftoverSettingsIfDifferent(dataPath, leftover);
-        NoteSnapshotRestored(snapshot, whole);
+    if (m_keeper) {
+        m_keeper->RestoreSettings();
+    } else {
+        registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+        const std::string snapshot = environment.GetAppDataPath() + "\\" + orbnames::kSnapshotFileName;
+        if (!environment.GetAppDataPath().empty() && GetFileAttributesA(snapshot.c_str()) != INVALID_FILE_ATTRIBUTES)
+            RestoreRegistryFromFile(snapshot);
     }
     WriteSettings(environment);
 
@@ -132,7 +118,7 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
 
 bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
 {
-    RestoreSnapshot(file);
+    ImportSettingsFile(file);
     return true;
 }
 
@@ -152,19 +138,13 @@ void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)
     GetLocalTime(&now);
     char date[16] = {0};
     std::snprintf(date, sizeof(date), orbnames::kLastBackupFormat, now.wYear, now.wMonth, now.wDay);
-    registry.SetStringValue(root, key, orbnames::kValueLastBackup, date);
+    registry.SetStringValue(root, key, orbnames::kLauncherValues[5], date);
 }
 
 std::string COrbwusbApp::SettingName(int index)
 {
-    switch (index) {
-    case 0: return orbnames::kValueIsMobileVersion;
-    case 1: return orbnames::kValueDeviceType;
-    case 2: return orbnames::kValueLocalDataPath;
-    case 3: return orbnames::kValueAppDeviceExecPath;
-    case 4: return orbnames::kValueAppHostExecPath;
-    default: return std::string();
-    }
+    // The first five of the table go by their index; the date is written on its own.
+    return index >= 0 && index < 5 ? orbnames::kLauncherValues[index] : std::string();
 }
 
 bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
@@ -214,12 +194,12 @@ void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& environment)
     if (dataPath.empty() || hostPath.empty())
         return;
     // The customer's kernel data from the drive overlay the default "hbkernel"
-    // copied with the program files. A set that an application stop left
-    // half swapped is made whole first, or the host would get, and the next
-    // stop would save back, a set without the folders set aside.
-    kerneldata::RecoverInterruptedSwap(dataPath + orbnames::kDirHbciKernel);
-    CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
-                                              hostPath + orbnames::kDirHbciKernel);
+    // copied with the program files; the keeper checks that they arrived.
+    if (m_keeper)
+        m_keeper->CopyKernelDataToHost(hostPath + orbnames::kDirHbciKernel);
+    else
+        CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
+                                                  hostPath + orbnames::kDirHbciKernel);
 }
 
 void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)

@@ -3,18 +3,28 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "classlib/Scoped.h"
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "ZelUtilities/FindEntries.h"
+#include "launcher/DriveFiles.h"
+#include "shared/SharedNames.h"
 
 namespace kerneldata {
 
 namespace {
 
-const char* const kReplacedFolders[] = {"\\bpd", "\\upd", "\\bpk"};
+// The sub-folders a stop carries back (ptsec stays the drive's); bpk is laid over
+// the target's, the others replace it.
+constexpr auto kBpd = shared::JoinNames("\\", shared::kBpdFolder);
+constexpr auto kUpd = shared::JoinNames("\\", shared::kUpdFolder);
+constexpr auto kBpk = shared::JoinNames("\\", shared::kBpkFolder);
+const char* const kReplacedFolders[] = {kBpd.text, kUpd.text, kBpk.text};
 const char kStagingMark = '~';
 const char kRetiredMark = '_';
 
@@ -89,27 +99,6 @@ bool UndoInterruptedSwap(const std::string& target, const std::string& retired)
     return allBack;
 }
 
-// What a removal of the retired set could not take (a link the platform does
-// not let a program remove) moves out of the way of the next swap, under a
-// free name of the same length.
-bool ParkLeftovers(const std::string& retired)
-{
-    for (const char* folder : kReplacedFolders) {
-        const std::string leftover = retired + folder;
-        if (!PathExists(leftover))
-            continue;
-        bool parked = false;
-        for (char mark = '0'; mark <= '9' && !parked; ++mark) {
-            std::string name = leftover;
-            name.back() = mark;
-            parked = !PathExists(name) && MoveFileA(leftover.c_str(), name.c_str());
-        }
-        if (!parked)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool SameContent(const std::string& first, const std::string& second)
@@ -145,65 +134,276 @@ bool TreeArrivedOrNoSource(const std::string& source, const std::string& target)
     return !PathExists(source) || TreeArrived(source, target);
 }
 
-bool RecoverInterruptedSwap(const std::string& target)
+namespace {
+
+const char kRedoName[] = "\\redo";
+const char kRedoHeader[] = "orbwusb kernel redo 1";
+
+// One entry of a listed tree: its name as the file system spells it, and whether
+// it is a folder. Keys are upper-cased relative paths (names compare without
+// regard to case, as the file system does).
+struct CEntry {
+    std::string path;
+    bool folder = false;
+};
+using CTree = std::map<std::string, CEntry>;
+
+std::string Upper(std::string text)
 {
-    return target.empty() || UndoInterruptedSwap(target, Sibling(target, kRetiredMark));
+    if (!text.empty())
+        CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
 }
 
-bool ReplaceKernelData(const std::string& source, const std::string& target)
+// Lists below folder (relative paths start with prefix); links are left out, as
+// every copy leaves them out. False when the listing stopped part way.
+bool ListTree(const std::string& folder, const std::string& prefix, CTree& tree)
 {
-    if (source.empty() || target.empty() || !PathExists(source))
-        return false;   // nothing to carry back: the target keeps its data
-    const std::string staging = Sibling(target, kStagingMark);
-    const std::string retired = Sibling(target, kRetiredMark);
-    // A folder of the target that is a link cannot be set aside without
-    // taking what it points to along: the target keeps what it has.
-    for (const char* folder : kReplacedFolders) {
-        if (CFindEntries::IsLinkPath(target + folder))
+    CFindEntries entries(folder + "\\*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        const std::string path = prefix + e->cFileName;
+        const bool isFolder = CFindEntries::IsDirectory(*e);
+        tree[Upper(path)] = CEntry{path, isFolder};
+        if (isFolder && !ListTree(folder + "\\" + e->cFileName, path + "\\", tree))
             return false;
     }
-    if (!UndoInterruptedSwap(target, retired) || !ParkLeftovers(retired))
-        return false;
-    CFileAndPathUtilities::RemoveDir(staging, true);
+    return !entries.Failed();
+}
 
-    // The new set: bpk keeps the target's files under the copied ones.
-    bool complete = true;
-    if (PathExists(target + "\\bpk")) {
-        CFileAndPathUtilities::CopyDirRekursiv(target + "\\bpk\\", staging + "\\bpk\\");
-        complete = TreeArrivedOrNoSource(target + "\\bpk", staging + "\\bpk");
-    }
-    if (complete) {
-        CFileAndPathUtilities::CopyHbciKernelData(source, staging);
-        for (const char* folder : kReplacedFolders)
-            complete = complete && PathExists(staging + folder) &&
-                       TreeArrivedOrNoSource(source + folder, staging + folder);
-    }
-    if (!complete) {
-        CFileAndPathUtilities::RemoveDir(staging, true);
-        return false;
-    }
+bool Under(const std::string& key, const std::string& folderKey)
+{
+    return key.size() > folderKey.size() && key.compare(0, folderKey.size(), folderKey) == 0 &&
+           key[folderKey.size()] == '\\';
+}
 
-    // Folder by folder; a rename needs no room on the drive.
-    if (!PathExists(target))
-        CFileAndPathUtilities::CreateDirectoryTree(target.c_str());
-    CreateDirectoryA(retired.c_str(), nullptr);
-    bool swapped = PathExists(retired);
-    for (const char* folder : kReplacedFolders) {
-        if (!swapped)
+// The redo list: its lines, each an operation letter, a blank and a path
+// relative to the kernel folder, then "end <count>". Put (P) moves a staged file
+// into place, Delete (D) removes a file, Remove (R) a folder tree, Make (M) a folder.
+struct CStep {
+    char op;
+    std::string path;
+};
+
+std::string RedoText(const std::vector<CStep>& steps)
+{
+    std::string text = std::string(kRedoHeader) + "\r\n";
+    for (const CStep& step : steps)
+        text += std::string(1, step.op) + ' ' + step.path + "\r\n";
+    char end[32];
+    std::snprintf(end, sizeof(end), "end %u\r\n", static_cast<unsigned>(steps.size()));
+    return text + end;
+}
+
+// A list is carried out only when it was written whole.
+bool ReadRedo(const std::string& file, std::vector<CStep>& steps)
+{
+    std::string text;
+    if (CFileAndPathUtilities::GetFileContentAsString(file, text) != 0)
+        return false;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            return false;   // every line of a whole list ends with CR LF
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (lines.size() < 2 || lines.front() != kRedoHeader)
+        return false;
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "end %u", static_cast<unsigned>(lines.size() - 2));
+    if (lines.back() != expected)
+        return false;
+    steps.clear();
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() < 3 || line[1] != ' ' || std::strchr("PDRM", line[0]) == nullptr)
+            return false;
+        steps.push_back(CStep{line[0], line.substr(2)});
+    }
+    return true;
+}
+
+bool WriteFlushed(const std::string& file, const std::string& text)
+{
+    CScopedFile out(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return out && WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size() && FlushFileBuffers(out.Get());
+}
+
+// A staged copy keeps the host file's time stamps, as a plain copy does, and is
+// on the device before the redo list names it.
+bool StageFile(const std::string& from, const std::string& to)
+{
+    const size_t slash = to.rfind('\\');
+    CFileAndPathUtilities::CreateDirectoryTree(to.substr(0, slash).c_str());
+    if (!drivefiles::RetryWhileShared([&] { return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }))
+        return false;
+    CScopedFile file(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && FlushFileBuffers(file.Get());
+}
+
+// Carries out the steps; each can be repeated (a put whose staged file is gone
+// was done). True when every step is done.
+bool CarryOut(const std::string& target, const std::string& staging, const std::vector<CStep>& steps)
+{
+    bool done = true;
+    for (const CStep& step : steps) {
+        const std::string path = target + "\\" + step.path;
+        switch (step.op) {
+        case 'M':
+            if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                done = false;
             break;
-        if (PathExists(target + folder) && !MoveFileA((target + folder).c_str(), (retired + folder).c_str())) {
-            swapped = false;
+        case 'D':
+            if (PathExists(path) && !drivefiles::Delete(path))
+                done = false;
+            break;
+        case 'R':
+            if (PathExists(path)) {
+                CFileAndPathUtilities::RemoveDir(path, true);
+                if (PathExists(path) && !CFindEntries::IsLinkPath(path))
+                    done = false;
+            }
+            break;
+        case 'P': {
+            const std::string staged = staging + "\\" + step.path;
+            if (PathExists(staged) && !drivefiles::Rename(staged, path))
+                done = false;
             break;
         }
-        if (!MoveFileA((staging + folder).c_str(), (target + folder).c_str()))
-            swapped = false;
+        }
     }
-    if (!swapped)
-        UndoInterruptedSwap(target, retired);
-    else
-        CFileAndPathUtilities::RemoveDir(retired, true);
+    return done;
+}
+
+void RemoveStaging(const std::string& staging)
+{
+    DeleteFileA((staging + kRedoName).c_str());   // first: without it, what is left is only staging
     CFileAndPathUtilities::RemoveDir(staging, true);
-    return swapped;
+}
+
+// Plans one sub-folder: deletions first (a file may give way to a folder of its
+// name), then new folders, parents first, then the changed files.
+bool PlanFolder(const std::string& source, const std::string& target, const std::string& folder, bool emptied,
+                std::vector<CStep>& removals, std::vector<CStep>& folders, std::vector<std::string>& puts)
+{
+    const std::string name = folder.substr(1);   // without its separator
+    CTree from, to;
+    if (!ListTree(source + folder, name + "\\", from))
+        return false;
+    const bool targetExists = PathExists(target + folder);
+    if (targetExists && !ListTree(target + folder, name + "\\", to))
+        return false;
+    if (!targetExists)
+        folders.push_back(CStep{'M', name});
+
+    std::vector<std::string> removed;   // keys of folders removed whole
+    for (const auto& entry : to) {
+        const auto there = from.find(entry.first);
+        if (there != from.end() && there->second.folder == entry.second.folder)
+            continue;   // compared below
+        if (!emptied && there == from.end())
+            continue;   // an overlay keeps what the source does not have
+        if (std::any_of(removed.begin(), removed.end(), [&](const std::string& r) { return Under(entry.first, r); }))
+            continue;
+        removals.push_back(CStep{entry.second.folder ? 'R' : 'D', entry.second.path});
+        if (entry.second.folder)
+            removed.push_back(entry.first);
+    }
+    for (const auto& entry : from) {
+        const auto there = to.find(entry.first);
+        const bool gone = there == to.end() || there->second.folder != entry.second.folder;
+        if (entry.second.folder) {
+            if (gone)
+                folders.push_back(CStep{'M', entry.second.path});
+        } else if (gone || !SameContent(source + "\\" + entry.second.path, target + "\\" + entry.second.path)) {
+            puts.push_back(entry.second.path);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+CKernelSave ReplaceKernelData(const std::string& source, const std::string& target)
+{
+    if (source.empty() || target.empty() || !IsFolder(source))
+        return CKernelSave::NothingToCarry;
+    const std::string staging = Sibling(target, kStagingMark);
+    if (!Recover(target))
+        return CKernelSave::Failed;   // an earlier replacement must be finished first
+    if (!PathExists(target) && !CFileAndPathUtilities::CreateDirectoryTree(target.c_str()))
+        return CKernelSave::Failed;
+
+    std::vector<CStep> removals, folders;
+    std::vector<std::string> puts;
+    bool carried = false;
+    for (const char* folder : kReplacedFolders) {
+        // A folder the host lacks is no reason to empty the drive's; one that is a
+        // link on either side is not written through.
+        if (!IsFolder(source + folder) || CFindEntries::IsLinkPath(source + folder) ||
+            CFindEntries::IsLinkPath(target + folder))
+            continue;
+        carried = true;
+        const bool emptied = folder != kBpk.text;
+        if (!PlanFolder(source, target, folder, emptied, removals, folders, puts))
+            return CKernelSave::Failed;
+    }
+    if (!carried)
+        return CKernelSave::NothingToCarry;
+    if (removals.empty() && folders.empty() && puts.empty())
+        return CKernelSave::Unchanged;
+
+    for (const std::string& path : puts) {
+        if (!StageFile(source + "\\" + path, staging + "\\" + path)) {
+            RemoveStaging(staging);
+            return CKernelSave::Failed;
+        }
+    }
+    std::vector<CStep> steps = removals;
+    steps.insert(steps.end(), folders.begin(), folders.end());
+    for (const std::string& path : puts)
+        steps.push_back(CStep{'P', path});
+    CreateDirectoryA(staging.c_str(), nullptr);
+    if (!WriteFlushed(staging + kRedoName, RedoText(steps))) {
+        RemoveStaging(staging);
+        return CKernelSave::Failed;
+    }
+    // Committed: from here on the new set is what the drive holds, now or after
+    // the next run has finished the list.
+    if (CarryOut(target, staging, steps))
+        RemoveStaging(staging);
+    return CKernelSave::Replaced;
+}
+
+bool Recover(const std::string& target)
+{
+    if (target.empty())
+        return true;
+    if (!UndoInterruptedSwap(target, Sibling(target, kRetiredMark)))
+        return false;
+    const std::string staging = Sibling(target, kStagingMark);
+    if (!PathExists(staging))
+        return true;
+    std::vector<CStep> steps;
+    if (ReadRedo(staging + kRedoName, steps) && !CarryOut(target, staging, steps))
+        return false;   // the list stays for the next run
+    RemoveStaging(staging);
+    return true;
+}
+
+bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
+{
+    CFileAndPathUtilities::CopyHbciKernelData(driveKernel, hostKernel);
+    bool whole = true;
+    for (const char* folder : kReplacedFolders)
+        whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder);
+    return whole;
 }
 
 }  // namespace kerneldata

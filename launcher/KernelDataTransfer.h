@@ -1,7 +1,8 @@
 #pragma once
-// Carrying the HBCI kernel data back onto the portable drive without ever
-// leaving it with a half-copied set: a drive that fills up, is read-only or is
-// pulled out in the middle keeps the data it had.
+// Carrying the HBCI kernel data between host and drive without ever leaving the
+// drive with a half-copied set, and writing on the drive only what changed: a
+// drive that fills up, is read-only or is pulled out in the middle keeps the data
+// it had, or gets the new set when the next run finishes the replacement.
 #include <string>
 
 namespace kerneldata {
@@ -18,21 +19,32 @@ bool TreeArrived(const std::string& source, const std::string& target);
 // was nothing to carry).
 bool TreeArrivedOrNoSource(const std::string& source, const std::string& target);
 
-// What CopyHbciKernelData(source, target) does (bpd and upd replaced, bpk
-// copied over the target's, ptsec left alone), but the new set is first put
-// together beside the target (the target's name with its last character
-// replaced by "~": "hbkerne~") and only then swapped in, folder by folder, with
-// the replaced folders kept in "hbkerne_" until the swap is done. Both names
-// are as long as the target's, so nothing that fits below it is too long there.
-// A swap cut short by an earlier run is undone first; while a folder cannot go
-// back, nothing is swapped. False when the target kept its data (no source,
-// the new set did not fit, a swap cut short could not be undone, or a folder
-// of the target is a link).
-bool ReplaceKernelData(const std::string& source, const std::string& target);
+enum class CKernelSave {
+    Unchanged,        // the target already held the source's data: nothing written
+    Replaced,         // the target holds the new data (or a committed redo list will)
+    NothingToCarry,   // no source folder: the target keeps its data
+    Failed,           // the target keeps its data (the changes did not fit, a folder is a link)
+};
 
-// Puts back what a swap cut short left set aside beside target, so that the
-// target holds a whole set before anything reads it. True when it does
-// (nothing was set aside, or everything went back).
-bool RecoverInterruptedSwap(const std::string& target);
+// Leaves target as CopyHbciKernelData(source, target) would (bpd and upd emptied
+// and copied, bpk copied over the target's, ptsec left alone), but writes only
+// the files whose bytes differ and deletes only what the source no longer has.
+// A sub-folder missing in the source leaves the target's as it is.
+// The changed files are first staged, whole and flushed, in the folder beside
+// target whose name ends in "~" ("hbkerne~"); then a redo list ("redo" in it)
+// is written and flushed, and the steps it lists (put a staged file in place,
+// delete, make a folder) are carried out. A run that ends before the list is
+// whole leaves the target untouched; one that ends after it is finished by
+// Recover.
+CKernelSave ReplaceKernelData(const std::string& source, const std::string& target);
+
+// Finishes a replacement an earlier run left with a whole redo list, removes
+// staging without one, and puts back a set an older launcher's swap left aside
+// ("hbkerne_"). True when target holds a whole set afterwards.
+bool Recover(const std::string& target);
+
+// CopyHbciKernelData from the drive onto the host, then checked: true when every
+// sub-folder the drive has arrived whole.
+bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
 
 }  // namespace kerneldata

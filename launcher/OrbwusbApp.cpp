@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "classlib/MessageBox.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/progress/OrbwusbDlg.h"
@@ -12,6 +14,18 @@ namespace {
 std::vector<std::string> MakeProgramFileList()
 {
     return std::vector<std::string>(std::begin(orbnames::kProgramFiles), std::end(orbnames::kProgramFiles));
+}
+
+// How long a start waits for another run on the same drive (a configuration of
+// a large drive takes a minute or more on a slow stick).
+constexpr DWORD kRunLockWaitMs = 180000;
+
+DWORD RunLockWaitMs()
+{
+    char buffer[32] = {0};
+    const DWORD length = GetEnvironmentVariableA(orbnames::kEnvRunLockWait, buffer, sizeof(buffer));
+    return length > 0 && length < sizeof(buffer) ? static_cast<DWORD>(std::strtoul(buffer, nullptr, 10))
+                                                 : kRunLockWaitMs;
 }
 
 std::string ReadTraceFileName()
@@ -53,14 +67,28 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
     ParseCommandLine(commandLine);
 
     std::unique_ptr<CAppEnvironment> environment;
-    if (GetDeviceType() == DeviceU3)
+    if (m_deviceType == DeviceType::DeviceU3)
         environment.reset(new CU3Environment);
     else
         environment.reset(new CUsbEnvironment);   // also for a run without a switch
     if (m_observer)
         m_observer->OnEnvironment(*environment);
 
-    if (GetDeviceType() == DeviceU3) {
+    // One run at a time per drive; a run that cannot have the drive touches nothing.
+    if (m_action != RunAction::ActionNone) {
+        m_keeper.reset(new CSessionKeeper(*environment, *this));
+        if (!m_keeper->BeginRun(RunLockWaitMs())) {
+            ShowErrorBox(orbnames::kMessageRunBusy);
+            m_keeper.reset();
+            if (traceFile)
+                m_observer = nullptr;
+            return;
+        }
+        if (!environment->GetRefusedFolder().empty())
+            ShowErrorBox((orbnames::kMessageFolderUnusable + environment->GetRefusedFolder()).c_str());
+    }
+
+    if (m_deviceType == DeviceType::DeviceU3) {
         OpenProgressWindow();
         SetProgressPos(0);
         ShowStatusText(orbnames::kCaptionPrepare);
@@ -72,6 +100,7 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
         SetProgressPos(100);
         ShowStatusText(orbnames::kCaptionFinish);
     }
+    m_keeper.reset();   // lets the next run on this drive go on
     environment.reset();
     CloseProgressWindow();
 
@@ -81,9 +110,9 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
 
 void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
 {
-    const bool u3 = GetDeviceType() == DeviceU3;
-    switch (GetAction()) {
-    case ActionHostConfig:
+    const bool u3 = m_deviceType == DeviceType::DeviceU3;
+    switch (m_action) {
+    case RunAction::ActionHostConfig:
         if (u3) {
             ShowStatusText(orbnames::kCaptionU3HostConfig);
             NoteOperation("ImportBankData");
@@ -116,10 +145,15 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    case ActionHostCleanup:
+    case RunAction::ActionHostCleanup:
         ShowStatusText(orbnames::kCaptionHostCleanup);
         NoteOperation("BroadcastCleanUp");
         BroadcastCleanUp();
+        // A session whose stop did not save is saved now, or kept on the host.
+        if (m_keeper)
+            m_cleanupPlan = m_keeper->PrepareCleanup(
+                u3 && !environment.GetHostExecPath().empty() ? environment.GetHostExecPath() + orbnames::kDirHbciKernel
+                                                             : std::string());
         ShowStatusText(orbnames::kCaptionRemoveDataSources);
         NoteOperation("RemoveDataSources");
         RemoveDataSources();
@@ -133,7 +167,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    case ActionAppStop:
+    case RunAction::ActionAppStop:
         ShowStatusText(orbnames::kCaptionUpdateData);
         ShowStatusText(orbnames::kCaptionSaveRegistry);
         NoteOperation("SaveRegistryToDevice");
@@ -147,7 +181,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    case ActionUpdate:
+    case RunAction::ActionUpdate:
         // Only a folder given with the switch makes this a U3 run; without one
         // there is nothing to update.
         if (u3) {
@@ -158,7 +192,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         }
         break;
 
-    default:
+    case RunAction::ActionNone:
         break;
     }
 }
@@ -171,26 +205,26 @@ void COrbwusbApp::ParseCommandLine(const std::string& commandLine)
         DeviceType deviceType;
     };
     static const SwitchRow kSwitches[] = {
-        {orbnames::kSwitchU3HostConfig, ActionHostConfig, DeviceU3},
-        {orbnames::kSwitchU3HostCleanup, ActionHostCleanup, DeviceU3},
-        {orbnames::kSwitchU3AppStop, ActionAppStop, DeviceU3},
-        {orbnames::kSwitchUsbHostConfig, ActionHostConfig, DeviceUsb},
-        {orbnames::kSwitchUsbHostCleanup, ActionHostCleanup, DeviceUsb},
-        {orbnames::kSwitchUsbAppStop, ActionAppStop, DeviceUsb},
-        {orbnames::kSwitchMIdentityHostConfig, ActionHostConfig, DeviceMIdentity},
-        {orbnames::kSwitchMIdentityHostCleanup, ActionHostCleanup, DeviceMIdentity},
+        {orbnames::kSwitchU3HostConfig, RunAction::ActionHostConfig, DeviceType::DeviceU3},
+        {orbnames::kSwitchU3HostCleanup, RunAction::ActionHostCleanup, DeviceType::DeviceU3},
+        {orbnames::kSwitchU3AppStop, RunAction::ActionAppStop, DeviceType::DeviceU3},
+        {orbnames::kSwitchUsbHostConfig, RunAction::ActionHostConfig, DeviceType::DeviceUsb},
+        {orbnames::kSwitchUsbHostCleanup, RunAction::ActionHostCleanup, DeviceType::DeviceUsb},
+        {orbnames::kSwitchUsbAppStop, RunAction::ActionAppStop, DeviceType::DeviceUsb},
+        {orbnames::kSwitchMIdentityHostConfig, RunAction::ActionHostConfig, DeviceType::DeviceMIdentity},
+        {orbnames::kSwitchMIdentityHostCleanup, RunAction::ActionHostCleanup, DeviceType::DeviceMIdentity},
     };
     for (const SwitchRow& row : kSwitches) {
         if (commandLine.find(row.text) != std::string::npos) {
-            SetAction(row.action);
-            SetDeviceType(row.deviceType);
+            m_action = row.action;
+            m_deviceType = row.deviceType;
             return;
         }
     }
 
     if (commandLine.find(orbnames::kSwitchUpdate) == std::string::npos)
         return;
-    SetAction(ActionUpdate);
+    m_action = RunAction::ActionUpdate;
     // The folder is what follows the line's first colon, whichever that is, up to
     // the last character, which is dropped (the closing backslash or quote).
     const std::string::size_type colon = commandLine.find(':');
@@ -198,7 +232,7 @@ void COrbwusbApp::ParseCommandLine(const std::string& commandLine)
     if (rest.size() >= 2)
         UpdatePath = rest.substr(0, rest.size() - 1);
     if (!UpdatePath.empty())
-        SetDeviceType(DeviceU3);
+        m_deviceType = DeviceType::DeviceU3;
 }
 
 void COrbwusbApp::ShowStatusText(const std::string& text)
@@ -243,6 +277,11 @@ void COrbwusbApp::NoteOperation(const char* name)
 {
     if (m_observer)
         m_observer->OnOperation(name);
+}
+
+void COrbwusbApp::Tell(const std::string& text)
+{
+    ShowErrorBox(text.c_str());
 }
 
 int COrbwusbApp::ShowErrorBox(const char* text)

@@ -11,11 +11,12 @@
 #include "launcher/AppEnvironment.h"
 #include "launcher/RunModes.h"
 #include "launcher/RunObserver.h"
+#include "launcher/SessionKeeper.h"
 #include "registry/Registry.h"
 
 class COrbwusbDlg;
 
-class COrbwusbApp : public CWinApp {
+class COrbwusbApp : public CWinApp, private ISessionReport {
 public:
     COrbwusbApp();
     ~COrbwusbApp() override;
@@ -31,10 +32,11 @@ public:
     // found decides. Members are only ever set, never reset.
     void ParseCommandLine(const std::string& commandLine);
 
-    void SetAction(int action) { m_action = action; }
-    int GetAction() const { return m_action; }
-    void SetDeviceType(int deviceType) { m_deviceType = deviceType; }
-    int GetDeviceType() const { return m_deviceType; }
+    // Plain store and load of the numbers (see RunModes.h).
+    void SetAction(int action) { m_action = static_cast<RunAction>(action); }
+    int GetAction() const { return static_cast<int>(m_action); }
+    void SetDeviceType(int deviceType) { m_deviceType = static_cast<DeviceType>(deviceType); }
+    int GetDeviceType() const { return static_cast<int>(m_deviceType); }
 
     // Shows the text in the progress window, if there is one.
     void ShowStatusText(const std::string& text);
@@ -61,24 +63,15 @@ public:
     void CopyDocuments(const CAppEnvironment& environment);
 
     // ---- host clean-up and application stop
-    bool BroadcastCleanUp();                                    // true when registering or posting failed
+    // Posts the clean-up message to every top-level window. The result tells a
+    // failure, not a success: true when the message could not be registered or
+    // posted. The run ignores it.
+    bool BroadcastCleanUp();
     void DeleteSettingsKey();
     void RemoveHostFiles(const CAppEnvironment& environment);
     void SaveRegistryToDevice(const CAppEnvironment& environment);
     bool SaveRegistryToFile(const std::string& file);           // true in every case
     void CopyHbciKernelToDevice(const CAppEnvironment& environment);
-
-    // ---- keeping the snapshot safe (host configuration and application stop)
-    // Restores the settings key from the snapshot and tells how far that got.
-    CImportOutcome RestoreSnapshot(const std::string& file);
-    // Before the settings key is deleted: a key that an earlier session left and
-    // that differs from what the snapshot holds goes beside the snapshot first.
-    // Returns the staged file (empty when there was no key to stage).
-    std::string StageLeftoverSettings(const std::string& dataPath);
-    void KeepLeftoverSettingsIfDifferent(const std::string& dataPath, const std::string& staged);
-    // Remembers, on the host, whether the snapshot was restored whole.
-    static void NoteSnapshotRestored(const std::string& snapshot, bool whole);
-    static bool SnapshotWasRestoredWhole();
 
     // ---- data sources
     bool SetupDataSources(const CAppEnvironment& environment);  // true when all three were registered
@@ -96,10 +89,15 @@ private:
     void CloseProgressWindow();
     void NoteOperation(const char* name);
     int ShowErrorBox(const char* text);
+    // The session keeper's word to the user: a box like every other.
+    void Tell(const std::string& text) override;
 
-    RunAction m_action = ActionNone;
-    DeviceType m_deviceType = DeviceNone;
+    RunAction m_action = RunAction::ActionNone;
+    DeviceType m_deviceType = DeviceType::DeviceNone;
     int m_progress = 0;
     std::unique_ptr<COrbwusbDlg> m_progressWindow;   // U3 runs only
     CRunObserver* m_observer = nullptr;
+    // The keeper of this run's session data; every action's steps go through it.
+    std::unique_ptr<CSessionKeeper> m_keeper;
+    CCleanupPlan m_cleanupPlan;
 };

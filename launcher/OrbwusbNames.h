@@ -4,7 +4,7 @@
 // Folder paths are kept without a trailing separator; the folder names below
 // are appended to them as they are.
 
-#include "banksetup/HandOver.h"
+#include "shared/SharedNames.h"
 
 namespace orbnames {
 
@@ -27,6 +27,9 @@ constexpr char kEnvU3DeviceDocumentPath[] = "U3_DEVICE_DOCUMENT_PATH";
 
 // Names the trace file of a run (see COrbwusbApp); unset in normal use.
 constexpr char kEnvTraceFile[] = "ORBWUSB_TRACE";
+// How many milliseconds a start waits for another run on the same drive; unset
+// in normal use (tests shorten the wait).
+constexpr char kEnvRunLockWait[] = "ORBWUSB_LOCK_WAIT_MS";
 
 // Step captions of the progress window.
 constexpr char kCaptionPrepare[] = "Start vorbereiten";
@@ -51,52 +54,101 @@ constexpr char kMessageUpdateFailed[] =
     "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
     "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
 
-// The settings key below HKEY_CURRENT_USER and its values.
-inline constexpr auto& kSettingsKey = handover::kSettingsKey;   // shared with the bank-code setup
-constexpr char kSettingsKeyParent[] = "Software";
-constexpr char kSettingsKeyName[] = "Orbana_MV";
-constexpr char kSettingsKeyFullPath[] = "HKEY_CURRENT_USER\\Software\\Orbana_MV";
+// What the session keeper tells the user (each with the caption above).
+constexpr char kMessageKeptSessions[] =
+    "Auf dem mobilen Laufwerk wurden Einstellungen einer früheren Sitzung gesondert aufbewahrt, "
+    "weil sie nicht in die Datei reg.xml übernommen werden konnten. "
+    "Der Support kann sie wiederherstellen:";
+constexpr char kMessageSaveFailed[] =
+    "Die Einstellungen konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+    "Sie bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
+constexpr char kMessageKernelSaveFailed[] =
+    "Die HBCI-Daten konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+    "Sie bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
+constexpr char kMessageCleanupKeptData[] =
+    "Ihre Daten konnten nicht auf dem mobilen Laufwerk gesichert werden und bleiben deshalb auf diesem PC.\n"
+    "Sie werden gesichert, sobald das Laufwerk an diesem PC wieder eingerichtet wird.";
+constexpr char kMessageSettingsStayOnHost[] =
+    "Einstellungen einer früheren Sitzung konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+    "Sie bleiben auf diesem PC erhalten und werden bei der nächsten Einrichtung erneut gesichert.";
+constexpr char kMessageSnapshotDamaged[] =
+    "Die Datei reg.xml auf dem mobilen Laufwerk ist beschädigt.\n"
+    "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt; "
+    "die beschädigte Datei wird beim Beenden als reg.bad aufbewahrt.";
+constexpr char kMessageHostFilesRemain[] =
+    "Folgende Dateien werden noch verwendet und konnten nicht von diesem PC entfernt werden. "
+    "Sie werden beim nächsten Start von Orbana Software entfernt:";
+constexpr char kMessageRunBusy[] =
+    "Orbana Software arbeitet bereits mit diesem mobilen Laufwerk.\n"
+    "Bitte versuchen Sie es in einigen Minuten erneut.";
+constexpr char kMessageFolderUnusable[] =
+    "Der Ordner auf dem mobilen Laufwerk kann nicht verwendet werden, weil sein Name Zeichen enthält, "
+    "die auf diesem PC nicht dargestellt werden können. Bitte benennen Sie ihn um:\n";
+
+// The settings key below HKEY_CURRENT_USER (shared with the bank-code setup) and its values.
+inline constexpr auto& kSettingsKey = shared::kSettingsKey;
+inline constexpr auto& kSettingsKeyParent = shared::kSettingsKeyParent;
+inline constexpr auto& kSettingsKeyName = shared::kSettingsKeyName;
+inline constexpr auto kSettingsKeyFullPathJoined = shared::JoinNames("HKEY_CURRENT_USER\\", kSettingsKey);
+inline constexpr auto& kSettingsKeyFullPath = kSettingsKeyFullPathJoined.text;
 constexpr char kValueIsMobileVersion[] = "IsMobileVersion";
 constexpr char kValueDeviceType[] = "MVDeviceType";
 constexpr char kValueLocalDataPath[] = "LocalDataPath";
 constexpr char kValueAppDeviceExecPath[] = "AppDeviceExecPath";
 constexpr char kValueAppHostExecPath[] = "AppHostExecPath";
 constexpr char kValueLastBackup[] = "LastBackup";
-inline constexpr auto& kValueBankDataTmp = handover::kFolderValue;
+inline constexpr auto& kValueBankDataTmp = shared::kBankDataTmpValue;
 constexpr char kLastBackupFormat[] = "%04d%02d%02d";
+
+// The launcher's own six values of the settings key, written at every host
+// configuration in this order (the first five by their index, the date last).
+// Left out where a key is compared for what the banking application keeps.
+constexpr const char* kLauncherValues[] = {
+    kValueIsMobileVersion, kValueDeviceType,      kValueLocalDataPath,
+    kValueAppDeviceExecPath, kValueAppHostExecPath, kValueLastBackup,
+};
+static_assert(sizeof(kLauncherValues) / sizeof(kLauncherValues[0]) == 6, "the launcher writes six values");
 
 // Snapshot of the settings key, directly in the application data folder.
 constexpr char kSnapshotFileName[] = "reg.xml";
 // Beside it, each no longer than the snapshot's name (a data folder at the path
-// limit must still hold them): the file the last replacement of reg.xml replaced;
-// the key as a session left it when reg.xml had not been restored whole (reg.xml
-// then keeps its content); a key an earlier session left on the host without an
-// application stop, saved by the next host configuration before it deletes it.
+// limit must still hold them; launcher/SessionKeeper.h says what each is for):
+// the file the last replacement of reg.xml replaced, then the kept kinds, newest
+// first, and the two staging names of a replacement.
 constexpr char kPreviousSnapshotFileName[] = "reg.old";
-constexpr char kSessionSnapshotFileName[] = "reg.new";
-constexpr char kLeftoverSnapshotFileName[] = "reg.lft";
-// Staging name of the left-over key while it is compared (its own temporary
-// name, "reg.lf-", comes from the export).
-constexpr char kLeftoverStagingFileName[] = "reg.lf~";
+constexpr const char* kKeptSessionNames[] = {"reg.new", "reg.ne2", "reg.ne3"};
+constexpr const char* kKeptLeftoverNames[] = {"reg.lft", "reg.lf2", "reg.lf3"};
+constexpr const char* kKeptDamagedNames[] = {"reg.bad", "reg.ba2", "reg.ba3"};
+constexpr char kSnapshotWritingName[] = "reg.xm-";
+constexpr char kSnapshotCommittedName[] = "reg.xm~";          // reg.xml goes to reg.old
+constexpr char kSnapshotCommittedDamagedName[] = "reg.xb~";   // reg.xml goes to reg.bad
 
 // The launcher's own run-time state, beside the settings key (never inside it,
 // where the banking application would see it and the snapshot would carry it).
 // "UnrestoredSnapshot" names the snapshot the last host configuration could not
 // restore whole; the application stop then leaves that file alone.
-constexpr char kStateKey[] = "Software\\Orbana_MV_Launcher";
 constexpr char kStateKeyName[] = "Orbana_MV_Launcher";
+inline constexpr auto kStateKeyJoined = shared::JoinNames(kSettingsKeyParent, "\\", kStateKeyName);
+inline constexpr auto& kStateKey = kStateKeyJoined.text;
 constexpr char kValueUnrestoredSnapshot[] = "UnrestoredSnapshot";
 
 // Folder names appended to the environment's paths.
-constexpr char kDirHbciKernel[] = "\\hbkernel";
-constexpr char kDirHbciKernelRelative[] = "hbkernel\\";
-constexpr char kDirHbciKernelSlash[] = "\\hbkernel\\";
-inline constexpr auto& kDirBankData = handover::kBankDataFolder;
+inline constexpr auto kDirHbciKernelJoined = shared::JoinNames("\\", shared::kHbciKernelFolder);
+inline constexpr auto& kDirHbciKernel = kDirHbciKernelJoined.text;
+inline constexpr auto kDirHbciKernelRelativeJoined = shared::JoinNames(shared::kHbciKernelFolder, "\\");
+inline constexpr auto& kDirHbciKernelRelative = kDirHbciKernelRelativeJoined.text;
+inline constexpr auto kDirHbciKernelSlashJoined = shared::JoinNames(kDirHbciKernel, "\\");
+inline constexpr auto& kDirHbciKernelSlash = kDirHbciKernelSlashJoined.text;
+inline constexpr auto& kDirBankData = shared::kBankDataFolder;
 constexpr char kDirCatClient[] = "\\CatClient\\";
 constexpr char kDirTemp[] = "\\temp";
 constexpr char kDirTempSlash[] = "\\temp\\";
-constexpr char kDirDatabase[] = "\\database";
-constexpr char kDirDatabaseSlash[] = "\\database\\";
+// The host's and the drive's database folder (the data sources' files lie in it).
+constexpr char kDatabaseFolder[] = "database";
+inline constexpr auto kDirDatabaseJoined = shared::JoinNames("\\", kDatabaseFolder);
+inline constexpr auto& kDirDatabase = kDirDatabaseJoined.text;
+inline constexpr auto kDirDatabaseSlashJoined = shared::JoinNames(kDirDatabase, "\\");
+inline constexpr auto& kDirDatabaseSlash = kDirDatabaseSlashJoined.text;
 constexpr char kDirDefaultDocuments[] = "\\Dokumente\\";
 constexpr char kDirUserDocuments[] = "\\Orbana Software\\Dokumente";
 
@@ -127,7 +179,6 @@ constexpr const char* kProgramFiles[] = {
     "orbwusb.exe", "msvcr100.dll", "msvcp100.dll", "mfc100deu.dll", "mfc100.dll", "mfc42.dll",
     "msvcirt.dll", "msvcp60.dll", "msvcrt.dll",
 };
-constexpr unsigned kProgramFileCount = sizeof(kProgramFiles) / sizeof(kProgramFiles[0]);
-static_assert(kProgramFileCount == 71, "the program-file list has 71 entries");
+static_assert(sizeof(kProgramFiles) / sizeof(kProgramFiles[0]) == 71, "the program-file list has 71 entries");
 
 }  // namespace orbnames

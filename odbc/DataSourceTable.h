@@ -6,10 +6,9 @@ namespace odbcnames {
 
 constexpr char kAccessDriver[] = "Microsoft Access Driver (*.mdb)";
 constexpr char kMobileDescription[] = "Orbana Software Mobile Version";
-// Appended to a folder path of the environment.
-constexpr char kDatabaseFolder[] = "\\database\\";
 
-// Which folder of the environment holds a source's database.
+// Which folder of the environment holds a source's database (in its
+// "database" sub-folder).
 enum DataSourceFolder { FolderAppData, FolderDeviceExec };
 
 struct DataSourceEntry {
@@ -28,6 +27,5 @@ constexpr DataSourceEntry kDataSources[] = {
     {kBankCodeDataSource, "kaldeblz.mdb", FolderDeviceExec, true},
     {kSystemDataSource, "kaldesys.mdb", FolderDeviceExec, true},
 };
-constexpr unsigned kDataSourceCount = sizeof(kDataSources) / sizeof(kDataSources[0]);
 
 }  // namespace odbcnames

@@ -1,6 +1,7 @@
 #include "registry/Registry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
@@ -22,6 +23,8 @@ void AddUnsetDefaultUnless(bool hasDefault, CRegValueList& values)
     unset.name = kDefaultName;
     unset.text = kValueNotSet;
     unset.type = REG_SZ;
+    unset.notSet = true;
+    unset.named = false;
     values.push_back(std::move(unset));
 }
 
@@ -382,9 +385,12 @@ void CRegistry::EnumerateValues(HKEY key, bool queried, DWORD count, DWORD longe
                 // binary value reads back as what it was.
                 value.name = kDefaultName;
                 value.text = ValueToText(type, data.data(), dataSize);
+                value.named = false;
             } else {
                 value.name = kDefaultName;
                 value.text = kValueNotSet;
+                value.notSet = true;
+                value.named = false;
             }
             found.push_back(std::move(value));
         }
@@ -444,19 +450,18 @@ void CRegistry::EnumerateValuesUtf8(HKEY key, bool queried, DWORD count, DWORD l
             }
             CWideRecord record;
             record.value.type = type;
-            if (name[0] != 0) {
+            // Every value the system lists is set, the unnamed one too, even without data.
+            if (nameSize != 0) {
                 record.sortName.assign(name.data(), nameSize);
                 record.value.name = WideToUtf8(record.sortName);
-                record.value.text = ValueToUtf8Text(type, data.data(), dataSize);
-            } else if (dataSize != 0 || data[0] != 0) {
-                record.sortName = defaultName;
-                record.value.name = kDefaultName;
-                record.value.text = ValueToUtf8Text(type, data.data(), dataSize);
             } else {
                 record.sortName = defaultName;
                 record.value.name = kDefaultName;
-                record.value.text = kValueNotSet;
+                record.value.named = false;
             }
+            record.value.raw = !TextFormIsExact(type, data.data(), dataSize);
+            record.value.text =
+                record.value.raw ? HexBytes(data.data(), dataSize) : ValueToUtf8Text(type, data.data(), dataSize);
             found.push_back(std::move(record));
         }
     }
@@ -673,6 +678,85 @@ bool CRegistry::Utf8TextToValue(const CString& text, DWORD type, std::vector<BYT
     }
 }
 
+CString CRegistry::RawTypeName(DWORD type)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "hex(%lx)", static_cast<unsigned long>(type));
+    return CString(text);
+}
+
+bool CRegistry::RawTypeFromName(const CString& name, DWORD& type)
+{
+    const std::string& s = name.str();
+    if (s.size() < 6 || s.size() > 13 || !EqualsNoCaseAscii(CString(s.substr(0, 4)), "hex(") || s.back() != ')')
+        return false;
+    DWORD number = 0;
+    for (size_t i = 4; i + 1 < s.size(); ++i) {
+        const char c = s[i];
+        if (!isxdigit(static_cast<unsigned char>(c)))
+            return false;
+        number = number * 16 + HexPairToByte('0', c);
+    }
+    type = number;
+    return true;
+}
+
+bool CRegistry::RawTextToBytes(const CString& text, std::vector<BYTE>& data)
+{
+    data.clear();
+    const std::string& s = text.str();
+    if (s.empty())
+        return true;
+    if ((s.size() + 1) % 3 != 0)
+        return false;
+    data.reserve((s.size() + 1) / 3);
+    for (size_t i = 0; i < s.size(); i += 3) {
+        if (!isxdigit(static_cast<unsigned char>(s[i])) || !isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+            (i + 2 < s.size() && s[i + 2] != ' ')) {
+            data.clear();
+            return false;
+        }
+        data.push_back(HexPairToByte(s[i], s[i + 1]));
+    }
+    return true;
+}
+
+bool CRegistry::TextFormIsExact(DWORD type, const BYTE* data, DWORD size)
+{
+    if (!data)
+        size = 0;
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
+        // UTF-16 units without a zero, then exactly one zero unit.
+        if (size < 2 || size % 2 != 0 || data[size - 2] != 0 || data[size - 1] != 0)
+            return false;
+        for (DWORD i = 0; i + 2 < size; i += 2) {
+            if (data[i] == 0 && data[i + 1] == 0)
+                return false;
+        }
+        return true;
+    }
+    case REG_BINARY:
+    case REG_RESOURCE_LIST:
+    case REG_RESOURCE_REQUIREMENTS_LIST:
+        return size > 0;   // no bytes would read back as one zero byte
+    case REG_DWORD:
+        return size == 4;
+    case REG_QWORD:
+        return size == 8;
+    case REG_MULTI_SZ: {
+        std::vector<BYTE> back;
+        return Utf8TextToValue(ValueToUtf8Text(type, data, size), type, back) && back.size() == size &&
+               std::equal(back.begin(), back.end(), data);
+    }
+    default:
+        // REG_NONE, REG_DWORD_BIG_ENDIAN, REG_LINK, REG_FULL_RESOURCE_DESCRIPTOR and numbers
+        // the table does not know come back as another type.
+        return false;
+    }
+}
+
 CString CRegistry::TypeToName(DWORD type)
 {
     switch (type) {
@@ -739,11 +823,21 @@ bool CRegistry::SetValueFromUtf8Text(HKEY key, const CString& valueName, const C
         return true;
     const bool unnamed = EqualsNoCaseAscii(valueName, kDefaultName);
     const CWideText name = unnamed ? CWideText() : Utf8ToWide(valueName);
-    const DWORD type = NameToType(typeName);
+    DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (Utf8TextToValue(text, type, data) && !data.empty() &&
-        RegSetValueExW(key, unnamed ? nullptr : name.c_str(), 0, type, data.data(),
-                       static_cast<DWORD>(data.size())) == ERROR_SUCCESS)
+    bool made = false;
+    if (RawTypeFromName(typeName, type)) {
+        made = RawTextToBytes(text, data);   // no bytes at all is a value too
+    } else {
+        type = NameToType(typeName);
+        made = Utf8TextToValue(text, type, data) && !data.empty();
+    }
+    const DWORD size = static_cast<DWORD>(data.size());
+    // The system adds a terminator to string data that lacks one when the next character
+    // in memory is zero: what follows the data must not be.
+    data.push_back(0xff);
+    data.push_back(0xff);
+    if (made && RegSetValueExW(key, unnamed ? nullptr : name.c_str(), 0, type, data.data(), size) == ERROR_SUCCESS)
         return true;
     CString message;
     message.Format("couldn't set value %s", Utf8ToAnsi(valueName).GetString());

@@ -22,6 +22,10 @@ struct CRegValue {
     CString name;          // "(Default)" for the key's unnamed value
     CString text;          // data in the text form of its type; "(value not set)" for an unset default
     DWORD type = REG_SZ;   // registry type number
+    bool notSet = false;   // the record of an unnamed value that is not set
+    bool named = true;     // false for the key's unnamed value (whose name reads "(Default)")
+    bool raw = false;      // the text form would not give the data back: text holds the bytes in
+                           // the binary form, and the file names the type as RawTypeName does
 };
 using CRegValueList = std::vector<CRegValue>;
 // Text as the wide registry functions take it (UTF-16).
@@ -36,13 +40,28 @@ enum class CExportOutcome {
     WriteFailed,  // the file could not be written, flushed or put in place
 };
 
-// How far an import of a snapshot file got.
+// How far an import of a snapshot file got. Only Complete means the registry now holds
+// the file's key as it stands; every other outcome means it does not, and the file is
+// worth more than the key.
 enum class CImportOutcome {
-    Complete,      // read to the end; every key and value written
+    Complete,      // the declaration first, the path elements of the allowed key, every
+                   // element closed, nothing but white space after the outermost end tag,
+                   // and every key and value of the file written as it stands
     FileNotRead,   // the file could not be opened, or a read failed part way
-    ParseError,    // stopped on a parse error (shown to the user), or the file ends with keys open
-    KeyRefused,    // a key could not be created, or lay outside the allowed root
-    ValueRefused,  // read to the end, but a value could not be written (shown to the user)
+    ParseError,    // stopped on a parse error ("Parse error in line %d : (%s)" was shown)
+    KeyRefused,    // a key could not be created, or lay outside the allowed root ("couldn't
+                   // create key %s\%s" was shown); the import stopped there
+    ValueRefused,  // read to the end, but a value could not be written ("couldn't set
+                   // value %s" was shown for each)
+    CutShort,      // the file ends inside a tag, or with elements still open
+    NotThisKey,    // not a snapshot of the allowed key: empty, no declaration first, no
+                   // path elements of that key (another key's, or only those above it),
+                   // or values in the keys above it, which are passed over
+    Malformed,     // the elements do not form a snapshot: an end tag without its start, a
+                   // key without a name, a value without its name or text, a raw value
+                   // whose bytes are not in the binary form, or anything but white space
+                   // after the outermost end tag
+    NotUtf8,       // a name or text holds bytes that are not UTF-8; written with "?" for them
 };
 
 // Where ExportKey puts what it wrote, beside the writer's file.
@@ -103,6 +122,17 @@ public:
     static bool TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
     static CString TypeToName(DWORD type);
     static DWORD NameToType(const CString& name);
+    // The file's name for a value written in the raw form: "hex(" and the type number in
+    // lower-case hex digits without leading zeros, then ")" ("hex(1)", "hex(1234)").
+    static CString RawTypeName(DWORD type);
+    // True (type set) only for a name in that form, "hex" in any case, 1 to 8 digits.
+    static bool RawTypeFromName(const CString& name, DWORD& type);
+    // The binary form read strictly: pairs of hex digits separated by one blank each; the
+    // empty text is no bytes. False (data cleared) for anything else.
+    static bool RawTextToBytes(const CString& text, std::vector<BYTE>& data);
+    // True when the value-type table gives these bytes of this type back exactly from the
+    // text ValueToUtf8Text makes and the name TypeToName writes.
+    static bool TextFormIsExact(DWORD type, const BYTE* data, DWORD size);
     static BYTE HexPairToByte(char high, char low);
     // The value-type table for data as the wide functions hold it, with the text in UTF-8:
     // REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ and REG_LINK data are UTF-16 and convert directly;
@@ -130,7 +160,11 @@ public:
     // key, cancel with Escape, write failure) the previous file stays exactly as it was.
     // The caller sets the file name before and closes the writer after. True only for a
     // complete export; outcome (when given) tells why not. placement names where the
-    // replaced file and an incomplete image go (see CSnapshotPlacement).
+    // replaced file and an incomplete image go (see CSnapshotPlacement). Every value goes
+    // into the file so that the import gives back its type and bytes exactly; one that no
+    // form of the file can carry (a named value called "(Default)" in any case, a name
+    // holding a zero character, a text longer than the reader takes) is left out and
+    // makes the export Incomplete.
     static bool ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CExportOutcome* outcome = nullptr,
                           const CSnapshotPlacement& placement = CSnapshotPlacement());
     // Recreates the keys and values a snapshot file names. Only keys at or below allowedRoot
@@ -138,8 +172,8 @@ public:
     // key outside it stops the import like a key that cannot be created. Sets the reader's
     // file name and closes it. False only when a key could not be opened or created (or lay
     // outside allowedRoot); a parse error is shown and ends the import with true. outcome
-    // (when given) tells a file read to the end from one that could not be opened or read,
-    // or that stopped on a parse error.
+    // (when given) tells a whole snapshot restored as it stands (Complete) from every way
+    // it can fall short (see CImportOutcome).
     static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
                            CImportOutcome* outcome = nullptr);
 
@@ -148,7 +182,9 @@ public:
     static CString XmlUnescape(const CString& text);
     static CString AnsiToUtf8(const CString& text);
     static CString Utf8ToAnsi(const CString& text);
-    // Markup escaping alone (&, ", <) and its reverse, for text that is UTF-8 already.
+    // Markup escaping alone (&, ", <) and its reverse, for text that is UTF-8 already. The
+    // reverse also reads the two character references "&#13;" and "&#10;" (CR and LF) that
+    // FileAttributeText writes; every other reference stays as it stands.
     static CString EscapeMarkup(const CString& text);
     static CString UnescapeMarkup(const CString& text);
     // UTF-16 <-> UTF-8 without a code page in between. A lone surrogate, which UTF-8 has no
@@ -158,6 +194,12 @@ public:
     static CString WideToUtf8(const WCHAR* text, size_t length);
     static CString WideToUtf8(const CWideText& text) { return WideToUtf8(text.data(), text.size()); }
     static CWideText Utf8ToWide(const CString& text);
+    // True when Utf8ToWide takes every byte as part of a character (no "?" made up). The
+    // three-byte form of a lone surrogate, which WideToUtf8 writes, counts as valid.
+    static bool IsUtf8(const CString& text);
+    // An attribute text for the file: markup escaped, and where the reader would not give
+    // its line breaks back as they are, every CR and LF as "&#13;" and "&#10;".
+    static CString FileAttributeText(const CString& utf8Text);
 
     // Writes the content of an open key (and, with a non-empty keyName in UTF-8, its own "k"
     // element) into the writer. False when the system refuses information about a key or

@@ -14,7 +14,6 @@
 namespace {
 
 const char kDefaultName[] = "(Default)";
-const char kValueNotSet[] = "(value not set)";
 // The temporary snapshot is the target's name with its last character replaced
 // ("reg.xm~"): as long as the target's, so a snapshot path at the length limit
 // can still be written.
@@ -118,6 +117,26 @@ Placement PlaceKey(const std::vector<CString>& names, const CString& allowedRoot
             return Placement::Outside;
     }
     return path.size() >= root.size() ? Placement::Inside : Placement::Above;
+}
+
+const size_t kDeepestKey = 512;
+
+// Each level of a name (a name may hold backslashes) is one the registry takes: not empty,
+// at most 255 UTF-16 units.
+bool NameWithinKeyLimits(const CString& utf8Name)
+{
+    const CWideText name = CRegistry::Utf8ToWide(utf8Name);
+    size_t length = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '\\') {
+            if (length == 0 || length > 255)
+                return false;
+            length = 0;
+        } else {
+            ++length;
+        }
+    }
+    return true;
 }
 
 void ReportOutsideKey(const std::vector<CString>& names)
@@ -272,13 +291,121 @@ CString CRegistry::EscapeMarkup(const CString& text)
 
 CString CRegistry::UnescapeMarkup(const CString& text)
 {
-    if (text.Find('&') < 0)
+    const std::string& s = text.str();
+    size_t amp = s.find('&');
+    if (amp == std::string::npos)
         return text;
-    CString result = text;
-    result.Replace("&lt;", "<");
-    result.Replace("&quot;", "\"");
-    result.Replace("&amp;", "&");
-    return result;
+    struct Reference {
+        const char* text;
+        size_t length;
+        char character;
+    };
+    static const Reference kReferences[] = {
+        {"&lt;", 4, '<'}, {"&quot;", 6, '"'}, {"&amp;", 5, '&'}, {"&#13;", 5, '\r'}, {"&#10;", 5, '\n'},
+    };
+    // One pass from the front: what a reference gives is not looked at again.
+    std::string result;
+    result.reserve(s.size());
+    size_t from = 0;
+    while (amp != std::string::npos) {
+        result.append(s, from, amp - from);
+        from = amp + 1;
+        result += '&';
+        for (const Reference& reference : kReferences) {
+            if (s.compare(amp, reference.length, reference.text) == 0) {
+                result.back() = reference.character;
+                from = amp + reference.length;
+                break;
+            }
+        }
+        amp = s.find('&', from);
+    }
+    result.append(s, from, std::string::npos);
+    return CString(result);
+}
+
+namespace {
+
+// The text the reader gives back for an attribute value whose text runs over lines: each
+// line end (LF, with a CR before it) becomes CR LF, except after a line that is empty.
+bool ReaderKeepsLineBreaks(const std::string& text)
+{
+    if (text.find('\n') == std::string::npos)
+        return true;
+    std::string back;
+    back.reserve(text.size());
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) {
+            back.append(text, start, std::string::npos);
+            break;
+        }
+        size_t end = lf;
+        if (end > start && text[end - 1] == '\r')
+            --end;
+        if (end > start) {
+            back.append(text, start, end - start);
+            back += "\r\n";
+        }
+        start = lf + 1;
+    }
+    return back == text;
+}
+
+}  // namespace
+
+CString CRegistry::FileAttributeText(const CString& utf8Text)
+{
+    const CString escaped = EscapeMarkup(utf8Text);
+    if (ReaderKeepsLineBreaks(escaped.str()))
+        return escaped;
+    std::string referenced;
+    referenced.reserve(escaped.str().size() + 16);
+    for (char c : escaped.str()) {
+        if (c == '\r')
+            referenced += "&#13;";
+        else if (c == '\n')
+            referenced += "&#10;";
+        else
+            referenced += c;
+    }
+    return CString(referenced);
+}
+
+bool CRegistry::IsUtf8(const CString& text)
+{
+    const std::string& s = text.str();
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t c = 0, smallest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2, c = lead & 0x1F, smallest = 0x80;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, c = lead & 0x0F, smallest = 0x800;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, c = lead & 0x07, smallest = 0x10000;
+        else
+            return false;
+        if (i + length > n)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < smallest || c > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 CString CRegistry::XmlEscape(const CString& text)
@@ -416,7 +543,7 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
 
     XMLlib::XmlElement element("k");
     if (!keyName.IsEmpty()) {
-        element.SetAttribute("name", EscapeMarkup(keyName));
+        element.SetAttribute("name", FileAttributeText(keyName));
         if (hasContent)
             element.WriteStartTag(writer, +1, true, true);
         else
@@ -430,13 +557,29 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
     // The counts just queried serve the value listing as well (one registry call less per key).
     CRegValueList values;
     EnumerateValuesUtf8(key, true, valueCount, longestValueName, longestValueData, values, incomplete);
-    for (const CRegValue& value : values) {
-        if (value.name == kDefaultName && value.text == kValueNotSet)
+    for (CRegValue& value : values) {
+        if (value.notSet)
             continue;
+        // A value really named "(Default)" would come back as the unnamed one, and a zero
+        // character would end its name: no form of the file carries them.
+        if ((value.named && EqualsNoCaseAscii(value.name, kDefaultName)) || value.name.str().find('\0') != std::string::npos) {
+            incomplete = true;
+            continue;
+        }
+        // The text is let go as soon as its file form is made: a large value is held
+        // twice at most.
+        CString text = FileAttributeText(value.text);
+        value.text = CString();
+        if (text.str().size() > XMLlib::kLongestAttributeValue) {
+            incomplete = true;
+            continue;
+        }
         XMLlib::XmlElement v("v");
-        v.SetAttribute("name", EscapeMarkup(value.name));
-        v.SetAttribute("value", EscapeMarkup(value.text));
-        if (value.type != REG_SZ && value.type != REG_NONE)
+        v.SetAttribute("name", FileAttributeText(value.name));
+        v.SetAttribute("value", std::move(text));
+        if (value.raw)
+            v.SetAttribute("type", RawTypeName(value.type));
+        else if (value.type != REG_SZ && value.type != REG_NONE)
             v.SetAttribute("type", XmlEscape(TypeToName(value.type)));
         v.WriteEmptyElement(writer, +1, true, true);
     }
@@ -454,6 +597,10 @@ bool CRegistry::ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName,
         }
         if (length == 0)
             continue;
+        if (std::find(subName.data(), subName.data() + length, static_cast<WCHAR>(0)) != subName.data() + length) {
+            incomplete = true;   // a zero character would end the name on the way back
+            continue;
+        }
         CScopedKey subKey;
         if (RegOpenKeyExW(key, subName.data(), 0, KEY_READ, subKey.Out()) != ERROR_SUCCESS) {
             incomplete = true;   // left out; the others are still written
@@ -481,21 +628,70 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
     std::vector<OpenEntry> stack;
     CString pendingName, pendingText, pendingType;
     bool result = true;
-    bool valueRefused = false;
     const CString allowedRootUtf8 = AnsiToUtf8(allowedRoot);
+    const size_t allowedLevels = PathLevels({allowedRootUtf8}).size();
+
+    // What makes the file more or less than a whole snapshot of the allowed key.
+    bool valueRefused = false, notUtf8 = false, malformed = false, passedOver = false;
+    bool declarationFirst = false, reachedKey = false, anyNode = false, outermostClosed = false;
+    int depth = 0;
+    // The element whose start tag is being read: a key still waiting for its name, a value
+    // for its name and text.
+    bool keyAwaitsName = false, valueHasName = false, valueHasText = false, inValue = false;
+    auto startTagEnds = [&]() {
+        if (keyAwaitsName)
+            malformed = true;
+        keyAwaitsName = false;
+    };
 
     while (result && reader.Read()) {
-        switch (reader.GetNodeType()) {
+        const XMLlib::XmlNodeType node = reader.GetNodeType();
+        if (node != XMLlib::XmlNodeNone && !anyNode) {
+            anyNode = true;
+            declarationFirst = node == XMLlib::XmlNodeDeclaration && reader.GetDeclaration() == "?xml";
+        }
+        if (outermostClosed && node != XMLlib::XmlNodeNone &&
+            (node != XMLlib::XmlNodeText || reader.GetText().str().find_first_not_of(" \t\r\n") != std::string::npos))
+            malformed = true;   // only white space may follow the outermost end tag
+        switch (node) {
+        case XMLlib::XmlNodeStartElement: {
+            startTagEnds();
+            ++depth;
+            CString element;
+            reader.GetName(element);
+            keyAwaitsName = EqualsNoCaseAscii(element, "k");
+            if (EqualsNoCaseAscii(element, "v")) {
+                inValue = true;
+                valueHasName = valueHasText = false;
+            }
+            break;
+        }
         case XMLlib::XmlNodeEndElement: {
+            startTagEnds();
+            if (--depth < 0)
+                malformed = true;   // an end tag without its start
+            else if (depth == 0)
+                outermostClosed = true;
             CString element;
             reader.GetName(element);
             element = XmlUnescape(element);
-            if (stack.empty())
+            const bool isValue = EqualsNoCaseAscii(element, "v");
+            if (isValue && inValue) {
+                if (!valueHasName || !valueHasText)
+                    malformed = true;
+                inValue = false;
+            }
+            if (stack.empty()) {
+                if (isValue)
+                    passedOver = true;   // a value outside every key is not restored
                 break;
+            }
             if (EqualsNoCaseAscii(element, "k")) {
                 stack.pop_back();
-            } else if (EqualsNoCaseAscii(element, "v")) {
-                if (!SetValueFromUtf8Text(stack.back().key.Get(), pendingName, pendingText, pendingType))
+            } else if (isValue) {
+                if (!stack.back().key)
+                    passedOver = true;   // a value above the allowed key
+                else if (!SetValueFromUtf8Text(stack.back().key.Get(), pendingName, pendingText, pendingType))
                     valueRefused = true;
                 pendingName.Empty();
                 pendingText.Empty();
@@ -510,18 +706,35 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             // Names and texts stay UTF-8 up to the wide registry calls.
             value = UnescapeMarkup(value);
             reader.GetName(element);
-            if (EqualsNoCaseAscii(name, "name") && EqualsNoCaseAscii(element, "k")) {
+            const bool isKey = EqualsNoCaseAscii(element, "k"), isValue = EqualsNoCaseAscii(element, "v");
+            if ((isKey || isValue) && !IsUtf8(value))
+                notUtf8 = true;
+            if (EqualsNoCaseAscii(name, "name") && isKey) {
+                keyAwaitsName = false;
                 stack.push_back({value, CScopedKey()});
                 std::vector<CString> names;
                 names.reserve(stack.size());
                 for (const OpenEntry& entry : stack)
                     names.push_back(entry.name);
                 switch (PlaceKey(names, allowedRootUtf8)) {
-                case Placement::Inside:
-                    stack.back().key = OpenOrCreateKeyPathUtf8(names);
+                case Placement::Inside: {
+                    const size_t levels = PathLevels(names).size();
+                    if (levels == allowedLevels)
+                        reachedKey = true;
+                    // Below an open key the new one is created from there: the system then
+                    // walks one level, not the whole path. Any failure takes the full way,
+                    // which reports it.
+                    HKEY parent = stack.size() >= 2 ? stack[stack.size() - 2].key.Get() : nullptr;
+                    if (parent && levels <= kDeepestKey && NameWithinKeyLimits(value)) {
+                        const CWideText wideName = Utf8ToWide(value);
+                        RegCreateKeyW(parent, wideName.c_str(), stack.back().key.Out());
+                    }
+                    if (!stack.back().key)
+                        stack.back().key = OpenOrCreateKeyPathUtf8(names);
                     if (!stack.back().key)
                         result = false;
                     break;
+                }
                 case Placement::Above:
                     break;
                 case Placement::Outside:
@@ -529,16 +742,23 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
                     result = false;
                     break;
                 }
-            } else if (EqualsNoCaseAscii(element, "v")) {
+            } else if (isValue) {
                 if (EqualsNoCaseAscii(name, "name")) {
                     pendingName = value;
                     pendingText.Empty();
                     pendingType.Empty();
+                    valueHasName = true;
+                    valueHasText = false;
                 } else if (EqualsNoCaseAscii(name, "value")) {
-                    pendingText = value;
+                    pendingText = std::move(value);
                     pendingType.Empty();
+                    valueHasText = true;
                 } else if (EqualsNoCaseAscii(name, "type")) {
                     pendingType = value;
+                    DWORD rawType = 0;
+                    std::vector<BYTE> bytes;
+                    if (RawTypeFromName(value, rawType) && !RawTextToBytes(pendingText, bytes))
+                        malformed = true;
                 }
             }
             break;
@@ -549,25 +769,25 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
     }
 
     if (outcome) {
-        if (!result) {
+        const XMLlib::XmlReadEnd end = reader.GetEnd();
+        if (!result)
             *outcome = CImportOutcome::KeyRefused;
-        } else {
-            switch (reader.GetEnd()) {
-            case XMLlib::XmlReadEnd::EndOfFile:
-                // A file cut short reads to its end with keys still open: it is not the whole snapshot.
-                if (!stack.empty())
-                    *outcome = CImportOutcome::ParseError;
-                else
-                    *outcome = valueRefused ? CImportOutcome::ValueRefused : CImportOutcome::Complete;
-                break;
-            case XMLlib::XmlReadEnd::ParseError:
-                *outcome = CImportOutcome::ParseError;
-                break;
-            default:
-                *outcome = CImportOutcome::FileNotRead;
-                break;
-            }
-        }
+        else if (end == XMLlib::XmlReadEnd::ParseError)
+            *outcome = CImportOutcome::ParseError;
+        else if (end != XMLlib::XmlReadEnd::EndOfFile)
+            *outcome = CImportOutcome::FileNotRead;
+        else if (depth > 0 || reader.EndedInsideMarkup())
+            *outcome = CImportOutcome::CutShort;
+        else if (!declarationFirst || !reachedKey || passedOver)
+            *outcome = CImportOutcome::NotThisKey;
+        else if (malformed)
+            *outcome = CImportOutcome::Malformed;
+        else if (notUtf8)
+            *outcome = CImportOutcome::NotUtf8;
+        else if (valueRefused)
+            *outcome = CImportOutcome::ValueRefused;
+        else
+            *outcome = CImportOutcome::Complete;
     }
     stack.clear();   // closes the keys still open
     reader.Close();

@@ -7,6 +7,11 @@
 
 namespace XMLlib {
 
+// The longest attribute value the reader takes (a parse error beyond it): the text form
+// of the largest value a snapshot carries. The export leaves out a value whose text is
+// longer and reports the export incomplete.
+const size_t kLongestAttributeValue = 64u << 20;
+
 enum XmlNodeType {
     XmlNodeNone = 0,          // a step that completed no node (blanks, line ends, ">")
     XmlNodeStartElement = 1,
@@ -55,6 +60,9 @@ public:
     int GetLineNumber() const { return m_lineNumber; }
     // Kept until the next file is opened, so a caller can still ask after Close.
     XmlReadEnd GetEnd() const { return m_end; }
+    // After the end of the file: it ended inside a tag, an attribute value, a comment or
+    // a CDATA section.
+    bool EndedInsideMarkup() const { return m_inTag || m_afterEquals || m_inComment || m_inCData; }
 
     // Closes the file if open, and clears the show-errors flag. Always true.
     bool Close();
@@ -63,6 +71,8 @@ private:
     // One parsing step on the current line; false with message set on a parse error.
     bool ParseNext(CString& message);
     void ResetState();
+    // Appends the next piece of the current line to the part of it still to be parsed.
+    void ReadMoreOfLine();
 
     CStdioFile m_file;
     bool m_opened = false;
@@ -71,7 +81,11 @@ private:
     CString m_errorText;
     XmlReadEnd m_end = XmlReadEnd::NotEnded;
 
-    std::string m_line;        // current line without its line end
+    // The current line is read in pieces: m_line holds what is still to be parsed of it,
+    // and m_lineComplete says whether it reaches the line's end.
+    std::string m_line;
+    bool m_lineComplete = true;
+    bool m_needMore = false;   // a step needs more of the line before it can decide
     int m_position = -1;       // -1: a new line must be read first
     int m_lineNumber = 0;
 
@@ -87,6 +101,7 @@ private:
     bool m_inTag = false;
     bool m_afterEquals = false;
     bool m_inText = false;
+    bool m_valueBegun = false; // the value after "=" has begun (its opening quote was read)
     char m_valueQuote = 0;     // the quote that opened the value being read, 0 if none
 };
 

@@ -45,6 +45,13 @@ bool XmlWriter::Write(const CString& text)
         declaration.WriteDeclaration(*this, 0);
         m_depth = depth;
     }
+    if (text.str().size() >= kBufferLimit) {
+        // A large piece goes out as it is, not copied into the buffer first.
+        FlushBuffer();
+        if (!m_file.Write(text.str().data(), static_cast<UINT>(text.str().size())))
+            m_failed = true;
+        return true;
+    }
     m_buffer += text.str();
     if (m_buffer.size() >= kBufferLimit)
         FlushBuffer();
@@ -91,19 +98,31 @@ XmlElement::XmlElement(const CString& name) : m_name(name) {}
 
 void XmlElement::SetAttribute(const CString& name, const CString& value)
 {
+    SetAttribute(name, CString(value));
+}
+
+void XmlElement::SetAttribute(const CString& name, CString&& value)
+{
     for (size_t i = 0; i < m_attributeNames.size(); ++i) {
         if (m_attributeNames[i] == name) {
-            m_attributeValues[i] = value;
+            m_attributeValues[i] = std::move(value);
             return;
         }
     }
     m_attributeNames.push_back(name);
-    m_attributeValues.push_back(value);
+    m_attributeValues.push_back(std::move(value));
 }
 
-CString XmlElement::Attributes() const
+CString XmlElement::Tag(const CString& indentation, const char* opening, const char* closing) const
 {
+    size_t length = indentation.str().size() + m_name.str().size() + 8;
+    for (size_t i = 0; i < m_attributeNames.size(); ++i)
+        length += m_attributeNames[i].str().size() + m_attributeValues[i].str().size() + 4;
     std::string text;
+    text.reserve(length);
+    text += indentation.str();
+    text += opening;
+    text += m_name.str();
     for (size_t i = 0; i < m_attributeNames.size(); ++i) {
         text += ' ';
         text += m_attributeNames[i].str();
@@ -111,29 +130,20 @@ CString XmlElement::Attributes() const
         text += m_attributeValues[i].str();
         text += '"';
     }
-    return CString(text);
+    text += closing;
+    return CString(std::move(text));
 }
 
 void XmlElement::WriteStartTag(XmlWriter& writer, int depthChange, bool indent, bool newline) const
 {
     writer.ChangeDepth(depthChange);
-    CString line = indent ? writer.Indentation() : CString();
-    line += "<";
-    line += m_name;
-    line += Attributes();
-    line += newline ? ">\r\n" : ">";
-    writer.Write(line);
+    writer.Write(Tag(indent ? writer.Indentation() : CString(), "<", newline ? ">\r\n" : ">"));
 }
 
 void XmlElement::WriteEmptyElement(XmlWriter& writer, int depthChange, bool indent, bool newline) const
 {
     writer.ChangeDepth(depthChange);
-    CString line = indent ? writer.Indentation() : CString();
-    line += "<";
-    line += m_name;
-    line += Attributes();
-    line += newline ? "/>\r\n" : "/>";
-    writer.Write(line);
+    writer.Write(Tag(indent ? writer.Indentation() : CString(), "<", newline ? "/>\r\n" : "/>"));
     writer.ChangeDepth(-depthChange);
 }
 
@@ -150,12 +160,7 @@ void XmlElement::WriteEndTag(XmlWriter& writer, int depthChange, bool indent, bo
 void XmlElement::WriteDeclaration(XmlWriter& writer, int depthChange) const
 {
     writer.ChangeDepth(depthChange);
-    CString line = writer.Indentation();
-    line += "<?";
-    line += m_name;
-    line += Attributes();
-    line += "?>\r\n";
-    writer.Write(line);
+    writer.Write(Tag(writer.Indentation(), "<?", "?>\r\n"));
 }
 
 }  // namespace XMLlib

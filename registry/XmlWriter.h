@@ -61,6 +61,7 @@ public:
     // Replaces the value of an attribute of exactly that name (case-sensitive) in place;
     // otherwise appends the pair. Attributes are written in this order.
     void SetAttribute(const CString& name, const CString& value);
+    void SetAttribute(const CString& name, CString&& value);
     int GetAttributeCount() const { return static_cast<int>(m_attributeNames.size()); }
 
     // Each builds one piece of text and hands it to writer.Write.
@@ -74,7 +75,8 @@ public:
     void WriteDeclaration(XmlWriter& writer, int depthChange) const;
 
 private:
-    CString Attributes() const;
+    // indentation, opening, the name, the attributes, then closing; built in one piece.
+    CString Tag(const CString& indentation, const char* opening, const char* closing) const;
 
     CString m_name;
     std::vector<CString> m_attributeNames;

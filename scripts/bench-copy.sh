@@ -87,11 +87,11 @@ time_copy() {  # tool set -> "wall cpu"
   dst=$(winpath "$work/out-$1")
   rm -rf "$work/out-$1"
   if [ "$1" = zel ]; then
-    result=$(measure "$WINE" "$bench_exe" "$src" "$dst")
+    result=$(measure "${orb_wine_command[@]}" "$bench_exe" "$src" "$dst")
   else
     # Started by its file, so that it runs in the measured process itself
     # ("wine64 xcopy" would hand it to a detached process through start.exe).
-    result=$(measure "$WINE" "$WINEPREFIX/drive_c/windows/system32/xcopy.exe" "$src" "$dst" /E /I /Y)
+    result=$(measure "${orb_wine_command[@]}" "$WINEPREFIX/drive_c/windows/system32/xcopy.exe" "$src" "$dst" /E /I /Y)
   fi
   local copied expected
   copied=$(find "$work/out-$1" -type f | wc -l)

@@ -88,35 +88,34 @@ mkdir -p "$work/tmp" "$work/docs"
 
 fresh_host() {
   rm -rf "$work/host" "$work/tmp/CatClient" "$work/docs/Orbana Software"
-  "$WINE" reg delete 'HKCU\Software\Orbana_MV' /f </dev/null >/dev/null 2>&1 || true
+  orb_wine_quiet reg delete 'HKCU\Software\Orbana_MV' /f || true
 }
 
 run_floor() {
-  "$WINE" "$floor_exe" "$values_w" "$data_w" "$exec_w" "$host_w" "$tmp_w" "$docs_w" </dev/null >/dev/null 2>&1
+  orb_wine_quiet "$floor_exe" "$values_w" "$data_w" "$exec_w" "$host_w" "$tmp_w" "$docs_w"
 }
 run_launcher() {
   mkdir -p "$work/host"
   U3_APP_DATA_PATH="$data_w" U3_HOST_EXEC_PATH="$host_w" U3_DEVICE_EXEC_PATH="$exec_w" \
     U3_DEVICE_DOCUMENT_PATH="$docs_w" TMP="$tmp_w" TEMP="$tmp_w" \
-    "$WINE" "$launcher_exe" -u3hostconfig </dev/null >/dev/null 2>&1
+    orb_wine_quiet "$launcher_exe" -u3hostconfig
 }
 
 # The snapshot: the values created once, then saved by the launcher's own stop.
 make_snapshot() {
   fresh_host
   run_floor
-  U3_APP_DATA_PATH="$data_w" U3_HOST_EXEC_PATH="$host_w" "$WINE" "$launcher_exe" -u3appstop </dev/null >/dev/null 2>&1
+  U3_APP_DATA_PATH="$data_w" U3_HOST_EXEC_PATH="$host_w" orb_wine_quiet "$launcher_exe" -u3appstop
   snapshot_values=$(grep -c '<v ' "$work/drive/Data/reg.xml" || true)
 }
 
 run_floor_idle() {
-  "$WINE" "$floor_exe" "$empty_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" \
-    </dev/null >/dev/null 2>&1
+  orb_wine_quiet "$floor_exe" "$empty_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w" "$nothing_w"
 }
 run_launcher_idle() {
   U3_APP_DATA_PATH="$nothing_w" U3_HOST_EXEC_PATH="$nothing_w" U3_DEVICE_EXEC_PATH="$nothing_w" \
     U3_DEVICE_DOCUMENT_PATH="$nothing_w" TMP="$tmp_w" TEMP="$tmp_w" \
-    "$WINE" "$launcher_exe" -u3hostcleanup </dev/null >/dev/null 2>&1
+    orb_wine_quiet "$launcher_exe" -u3hostcleanup
 }
 : > "$work/empty.tsv"
 empty_w=$(winpath "$work/empty.tsv"); nothing_w=$(winpath "$work/nothing")
@@ -140,7 +139,7 @@ time_run() {  # floor|launcher
   [ "$copied" = 71 ] || { echo "$1 copied $copied of 71 program files" >&2; exit 1; }
   if [ "$1" = launcher ]; then
     local restored
-    restored=$("$WINE" reg query 'HKCU\Software\Orbana_MV' /s </dev/null 2>/dev/null | grep -c 'REG_SZ' || true)
+    restored=$(orb_wine reg query 'HKCU\Software\Orbana_MV' /s 2>/dev/null | grep -c 'REG_SZ' || true)
     [ "$restored" -ge 360 ] || { echo "launcher restored only $restored values" >&2; exit 1; }
   fi
   echo "$t1 - $t0" | bc -l

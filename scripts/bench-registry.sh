@@ -25,11 +25,11 @@ key='Software\OrbBench'
 xml="Z:${work//\//\\}\\reg.xml"
 regfile="Z:${work//\//\\}\\wine.reg"
 
-# Wall milliseconds of one program run; a failing run is reported and counted anyway.
+# Wall milliseconds of one Windows program run; a failing run is reported and counted anyway.
 run_ms() {
   local start end
   start=$(date +%s%N)
-  if ! "$@" </dev/null >/dev/null 2>&1; then echo "  (failed: ${*: -3})" >&2; fi
+  if ! orb_wine_quiet "$@"; then echo "  (failed: ${*: -3})" >&2; fi
   end=$(date +%s%N)
   echo $(( (end - start) / 1000000 ))
 }
@@ -37,7 +37,7 @@ run_ms() {
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 
-delete_tree() { "$WINE" "$bench" delete "$key" </dev/null >/dev/null 2>&1 || true; }
+delete_tree() { orb_wine_quiet "$bench" delete "$key" || true; }
 
 printf '%-6s %9s %9s %9s %8s %8s | %9s %9s %9s %8s %8s\n' tree export reg-exp enum e/reg e/enum \
   import reg-imp create i/reg i/create
@@ -45,18 +45,18 @@ for tree in "small 5 19 10" "large 25 200 20" "wide 1 0 2000"; do
   set -- $tree
   name=$1 groups=$2 per=$3 values=$4
   delete_tree
-  "$WINE" "$bench" build "$key" "$groups" "$per" "$values" </dev/null >/dev/null
+  orb_wine "$bench" build "$key" "$groups" "$per" "$values" >/dev/null
   ours_e=() wine_e=() bare_e=() ours_i=() wine_i=() bare_i=()
   for ((r = 0; r < reps; r++)); do
-    ours_e+=("$(run_ms "$WINE" "$bench" export "$key" "$xml")")
-    wine_e+=("$(run_ms "$WINE" reg export "HKCU\\$key" "$regfile" /y)")
-    bare_e+=("$(run_ms "$WINE" "$bench" enum "$key")")
+    ours_e+=("$(run_ms "$bench" export "$key" "$xml")")
+    wine_e+=("$(run_ms reg export "HKCU\\$key" "$regfile" /y)")
+    bare_e+=("$(run_ms "$bench" enum "$key")")
     delete_tree
-    ours_i+=("$(run_ms "$WINE" "$bench" import "$xml" "$key")")
+    ours_i+=("$(run_ms "$bench" import "$xml" "$key")")
     delete_tree
-    wine_i+=("$(run_ms "$WINE" reg import "$regfile")")
+    wine_i+=("$(run_ms reg import "$regfile")")
     delete_tree
-    bare_i+=("$(run_ms "$WINE" "$bench" create "$key" "$groups" "$per" "$values")")
+    bare_i+=("$(run_ms "$bench" create "$key" "$groups" "$per" "$values")")
   done
   oe=$(median "${ours_e[@]}") we=$(median "${wine_e[@]}") be=$(median "${bare_e[@]}")
   oi=$(median "${ours_i[@]}") wi=$(median "${wine_i[@]}") bi=$(median "${bare_i[@]}")

@@ -44,7 +44,6 @@ mkdir -p "$work/drive/Documents"
 cp "$dist/orbwusb.exe" "$work/drive/Orbana/Exec/orbwusb.exe"
 printf 'ORBANA' > "$work/drive/.windows-label"
 
-wine() { timeout "$ORB_WINE_TIMEOUT" "$WINE" "$@" </dev/null 2>/dev/null; }
 section() { printf '\n=== %s ===\n' "$*"; }
 
 # A host PC: a fresh prefix with the drive as removable E: and a stand-in for the Access driver.
@@ -56,8 +55,8 @@ new_host() {
   if [ -n "$driver_dll" ]; then
     local win
     win=$(orb_winpath "$driver_dll")
-    wine reg add "$driver_key" /v Setup /t REG_SZ /d "$win" /f >/dev/null
-    wine reg add "$driver_key" /v Driver /t REG_SZ /d "$win" /f >/dev/null
+    orb_wine_quiet reg add "$driver_key" /v Setup /t REG_SZ /d "$win" /f
+    orb_wine_quiet reg add "$driver_key" /v Driver /t REG_SZ /d "$win" /f
   fi
   orb_services
 }
@@ -70,7 +69,7 @@ U3ENV=(U3_APP_DATA_PATH='E:\Orbana\Data' U3_DEVICE_EXEC_PATH='E:\Orbana\Exec'
 # folder: the sample's run-time libraries there are placeholders, not loadable DLLs.)
 launch() {
   local action=$1 shot=${2:-}
-  env "${U3ENV[@]}" timeout "$ORB_WINE_TIMEOUT" "$WINE" "$dist/orbwusb.exe" "$action" </dev/null >/dev/null 2>&1 &
+  (export "${U3ENV[@]}"; orb_wine_quiet "$dist/orbwusb.exe" "$action") &
   local pid=$! i=0
   while kill -0 "$pid" 2>/dev/null; do
     if [ -n "$shot" ]; then
@@ -89,16 +88,16 @@ launch() {
 
 show_settings() {
   local out
-  out=$(wine reg query 'HKCU\Software\Orbana_MV' /s | tr -d '\r' | sed -e '/^$/d' -e '/^reg:/d' || true)
+  out=$(orb_wine reg query 'HKCU\Software\Orbana_MV' /s 2>/dev/null | tr -d '\r' | sed -e '/^$/d' -e '/^reg:/d' || true)
   [ -n "$out" ] && echo "$out" || echo "(no settings key)"
 }
 show_sources() {
   local listed
-  listed=$(wine reg query 'HKCU\Software\ODBC\ODBC.INI\ODBC Data Sources' | tr -d '\r' | grep ORBWMV || true)
+  listed=$(orb_wine reg query 'HKCU\Software\ODBC\ODBC.INI\ODBC Data Sources' 2>/dev/null | tr -d '\r' | grep ORBWMV || true)
   if [ -z "$listed" ]; then echo "(no data sources of the application)"; return; fi
   echo "$listed"
   for dsn in ORBWMV_APPDB ORBWMV_BLZDB ORBWMV_SYSDB; do
-    wine reg query "HKCU\\Software\\ODBC\\ODBC.INI\\$dsn" /v DBQ 2>/dev/null | tr -d '\r' | grep DBQ | sed "s/^ */$dsn /" || true
+    orb_wine reg query "HKCU\\Software\\ODBC\\ODBC.INI\\$dsn" /v DBQ 2>/dev/null | tr -d '\r' | grep DBQ | sed "s/^ */$dsn /" || true
   done
 }
 host_dir() { echo "$WINEPREFIX/drive_c/OrbanaHost"; }
@@ -111,7 +110,7 @@ new_host host1
 if [ -x "$dist/lokset.exe" ] || [ -f "$dist/lokset.exe" ]; then
   mkdir -p "$WINEPREFIX/drive_c/OrbSetup/VurozUvez"
   printf 'Bankdaten 12345678\r\n' > "$WINEPREFIX/drive_c/OrbSetup/VurozUvez/institut.dat"
-  wine "$dist/lokset.exe" '-tmpdir:C:\OrbSetup'
+  orb_wine "$dist/lokset.exe" '-tmpdir:C:\OrbSetup' 2>/dev/null
   section "lokset -tmpdir:C:\\OrbSetup"
   echo "folder set aside: $(ls -d "$WINEPREFIX"/drive_c/OrbSetup* | xargs -n1 basename | tr '\n' ' ')"
   show_settings
@@ -127,7 +126,7 @@ echo "bank data on the drive (VurozUvez): $(ls "$work/drive/Orbana/Exec/VurozUve
 [ -f "$out/progress-window.png" ] && echo "screenshot of the progress window: demo-output/progress-window.png"
 
 section "The banking application changes a setting; orbwusb -u3appstop"
-wine reg add 'HKCU\Software\Orbana_MV\Optionen' /v Farbschema /t REG_SZ /d Blau /f >/dev/null
+orb_wine_quiet reg add 'HKCU\Software\Orbana_MV\Optionen' /v Farbschema /t REG_SZ /d Blau /f
 printf 'neue UPD\r\n' > "$(host_dir)/hbkernel/upd/12345678_kunde.upd" 2>/dev/null || true
 launch -u3appstop
 show_settings > "$work/settings-host1.txt"

@@ -53,9 +53,9 @@ for i in $(seq 0 $((workers - 1))); do
     mkdir -p "$work/case$i"
     orb_prefix "$work/prefix$i"
     orb_services
-    "$WINE" "$exe" --seeds "$(winpath "$root/tests/fuzz/corpus")" --work "$(winpath "$work/case$i")" \
+    orb_wine "$exe" --seeds "$(winpath "$root/tests/fuzz/corpus")" --work "$(winpath "$work/case$i")" \
       --crash-dir "$(winpath "$results")" --cases "$per_worker" --seed $((seed + i)) \
-      --import-every "$import_every" --progress </dev/null >"$results/wine-worker$i.log" 2>"$results/wine-worker$i.err"
+      --import-every "$import_every" --progress >"$results/wine-worker$i.log" 2>"$results/wine-worker$i.err"
   ) &
   pids+=($!)
 done

@@ -21,22 +21,22 @@ orb_services
 
 shoot() { sleep 0.5; import -window root "$out/$1"; echo "wrote $out/$1"; }
 
-"$WINE" "$LOKSET" 87654321 </dev/null >/dev/null 2>&1 &
+orb_wine "$LOKSET" 87654321 >/dev/null 2>&1 &
 lokset=$!
-"$WINE" "$ANSWERER" --wait-window "$CAPTION" </dev/null
+orb_wine "$ANSWERER" --wait-window "$CAPTION"
 shoot lokset-preset.png
-"$WINE" "$ANSWERER" --click "$CAPTION" 2 </dev/null
+orb_wine "$ANSWERER" --click "$CAPTION" 2
 wait $lokset
 
-"$WINE" "$LOKSET" </dev/null >/dev/null 2>&1 &
+orb_wine "$LOKSET" >/dev/null 2>&1 &
 lokset=$!
-"$WINE" "$ANSWERER" --wait-window "$CAPTION" </dev/null
+orb_wine "$ANSWERER" --wait-window "$CAPTION"
 shoot lokset-empty.png
-"$WINE" "$ANSWERER" --click "$CAPTION" 1 </dev/null
-"$WINE" "$ANSWERER" --hold 3000 </dev/null &
+orb_wine "$ANSWERER" --click "$CAPTION" 1
+orb_wine "$ANSWERER" --hold 3000 &
 answerer=$!
 sleep 1.5
 shoot lokset-invalid.png
 wait $answerer
-"$WINE" "$ANSWERER" --click "$CAPTION" 2 </dev/null
+orb_wine "$ANSWERER" --click "$CAPTION" 2
 wait $lokset

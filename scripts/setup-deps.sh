@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
           gcc-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-          wine wine64 xvfb xauth googletest cmake make python3 imagemagick
+          wine wine64 xvfb xauth googletest cmake make python3 imagemagick time
           dosfstools fusefat)
 missing=()
 for p in "${packages[@]}"; do

@@ -9,9 +9,12 @@
 #   orb_drive e: "$folder" ORBTEST removable
 #   orb_fat_drive e: "$folder" ORBTEST   # the same on a FAT32 image (or a folder)
 #   orb_services                  # persistent server and services, output detached
+#   orb_wine prog.exe args        # a Windows program, bounded in time, output kept
 #
 # Every wait on Wine is bounded (ORB_WINE_TIMEOUT seconds, default 300): a
-# helper that crashes under the 32-bit emulation must not hang a script.
+# helper that crashes under the 32-bit emulation must not hang a script. Every
+# Wine program a script runs goes through orb_wine (or, where a tool needs the
+# command as words, "${orb_wine_command[@]}").
 
 # The 64-bit loader; it hands 32-bit programs over to the 32-bit loader when
 # wine32 is installed. Plain "wine" is the 32-bit loader then: never use it.
@@ -29,8 +32,21 @@ orb_fat_mounts=()
 
 orb_die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
-# Runs a Wine command bounded in time, without input and without output.
-orb_wine_quiet() { timeout "$ORB_WINE_TIMEOUT" "$WINE" "$@" </dev/null >/dev/null 2>&1; }
+# The bounded Wine command as words, for a tool that starts it itself (a timer).
+# ORB_WINE_TIMEOUT counts as it stands when this file is sourced.
+orb_wine_command=(timeout "$ORB_WINE_TIMEOUT" "$WINE")
+
+# orb_wine ARGS...: runs a Wine command bounded in time, without input; its
+# output and exit status are kept. One that hits the limit is ended, says so on
+# standard error and gives status 124.
+orb_wine() {
+  local status=0
+  "${orb_wine_command[@]}" "$@" </dev/null || status=$?
+  [ "$status" -eq 124 ] && echo "$(basename "$0"): wine $1 did not end within ${ORB_WINE_TIMEOUT} s" >&2
+  return "$status"
+}
+# The same without output.
+orb_wine_quiet() { orb_wine "$@" >/dev/null 2>&1; }
 
 orb_cleanup() {
   local status=$?

@@ -1,13 +1,7 @@
 #include "launcher/progress/MemDCProgressBar.h"
 
-CMemDCProgressBar::CMemDCProgressBar(CDC* target) : m_pDC(target), m_bMemDC(!target->IsPrinting())
+CMemDCProgressBar::CMemDCProgressBar(CDC* target) : m_pDC(target)
 {
-    if (!m_bMemDC) {
-        // A printer context: draw on it directly, borrowing its handle.
-        SetPrinting(target->IsPrinting());
-        Attach(target->GetSafeHdc());
-        return;
-    }
     target->GetClipBox(&m_rect);
     if (!CreateCompatibleDC(target))
         return;
@@ -21,10 +15,6 @@ CMemDCProgressBar::CMemDCProgressBar(CDC* target) : m_pDC(target), m_bMemDC(!tar
 
 CMemDCProgressBar::~CMemDCProgressBar()
 {
-    if (!m_bMemDC) {
-        Detach();   // borrowed: the target keeps it
-        return;
-    }
     if (GetSafeHdc()) {
         m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top,
                       this, m_rect.left, m_rect.top, SRCCOPY);

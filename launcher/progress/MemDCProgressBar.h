@@ -1,8 +1,7 @@
 #pragma once
 // CMemDCProgressBar: an off-screen canvas for one paint. Drawing in the
 // target's coordinates lands in a bitmap of the target's clip box; the
-// destructor copies the picture to the target with one BitBlt. On a printer
-// context it draws straight on the target instead.
+// destructor copies the picture to the target with one BitBlt.
 #include <windows.h>
 
 #include "classlib/Gdi.h"
@@ -25,5 +24,4 @@ private:
     HGDIOBJ m_oldBitmap = nullptr;
     CDC* m_pDC;
     RECT m_rect = {};
-    BOOL m_bMemDC;
 };

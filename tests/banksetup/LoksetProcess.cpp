@@ -49,27 +49,12 @@ void DeleteHkcuValue(const char* subKey, const char* valueName)
 
 CLoksetProcess::~CLoksetProcess()
 {
-    if (m_process.hProcess) {
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process.hProcess, 1);
-            WaitForSingleObject(m_process.hProcess, 5000);
-        }
-        CloseHandle(m_process.hProcess);
-    }
-    if (m_process.hThread)
-        CloseHandle(m_process.hThread);
+    m_process.Terminate(1, 5000);
 }
 
 bool CLoksetProcess::Start(const std::string& args)
 {
-    const std::string exe = ProgramUnderTest(LOKSET_EXE);
-    std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    return CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &m_process) != FALSE;
+    return m_process.Start({ProgramUnderTest(LOKSET_EXE), args, std::string(), {}});
 }
 
 HWND CLoksetProcess::WaitForDialog(DWORD timeoutMs)
@@ -83,7 +68,7 @@ HWND CLoksetProcess::WaitForDialog(DWORD timeoutMs)
 
 bool CLoksetProcess::WaitForExit(DWORD timeoutMs)
 {
-    return m_process.hProcess && WaitForSingleObject(m_process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    return m_process.Wait(timeoutMs);
 }
 
 HWND CLoksetProcess::Field() const { return Control(1001); }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "common/ProcessRun.h"
+
 namespace testsupport {
 
 // Polls until the condition holds or timeoutMs passed; returns the last answer.
@@ -30,7 +32,7 @@ public:
     HWND WaitForDialog(DWORD timeoutMs = 10000);
     // True once the process has ended.
     bool WaitForExit(DWORD timeoutMs = 10000);
-    DWORD ProcessId() const { return m_process.dwProcessId; }
+    DWORD ProcessId() const { return m_process.Id(); }
 
     HWND Dialog() const { return m_dialog; }
     HWND Control(int id) const { return m_dialog ? GetDlgItem(m_dialog, id) : nullptr; }
@@ -52,7 +54,7 @@ public:
     void FieldSelection(DWORD& start, DWORD& end) const;
 
 private:
-    PROCESS_INFORMATION m_process = {};
+    CChildProcess m_process;
     HWND m_dialog = nullptr;
 };
 

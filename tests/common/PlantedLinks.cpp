@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstring>
+#include "common/ProcessRun.h"
 
 namespace testsupport {
 
@@ -14,28 +13,6 @@ using UnixNameFunction = char*(CDECL*)(const WCHAR*);
 std::string QuoteArgument(const std::string& text)
 {
     return "\"" + text + "\"";
-}
-
-void ListStopping(const std::string& root, const std::string& relative, std::vector<std::string>& out)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((root + (relative.empty() ? "" : "\\" + relative) + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (!strcmp(data.cFileName, ".") || !strcmp(data.cFileName, ".."))
-            continue;
-        const std::string name = relative.empty() ? data.cFileName : relative + "\\" + data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            out.push_back(name + "@");
-        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back(name + "\\");
-            ListStopping(root, name, out);
-        } else {
-            out.push_back(name);
-        }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
 }
 
 }  // namespace
@@ -75,20 +52,13 @@ bool RunUnix(const std::vector<std::string>& argv)
     const std::string unixMarker = UnixNameOf(marker);
     if (unixMarker.empty())
         return false;
-    std::string commandLine = "/bin/sh -c " + QuoteArgument("m=$1; shift; \\\"$@\\\"; echo $? > \\\"$m.tmp\\\"; mv \\\"$m.tmp\\\" \\\"$m\\\"") +
-                              " sh " + QuoteArgument(unixMarker);
+    std::string args = "-c " + QuoteArgument("m=$1; shift; \\\"$@\\\"; echo $? > \\\"$m.tmp\\\"; mv \\\"$m.tmp\\\" \\\"$m\\\"") +
+                       " sh " + QuoteArgument(unixMarker);
     for (const std::string& argument : argv)
-        commandLine += " " + QuoteArgument(argument);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    if (!CreateProcessA("Z:\\bin\\sh", buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+        args += " " + QuoteArgument(argument);
+    CChildProcess shell;
+    if (!shell.Start({"Z:\\bin\\sh", args, std::string(), {}}))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     std::string status;
     for (int i = 0; i < 3000 && GetFileAttributesA(marker) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(10);
@@ -109,14 +79,6 @@ bool IsLinkPath(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-std::vector<std::string> ListTreeStoppingAtLinks(const std::string& root)
-{
-    std::vector<std::string> names;
-    ListStopping(root, "", names);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 CPlantedLink::CPlantedLink(const std::string& link, const std::string& target)

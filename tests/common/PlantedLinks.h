@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/TestSupport.h"   // ListTreeStoppingAtLinks
+
 namespace testsupport {
 
 // The Unix name Wine gives a Windows path; "" when it has none.
@@ -16,10 +18,6 @@ bool RunUnix(const std::vector<std::string>& argv);
 
 // True when the path carries FILE_ATTRIBUTE_REPARSE_POINT.
 bool IsLinkPath(const std::string& path);
-
-// Sorted relative names below root like ListTree, but a link is listed as
-// "name@" and never entered.
-std::vector<std::string> ListTreeStoppingAtLinks(const std::string& root);
 
 // A link at `link` to the folder `target` ("ln -s"). The link itself, and
 // never what it points to, is removed again on destruction ("rm").

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace testsupport {
 
@@ -55,9 +56,28 @@ std::vector<std::string> ReadLines(const std::string& path)
     return lines;
 }
 
-ProcessOutcome RunProcess(const ProcessLaunch& launch, DWORD timeoutMs, const ProcessHooks& hooks)
+CChildProcess::CChildProcess(CChildProcess&& other) noexcept
+    : m_process(std::move(other.m_process)),
+      m_thread(std::move(other.m_thread)),
+      m_id(std::exchange(other.m_id, 0)),
+      m_threadId(std::exchange(other.m_threadId, 0))
 {
-    ProcessOutcome outcome;
+}
+
+CChildProcess& CChildProcess::operator=(CChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        m_process = std::move(other.m_process);
+        m_thread = std::move(other.m_thread);
+        m_id = std::exchange(other.m_id, 0);
+        m_threadId = std::exchange(other.m_threadId, 0);
+    }
+    return *this;
+}
+
+bool CChildProcess::Start(const ProcessLaunch& launch, DWORD creationFlags)
+{
+    *this = CChildProcess();
     std::string block = EnvironmentBlock(launch.env);
     std::string commandLine = "\"" + launch.exe + "\"" + (launch.args.empty() ? "" : " " + launch.args);
     std::vector<char> mutableCommand(commandLine.begin(), commandLine.end());
@@ -65,32 +85,68 @@ ProcessOutcome RunProcess(const ProcessLaunch& launch, DWORD timeoutMs, const Pr
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(launch.exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, 0, &block[0],
+    if (!CreateProcessA(launch.exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, creationFlags, &block[0],
                         launch.workDir.empty() ? nullptr : launch.workDir.c_str(), &startup, &process))
+        return false;
+    m_process.Reset(process.hProcess);
+    m_thread.Reset(process.hThread);
+    m_id = process.dwProcessId;
+    m_threadId = process.dwThreadId;
+    return true;
+}
+
+PROCESS_INFORMATION CChildProcess::Information() const
+{
+    return PROCESS_INFORMATION{m_process.Get(), m_thread.Get(), m_id, m_threadId};
+}
+
+bool CChildProcess::Wait(DWORD timeoutMs) const
+{
+    return m_process && WaitForSingleObject(m_process.Get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool CChildProcess::Terminate(UINT code, DWORD waitMs)
+{
+    if (!m_process)
+        return false;
+    if (!Wait(0))
+        TerminateProcess(m_process.Get(), code);
+    return Wait(waitMs);
+}
+
+DWORD CChildProcess::ExitCode() const
+{
+    DWORD code = 0;
+    if (m_process)
+        GetExitCodeProcess(m_process.Get(), &code);
+    return code;
+}
+
+ProcessOutcome RunProcess(const ProcessLaunch& launch, DWORD timeoutMs, const ProcessHooks& hooks)
+{
+    ProcessOutcome outcome;
+    CChildProcess child;
+    if (!child.Start(launch))
         return outcome;
     outcome.started = true;
     const DWORD begin = GetTickCount();
     for (;;) {
-        if (WaitForSingleObject(process.hProcess, hooks.onPoll ? hooks.pollMs : timeoutMs) == WAIT_OBJECT_0) {
+        if (child.Wait(hooks.onPoll ? hooks.pollMs : timeoutMs)) {
             outcome.finished = true;
             break;
         }
-        if (hooks.onPoll && hooks.onPoll(process)) {
-            TerminateProcess(process.hProcess, hooks.killCode);
-            WaitForSingleObject(process.hProcess, 10000);
+        if (hooks.onPoll && hooks.onPoll(child.Information())) {
+            child.Terminate(hooks.killCode, 10000);
             outcome.killed = true;
             break;
         }
         if (!hooks.onPoll || GetTickCount() - begin > timeoutMs) {
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 5000);
+            child.Terminate(1, 5000);
             outcome.timedOut = true;
             break;
         }
     }
-    GetExitCodeProcess(process.hProcess, &outcome.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    outcome.exitCode = child.ExitCode();
     return outcome;
 }
 

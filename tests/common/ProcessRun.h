@@ -1,15 +1,17 @@
 #pragma once
 // Starting a Windows program from a test and watching it until it ends: the
-// environment block, the launch, a poll hook that may read its windows or
-// files and end it at a chosen moment, and reading the text files it wrote.
-// RunProgram, the host operations' RunAndAnswer and the fault runs are built
-// on it.
+// environment block, the launch, the owner of a started program, a poll hook
+// that may read its windows or files and end it at a chosen moment, and
+// reading the text files it wrote. RunProgram, the host operations'
+// RunAndAnswer, the fault runs and every test that keeps a program running
+// while it acts are built on it.
 #include <windows.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "classlib/Scoped.h"
 #include "common/TestSupport.h"
 
 namespace testsupport {
@@ -27,6 +29,40 @@ struct ProcessLaunch {
     std::string args;                // argument tail, may be empty
     std::string workDir;             // empty: ours
     std::vector<EnvChange> env;      // changes to our environment
+};
+
+// A started program, owned: its process and main-thread handles are closed on
+// every path. Ending the program is the owner's caller's decision (Terminate);
+// destruction only closes the handles. Move-only.
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    CChildProcess(CChildProcess&& other) noexcept;
+    CChildProcess& operator=(CChildProcess&& other) noexcept;
+
+    // Starts launch.exe with the command line "\"exe\" args", our environment
+    // changed as launch.env says, in launch.workDir. False when it could not be
+    // started (the owner is then empty).
+    bool Start(const ProcessLaunch& launch, DWORD creationFlags = 0);
+    bool Started() const { return static_cast<bool>(m_process); }
+    DWORD Id() const { return m_id; }
+    // The handles, borrowed (the owner keeps them), as CreateProcess gave them.
+    PROCESS_INFORMATION Information() const;
+
+    // True once it has ended, waiting up to timeoutMs for that; false when
+    // none was started.
+    bool Wait(DWORD timeoutMs) const;
+    // Ends it with the code unless it has ended already, then waits up to
+    // waitMs. True when it has ended.
+    bool Terminate(UINT code, DWORD waitMs);
+    // Its exit code: STILL_ACTIVE while it runs, 0 when none was started.
+    DWORD ExitCode() const;
+
+private:
+    CScopedKernelObject m_process;
+    CScopedKernelObject m_thread;
+    DWORD m_id = 0;
+    DWORD m_threadId = 0;
 };
 
 // What a watch may do while the program runs.

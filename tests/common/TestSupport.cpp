@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "classlib/Scoped.h"
 #include "common/ProcessRun.h"
 
 namespace testsupport {
@@ -64,6 +65,12 @@ void DeleteHkcuTree(const std::string& subKey)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, subKey.c_str());
     RegDeleteKeyA(HKEY_CURRENT_USER, subKey.c_str());
+}
+
+bool KeyExists(HKEY root, const std::string& subKey, REGSAM view)
+{
+    CScopedKey key;
+    return RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, key.Out()) == ERROR_SUCCESS;
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes)
@@ -132,7 +139,9 @@ bool RemoveTree(const std::string& path)
     return RemoveDirectoryA(path.c_str()) != FALSE;
 }
 
-static void ListInto(const std::string& root, const std::string& relative, std::vector<std::string>& out)
+// A link (reparse point) is listed as "name@" and not entered when stopAtLinks.
+static void ListInto(const std::string& root, const std::string& relative, bool stopAtLinks,
+                     std::vector<std::string>& out)
 {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((root + (relative.empty() ? "" : "\\" + relative) + "\\*").c_str(), &data);
@@ -142,9 +151,11 @@ static void ListInto(const std::string& root, const std::string& relative, std::
         if (!strcmp(data.cFileName, ".") || !strcmp(data.cFileName, ".."))
             continue;
         const std::string name = relative.empty() ? data.cFileName : relative + "\\" + data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (stopAtLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            out.push_back(name + "@");
+        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             out.push_back(name + "\\");
-            ListInto(root, name, out);
+            ListInto(root, name, stopAtLinks, out);
         } else {
             out.push_back(name);
         }
@@ -155,7 +166,15 @@ static void ListInto(const std::string& root, const std::string& relative, std::
 std::vector<std::string> ListTree(const std::string& root)
 {
     std::vector<std::string> names;
-    ListInto(root, "", names);
+    ListInto(root, "", false, names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> ListTreeStoppingAtLinks(const std::string& root)
+{
+    std::vector<std::string> names;
+    ListInto(root, "", true, names);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -42,9 +42,14 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 bool MakeDirs(const std::string& path);                      // creates missing parents
 bool RemoveTree(const std::string& path);                    // clears read-only attributes first
 std::vector<std::string> ListTree(const std::string& root);  // sorted relative names, folders end with '\'
+// The same, but a directory link is listed as "name@" and not looked into.
+std::vector<std::string> ListTreeStoppingAtLinks(const std::string& root);
 
 // Deletes a registry tree below HKCU (no error if absent).
 void DeleteHkcuTree(const std::string& subKey);
+// True when root\subKey can be opened for reading; view: 0, or KEY_WOW64_32KEY
+// for the registry a 32-bit process sees.
+bool KeyExists(HKEY root, const std::string& subKey, REGSAM view = 0);
 
 struct ProcessResult {
     bool started = false;

@@ -67,12 +67,18 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
         ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+        ForgetSessionRecord();
         ASSERT_TRUE(c.readOnly ? DriveRequest("ro") : DriveRequest("fill", c.free));
 
         const LauncherRun run = LaunchU3("-u3appstop");
         EXPECT_TRUE(DriveRequest("rw"));
         EXPECT_TRUE(DriveRequest("unfill"));
-        EXPECT_TRUE(run.boxes.empty());
+        // Each save that could not be done says so: the settings unless they fit,
+        // and the kernel data, which never fit.
+        ASSERT_EQ(c.snapshotFits ? 1u : 2u, run.boxes.size());
+        for (const SeenBox& box : run.boxes)
+            EXPECT_NE(std::string::npos, box.text.find("konnten nicht auf dem mobilen Laufwerk gesichert werden"))
+                << box.text;
         EXPECT_EQ(Describe(c.snapshotFits ? newSnapshot : oldSnapshot), Describe(FileBytes(Snapshot())));
         EXPECT_EQ(Describe(oldKernel), Describe(ReadTree(Data() + "\\hbkernel")));
         // The kept generation is the snapshot the stop with room replaced, whole
@@ -91,6 +97,7 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
     }
 
     // The next stop with room puts everything right.
+    ForgetSessionRecord();
     LaunchU3("-u3appstop");
     EXPECT_EQ(Describe(newSnapshot), Describe(FileBytes(Snapshot())));
     EXPECT_EQ(Describe(newKernel), Describe(ReadTree(Data() + "\\hbkernel")));

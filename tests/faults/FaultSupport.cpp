@@ -264,6 +264,11 @@ bool Finished(const std::vector<std::string>& trace)
     return std::find(trace.begin(), trace.end(), "progress 100") != trace.end();
 }
 
+void CFaultTest::ForgetSessionRecord()
+{
+    testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
+}
+
 hostops::RegTree CFaultTest::Settings() const
 {
     hostops::RegTree tree;

@@ -99,6 +99,12 @@ protected:
     // kind the launcher carries, in a few sub-keys, count values per sub-key.
     void WriteApplicationSettings(const std::string& tag, int subKeys = 3, int count = 10);
 
+    // Tests that put reg.xml back by hand make it a file the session did not begin
+    // with, which the launcher then keeps beside instead of replacing. Forgetting
+    // the host's record of the session makes the next stop one on a host that
+    // knows nothing of it (as after an older launcher): it replaces reg.xml.
+    static void ForgetSessionRecord();
+
     std::string m_drive;
 };
 

@@ -6,7 +6,9 @@
 // runs many).
 #include "FaultSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace faults {
 namespace {
@@ -23,21 +25,34 @@ const char* const kKernelFolders[] = {"bpd", "upd", "bpk", "ptsec"};
 
 class KillPoints : public CFaultTest {
 protected:
-    // Size of the file the export writes before reg.xml is replaced, or -1.
+    // Size of the image being written, or -1: the export staged in the host's
+    // temporary folder, then its copy onto the drive (reg.xm-, committed as
+    // reg.xm~); reg.old, the kept generation, is no leftover.
     long long TemporarySize() const
     {
-        WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((Data() + "\\reg*").c_str(), &entry);
         long long size = -1;
-        if (find == INVALID_HANDLE_VALUE)
-            return size;
-        do {
-            // The export's temporary file; reg.old, the kept generation, is no leftover.
-            if (lstrcmpiA(entry.cFileName, "reg.xm~") == 0)
-                size = (static_cast<long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
+        const std::pair<std::string, std::string> places[] = {{Tmp(), "orb*.tmp"}, {Data(), "reg.xm*"}};
+        for (const auto& place : places) {
+            WIN32_FIND_DATAA entry;
+            HANDLE find = FindFirstFileA((place.first + "\\" + place.second).c_str(), &entry);
+            if (find == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                size = std::max(size, (static_cast<long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+            } while (FindNextFileA(find, &entry));
+            FindClose(find);
+        }
         return size;
+    }
+
+    // A run that writes nothing on the drive: like every run, it first finishes
+    // or undoes what a cut run left (here an update into a host folder).
+    void RecoverDrive()
+    {
+        CreateDirectoryA(Local("update").c_str(), nullptr);
+        const LauncherRun run = LaunchU3("-update:" + Local("update") + "\\");
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.boxes.empty());
     }
 
     static bool SaveBegan(const std::vector<std::string>& trace)
@@ -109,6 +124,7 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
         for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
             ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
             ASSERT_TRUE(WriteTree(kernel, oldKernel));
+            ForgetSessionRecord();
             const DWORD delay = static_cast<DWORD>(static_cast<long long>(step) * saveTime / perKind);
             DWORD began = 0;
             long long sizeAtKill = -1;
@@ -131,6 +147,8 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
             }
             if (!cut && began)
                 saveTime = std::min(saveTime, GetTickCount() - began);
+            // What the next run finds, whatever it is to do.
+            RecoverDrive();
 
             const std::string snapshot = FileBytes(Snapshot());
             EXPECT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot) << Describe(snapshot);
@@ -176,6 +194,7 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     EXPECT_EQ(points, killed);
 
     // The next stop writes everything and leaves nothing of the cut runs.
+    ForgetSessionRecord();
     LaunchU3("-u3appstop");
     EXPECT_EQ(Describe(newSnapshot), Describe(FileBytes(Snapshot())));
     EXPECT_EQ(Describe(newKernel), Describe(ReadTree(kernel)));

@@ -69,11 +69,20 @@ TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
         ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+        ForgetSessionRecord();
         {
             CLockedFile locked(c.file);
             ASSERT_TRUE(locked.Locked());
             const LauncherRun run = LaunchU3("-u3appstop");
-            EXPECT_TRUE(run.boxes.empty());
+            // Only a host file held past every retry keeps the kernel data from
+            // being saved, and that is said; a held drive file is replaced by the
+            // next run (the redo list), a held snapshot kept beside (reg.new).
+            if (c.kernelKept) {
+                ASSERT_EQ(1u, run.boxes.size());
+                EXPECT_NE(std::string::npos, run.boxes[0].text.find("HBCI-Daten konnten nicht")) << run.boxes[0].text;
+            } else {
+                EXPECT_TRUE(run.boxes.empty());
+            }
         }
         if (c.snapshotKept)
             EXPECT_EQ(Describe(oldSnapshot), Describe(FileBytes(Snapshot())));
@@ -94,6 +103,7 @@ TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
     }
 
     // Free again: the next stop saves everything, and it reads back.
+    ForgetSessionRecord();
     LaunchU3("-u3appstop");
     EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\neu.bpd", "new bpd"));
     EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));

@@ -138,7 +138,11 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
         EXPECT_TRUE(Finished(run.run.trace));
         EXPECT_TRUE(DriveGone());
         EXPECT_FALSE(IsCrashCode(run.exitCode)) << std::hex << run.exitCode;
-        EXPECT_TRUE(run.run.boxes.empty());
+        // What could not be saved with the drive gone is said, nothing else.
+        EXPECT_FALSE(run.run.boxes.empty());
+        for (const SeenBox& box : run.run.boxes)
+            EXPECT_NE(std::string::npos, box.text.find("konnten nicht auf dem mobilen Laufwerk gesichert werden"))
+                << box.text;
         ASSERT_TRUE(DriveRequest("plug"));
         const std::string snapshot = FileBytes(Snapshot());
         EXPECT_TRUE(snapshot == oldSnapshot || snapshot == newSnapshot) << Describe(snapshot);
@@ -146,19 +150,34 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
         EXPECT_TRUE(kernel == oldKernel || kernel == newKernel) << Describe(kernel);
         ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
         ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+        ForgetSessionRecord();
     }
 
-    // The host can be cleaned with the drive gone.
+    // A stop that could not save (the drive goes before it begins), then the
+    // clean-up with the drive gone: it tries once more, says so, and keeps the
+    // session on the host (the settings key parked, the kernel data where they
+    // are); everything else goes.
     ASSERT_TRUE(DriveRequest("pull"));
+    const FaultRun failed = LaunchWith("-u3appstop", U3Environment(), RunHooks());
+    EXPECT_FALSE(failed.run.boxes.empty());
     const FaultRun cleanup = LaunchWith("-u3hostcleanup", U3Environment(), RunHooks());
     EXPECT_TRUE(cleanup.run.finished);
-    ExpectHostClean();
+    EXPECT_EQ(1u, cleanup.run.boxes.size());
+    EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, hostops::kSettingsKey));
+    EXPECT_EQ(std::vector<bool>({false, false, false}), DataSourcesPresent());
+    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
+    for (const char* folder : {"\\temp", "\\database"})
+        EXPECT_TRUE(Missing(Host() + folder)) << folder;
     ASSERT_TRUE(DriveRequest("plug"));
 
-    // The snapshot the drive kept restores the settings it holds.
+    // Back again: the next configuration carries the kept kernel data onto the
+    // drive before it copies anything, and restores what reg.xml holds; the
+    // parked session, which began on no record of this host, is kept beside it.
     LaunchU3("-u3hostconfig");
-    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
+    EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
     EXPECT_EQ(oldSettings, Settings());
+    EXPECT_NE(std::string::npos, FileBytes(Data() + "\\reg.lft").find("neu"));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ protected:
         for (const auto& entry : ReadTree(Data())) {
             const std::string& name = entry.first;
             if (name.compare(0, 4, "reg.") == 0 && name != "reg.xml" && name != "reg.old" && name != "reg.new" &&
-                name != "reg.lft")
+                name != "reg.lft" && name != "reg.lf2")
                 stray.push_back(name);
         }
         return stray;
@@ -107,11 +107,20 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
         EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey));
     }
 
-    // Whole and readable again: everything comes back, and a stop saves over it.
+    // Whole and readable again: everything comes back (and the user hears of the
+    // session kept beside it), and a stop saves over it.
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), whole));
-    LaunchU3("-u3hostconfig");
+    const LauncherRun config = LaunchU3("-u3hostconfig");
+    ASSERT_EQ(1u, config.boxes.size());
+    EXPECT_NE(std::string::npos, config.boxes[0].text.find("reg.new")) << config.boxes[0].text;
     EXPECT_EQ(settings, Settings());
-    EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey));
+    EXPECT_EQ("Restored", hostops::ReadStringValues(kStateKey)["SessionState"]);
+    // The session changed nothing: the stop writes nothing.
+    LaunchU3("-u3appstop");
+    EXPECT_EQ(Describe(whole), Describe(FileBytes(Snapshot())));
+    EXPECT_TRUE(Missing(Previous()));
+    // A change is saved over it, the replaced file kept.
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Danach", "gesichert"));
     LaunchU3("-u3appstop");
     EXPECT_EQ(Describe(whole), Describe(FileBytes(Previous())));
     EXPECT_TRUE(StrayFiles().empty());
@@ -147,26 +156,39 @@ TEST_F(SnapshotSafety, KeyOfASessionWithoutStopIsSavedBeforeTheNextConfiguration
     }
 
     // The application changed its settings; then the PC went down before the stop.
+    // reg.xml has not changed since that session began: its key is the newest
+    // state of the settings and becomes reg.xml, the replaced file reg.old.
     ASSERT_TRUE(hostops::SetSz(std::string(kSettingsKey) + "\\Konten\\Konto 1", "Wert 3", "nach dem Absturz"));
     ASSERT_TRUE(hostops::SetSz(std::string(kSettingsKey) + "\\Neu", "Notiz", "nur in dieser Sitzung"));
+    hostops::RegTree crashed = Settings();
     LaunchU3("-u3hostconfig");
-    // The snapshot is restored as it is, and the lost session is on the drive.
+    EXPECT_EQ(crashed, Settings());
+    EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Previous())));
+    EXPECT_TRUE(Contains(FileBytes(Snapshot()), "value=\"nach dem Absturz\""));
+    EXPECT_TRUE(Missing(Leftover()));
+    EXPECT_TRUE(StrayFiles().empty());
+
+    // When reg.xml changed since the session began (support put another file in
+    // place), the crashed session's key is kept beside it instead.
+    ASSERT_TRUE(hostops::SetSz(std::string(kSettingsKey) + "\\Neu", "Notiz", "zweiter Absturz"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), snapshot));
+    LaunchU3("-u3hostconfig");
     EXPECT_EQ(settings, Settings());
     EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Snapshot())));
     const std::string leftover = FileBytes(Leftover());
     EXPECT_TRUE(Contains(leftover, "value=\"nach dem Absturz\"")) << leftover;
-    EXPECT_TRUE(Contains(leftover, "value=\"nur in dieser Sitzung\"")) << leftover;
+    EXPECT_TRUE(Contains(leftover, "value=\"zweiter Absturz\"")) << leftover;
     EXPECT_TRUE(StrayFiles().empty());
 
     // Support brings it back: the left-over file is a snapshot like any other.
-    // (The key on the host, the older settings, now differs and is kept in turn.)
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), leftover));
     LaunchU3("-u3hostconfig");
-    EXPECT_EQ("nur in dieser Sitzung",
-              hostops::ReadStringValues(std::string(kSettingsKey) + "\\Neu")["Notiz"]);
-    const std::string older = FileBytes(Leftover());
-    EXPECT_NE(std::string::npos, older.find("Konten")) << older;
+    EXPECT_EQ("zweiter Absturz", hostops::ReadStringValues(std::string(kSettingsKey) + "\\Neu")["Notiz"]);
+    // (The key on the host, the older settings, differed from it and is kept in
+    // turn, the earlier left-over file moving down a place.)
+    EXPECT_EQ(Describe(leftover), Describe(FileBytes(Data() + "\\reg.lf2")));
     // A left-over file is not thrown away by a key that holds nothing new.
+    const std::string older = FileBytes(Leftover());
     LaunchU3("-u3hostconfig");
     EXPECT_EQ(Describe(older), Describe(FileBytes(Leftover())));
 }

@@ -31,6 +31,8 @@ if [ -z "${ORB_FAULT_DRIVE_UNIX:-}" ] || [ -z "${WINEPREFIX:-}" ] || [ ! -d "${O
   exit 77
 fi
 
+# A group of cases is one long Wine run; ctest bounds it as well.
+ORB_WINE_TIMEOUT=${ORB_FAULT_TIMEOUT:-1500}
 source "$(dirname "$0")/../../scripts/wine-env.sh"
 mnt=$ORB_FAULT_DRIVE_UNIX
 link="$WINEPREFIX/dosdevices/f:"
@@ -111,4 +113,5 @@ serve() {
 agent_pid=$!
 
 export ORB_FAULT_AGENT_UNIX="$agent"
-"$WINE" "$exe" --gtest_filter="$filter" "$@"
+# ORB_FAULT_FILTER narrows a group to chosen cases (for a rerun by hand).
+orb_wine "$exe" --gtest_filter="${ORB_FAULT_FILTER:-$filter}" "$@"

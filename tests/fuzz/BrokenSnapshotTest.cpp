@@ -5,6 +5,9 @@
 
 #include <random>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include "SnapshotFuzzer.h"
 #include "common/TestSupport.h"
 #include "classlib/MessageBox.h"
@@ -141,7 +144,7 @@ protected:
         g_boxes.clear();
         EXPECT_TRUE(testsupport::WriteFileBytes(m_dir.Sub("reg.xml"), bytes));
         XMLlib::XmlReader reader;
-        return CRegistry::ImportKeys(reader, m_dir.Sub("reg.xml").c_str(), m_key.FullPath().c_str());
+        return CRegistry::ImportKeys(reader, m_dir.Sub("reg.xml").c_str(), m_key.FullPath().c_str(), &m_outcome);
     }
     std::string Sub(const std::string& relative) const { return m_key.SubKey() + "\\" + relative; }
     void ClearKey()
@@ -167,6 +170,7 @@ protected:
     CTempDir m_dir;
     fuzz::CRegistryGuard m_guard{{"Software\\OrbanaTests\\*"}};
     MessageBoxHook m_previousHook = nullptr;
+    CImportOutcome m_outcome = CImportOutcome::FileNotRead;   // of the last Import
 };
 
 std::string Sz(const std::string& text)
@@ -211,6 +215,9 @@ TEST_F(BrokenSnapshotTest, TruncatedFilesRestoreOnlyCorrectValues)
     for (size_t cut = contentStart; cut <= full.size(); cut += 7) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(full.size()));
         EXPECT_TRUE(Import(full.substr(0, cut)));
+        // Whole only when nothing but the last line end is missing.
+        const bool whole = full.find_first_not_of("\r\n", cut) == std::string::npos;
+        EXPECT_EQ(whole, m_outcome == CImportOutcome::Complete) << static_cast<int>(m_outcome);
         EXPECT_LE(g_boxes.size(), 1u);
         for (const std::string& box : g_boxes)
             EXPECT_EQ(0u, box.rfind("Parse error in line ", 0)) << box;
@@ -247,7 +254,7 @@ TEST_F(BrokenSnapshotTest, GarbageAndByteOrderMarkStopAtLineOne)
     } cases[] = {
         {"binary garbage", garbage, "Parse error in line 1 : (Syntax error)"},
         {"garbage without line ends", garbageNoLineEnds, "Parse error in line 1 : (Syntax error)"},
-        {"byte-order mark", "\xEF\xBB\xBF" + Head() + "<v name=\"a\" value=\"1\"/>\r\n" + Tail(),
+        {"byte-order mark and a blank", "\xEF\xBB\xBF " + Head() + "<v name=\"a\" value=\"1\"/>\r\n" + Tail(),
          "Parse error in line 1 : (Syntax error)"},
         {"UTF-16 file", std::string("\xFF\xFE<\0?\0x\0", 8), "Parse error in line 1 : (Syntax error)"},
         {"blank before the declaration", " " + Head() + Tail(), "Parse error in line 1 : (Syntax error)"},
@@ -265,8 +272,14 @@ TEST_F(BrokenSnapshotTest, GarbageAndByteOrderMarkStopAtLineOne)
         for (const std::string& box : g_boxes)
             EXPECT_EQ(0u, box.rfind("Parse error in line ", 0)) << box;
         EXPECT_TRUE(Content().empty());   // no value restored
+        EXPECT_EQ(static_cast<int>(CImportOutcome::ParseError), static_cast<int>(m_outcome));
         ClearKey();
     }
+    // A byte-order mark alone, as an editor writes it, is read over.
+    EXPECT_TRUE(Import("\xEF\xBB\xBF" + Head() + "<v name=\"a\" value=\"1\"/>\r\n" + Tail()));
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(static_cast<int>(CImportOutcome::Complete), static_cast<int>(m_outcome));
+    EXPECT_EQ(1u, Content().size());
 }
 
 // Bytes that are not UTF-8 become the default character of the code page; nothing fails.
@@ -281,6 +294,8 @@ TEST_F(BrokenSnapshotTest, InvalidUtf8BecomesDefaultCharacters)
                              "  </k>\r\n" + Tail();
     EXPECT_TRUE(Import(file));
     EXPECT_TRUE(g_boxes.empty());
+    // Written with "?" for the bytes, but not the file's names: not whole.
+    EXPECT_EQ(static_cast<int>(CImportOutcome::NotUtf8), static_cast<int>(m_outcome));
     size_t keys = 0;
     const std::map<std::string, Value> values = Content(&keys);
     EXPECT_EQ(2u, keys);
@@ -321,6 +336,67 @@ TEST_F(BrokenSnapshotTest, TenMegabyteLine)
     EXPECT_EQ(Sz("1"), stored.data);
     ASSERT_TRUE(ReadValue(m_key.SubKey(), "last", stored));
     EXPECT_EQ(Sz("2"), stored.data);
+}
+
+namespace {
+
+size_t PeakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+}
+
+// Writes head, then `count` copies of filler, then tail, in pieces.
+bool WriteLargeFile(const std::string& path, const std::string& head, const std::string& filler, size_t count,
+                    const std::string& tail)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &written, nullptr) != FALSE;
+    for (size_t i = 0; ok && i < count; ++i)
+        ok = WriteFile(file, filler.data(), static_cast<DWORD>(filler.size()), &written, nullptr) != FALSE;
+    ok = ok && WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()), &written, nullptr) != FALSE;
+    CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
+
+// A file of a gigabyte without a line end is read in pieces, not whole; a value of 100
+// megabytes on one line is more than the reader takes and ends the import with a parse
+// error. Neither crashes.
+TEST_F(BrokenSnapshotTest, GigabyteFileAndHundredMegabyteLine)
+{
+    const std::string file = m_dir.Sub("large.xml");
+    const std::string filler(1 << 20, 't');
+    std::string head = Head();
+    head.resize(head.size() - 2);   // no line end anywhere after the declaration
+    ASSERT_TRUE(WriteLargeFile(file, head + "<v name=\"a\" value=\"1\"/>", filler, 1024,
+                               "<v name=\"b\" value=\"2\"/>" + Tail()));
+    const size_t before = PeakWorkingSet();
+    XMLlib::XmlReader reader;
+    CImportOutcome outcome = CImportOutcome::FileNotRead;
+    EXPECT_TRUE(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), &outcome));
+    const size_t after = PeakWorkingSet();
+    printf("[   info   ] peak working set %zu MB before, %zu MB after the 1 GB import\n", before >> 20, after >> 20);
+    EXPECT_EQ(static_cast<int>(CImportOutcome::Complete), static_cast<int>(outcome));
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(2u, Content().size());
+    EXPECT_LT(after - before, size_t(256) << 20);   // never the whole file
+    ClearKey();
+
+    ASSERT_TRUE(WriteLargeFile(file, Head() + "<v name=\"big\" value=\"", filler, 100,
+                               "\"/>\r\n<v name=\"after\" value=\"1\"/>\r\n" + Tail()));
+    EXPECT_TRUE(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), &outcome));
+    EXPECT_EQ(static_cast<int>(CImportOutcome::ParseError), static_cast<int>(outcome));
+    const int line = static_cast<int>(Split(m_key.FullPath()).size()) + 2;
+    EXPECT_EQ((std::vector<std::string>{"Parse error in line " + std::to_string(line) + " : (Attribute value too long)"}),
+              g_boxes);
+    EXPECT_TRUE(Content().empty());
+    DeleteFileA(file.c_str());
 }
 
 // Thousands of nested keys: the import either builds them all or stops with the message,

@@ -123,12 +123,6 @@ std::map<std::string, std::string> ReadStringValues(const std::string& subKey)
     return values;
 }
 
-bool KeyExists(HKEY root, const std::string& subKey)
-{
-    CKey key;
-    return key.Open(root, subKey) == ERROR_SUCCESS;
-}
-
 bool SetSz(const std::string& subKey, const std::string& name, const std::string& text)
 {
     HKEY key = nullptr;
@@ -168,6 +162,8 @@ namespace {
 void RemoveLauncherState()
 {
     testsupport::DeleteHkcuTree(kSettingsKey);
+    // What the launcher remembers of sessions (records, parked keys) is the host's too.
+    testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
     for (const char* name : kDataSources)
         testsupport::DeleteHkcuTree(std::string("Software\\ODBC\\ODBC.INI\\") + name);
     HKEY sources = nullptr;
@@ -196,20 +192,12 @@ bool CCleanupStandin::Start()
     for (const std::string& file : {m_record, m_ready, m_stop})
         DeleteFileA(file.c_str());
     const std::string exe = testsupport::UnixToWinePath(CLEANUP_STANDIN_EXE);
-    std::string commandLine = "\"" + exe + "\" --record \"" + m_record + "\" --ready \"" + m_ready +
-                              "\" --stop \"" + m_stop + "\" --timeout 120000";
-    std::vector<char> mutableCommand(commandLine.begin(), commandLine.end());
-    mutableCommand.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    const std::string args = "--record \"" + m_record + "\" --ready \"" + m_ready + "\" --stop \"" + m_stop +
+                             "\" --timeout 120000";
+    if (!m_process.Start({exe, args, std::string(), {}}))
         return false;
-    CloseHandle(process.hThread);
-    m_process = process.hProcess;
     for (int i = 0; i < 1000 && !Exists(m_ready); ++i) {
-        if (WaitForSingleObject(m_process, 10) == WAIT_OBJECT_0)
+        if (m_process.Wait(10))
             return false;
     }
     return Exists(m_ready);
@@ -217,13 +205,12 @@ bool CCleanupStandin::Start()
 
 std::vector<std::string> CCleanupStandin::Stop()
 {
-    if (!m_process)
+    if (!m_process.Started())
         return {};
     testsupport::WriteFileBytes(m_stop, "stop");
-    if (WaitForSingleObject(m_process, 10000) != WAIT_OBJECT_0)
-        TerminateProcess(m_process, 1);
-    CloseHandle(m_process);
-    m_process = nullptr;
+    if (!m_process.Wait(10000))
+        m_process.Terminate(1, 0);
+    m_process = testsupport::CChildProcess();
     return testsupport::ReadLines(m_record);
 }
 
@@ -359,7 +346,12 @@ LauncherRun CHostOpsTest::Launch(const std::string& args, const std::vector<EnvC
     static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     LauncherRun run = RunAndAnswer(exe, args, workDir.empty() ? m_local.Path() : workDir, env, Local("trace.txt"));
     EXPECT_TRUE(run.started);
-    EXPECT_TRUE(run.finished);
+    std::string seen;
+    for (const std::string& line : run.trace)
+        seen += line + "\n";
+    for (const SeenBox& box : run.boxes)
+        seen += "box: " + box.text + "\n";
+    EXPECT_TRUE(run.finished) << args << " did not end; it got to:\n" << seen;
     return run;
 }
 

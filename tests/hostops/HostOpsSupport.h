@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProcessRun.h"
 #include "common/TestSupport.h"
 #include "OdbcTestSupport.h"
 
@@ -54,7 +55,7 @@ bool ReadRegTree(const std::string& subKey, RegTree& tree);
 RegData Sz(const std::string& text);
 // The string values directly in HKCU\subKey (data up to the first zero).
 std::map<std::string, std::string> ReadStringValues(const std::string& subKey);
-bool KeyExists(HKEY root, const std::string& subKey);
+using testsupport::KeyExists;
 bool SetSz(const std::string& subKey, const std::string& name, const std::string& text);
 
 // The banking application's stand-in (cleanup_standin.exe), which records
@@ -72,7 +73,7 @@ public:
     std::vector<std::string> Stop();
 private:
     std::string m_record, m_ready, m_stop;
-    HANDLE m_process = nullptr;
+    testsupport::CChildProcess m_process;
 };
 
 // Today's local date as eight digits.

@@ -71,44 +71,45 @@ TEST(CommandLine, SwitchTable)
 
 TEST(CommandLine, NumbersOfActionsAndDeviceTypes)
 {
-    EXPECT_EQ(0, DeviceNone);
-    EXPECT_EQ(1, DeviceU3);
-    EXPECT_EQ(2, DeviceUsb);
-    EXPECT_EQ(3, DeviceMIdentity);
-    EXPECT_EQ(0, ActionNone);
-    EXPECT_EQ(1, ActionHostConfig);
-    EXPECT_EQ(2, ActionHostCleanup);
-    EXPECT_EQ(3, ActionAppStop);
-    EXPECT_EQ(4, ActionUpdate);
+    EXPECT_EQ(0, static_cast<int>(DeviceType::DeviceNone));
+    EXPECT_EQ(1, static_cast<int>(DeviceType::DeviceU3));
+    EXPECT_EQ(2, static_cast<int>(DeviceType::DeviceUsb));
+    EXPECT_EQ(3, static_cast<int>(DeviceType::DeviceMIdentity));
+    EXPECT_EQ(0, static_cast<int>(RunAction::ActionNone));
+    EXPECT_EQ(1, static_cast<int>(RunAction::ActionHostConfig));
+    EXPECT_EQ(2, static_cast<int>(RunAction::ActionHostCleanup));
+    EXPECT_EQ(3, static_cast<int>(RunAction::ActionAppStop));
+    EXPECT_EQ(4, static_cast<int>(RunAction::ActionUpdate));
 }
 
+// The accessors store and load the numbers above.
 TEST(CommandLine, InitialValuesAndAccessors)
 {
     COrbwusbApp app;
-    EXPECT_EQ(ActionNone, app.GetAction());
-    EXPECT_EQ(DeviceNone, app.GetDeviceType());
+    EXPECT_EQ(0, app.GetAction());       // none
+    EXPECT_EQ(0, app.GetDeviceType());   // none
     EXPECT_EQ("", app.UpdatePath);
     EXPECT_EQ(0, app.GetProgressPos());
 
-    app.SetAction(ActionAppStop);
-    app.SetDeviceType(DeviceMIdentity);
-    EXPECT_EQ(ActionAppStop, app.GetAction());
-    EXPECT_EQ(DeviceMIdentity, app.GetDeviceType());
+    app.SetAction(3);       // application stop
+    app.SetDeviceType(3);   // mIDentity
+    EXPECT_EQ(3, app.GetAction());
+    EXPECT_EQ(3, app.GetDeviceType());
 
     // An unrecognised line sets nothing, so earlier values stay.
     app.ParseCommandLine("-nothing");
-    EXPECT_EQ(ActionAppStop, app.GetAction());
-    EXPECT_EQ(DeviceMIdentity, app.GetDeviceType());
+    EXPECT_EQ(3, app.GetAction());
+    EXPECT_EQ(3, app.GetDeviceType());
 }
 
 TEST(CommandLine, ShortUpdateTextKeepsTheDeviceType)
 {
     // "-update:" without a folder changes only the action.
     COrbwusbApp app;
-    app.SetDeviceType(DeviceUsb);
+    app.SetDeviceType(2);   // USB stick
     app.ParseCommandLine("-update:Z");
-    EXPECT_EQ(ActionUpdate, app.GetAction());
-    EXPECT_EQ(DeviceUsb, app.GetDeviceType());
+    EXPECT_EQ(4, app.GetAction());   // update
+    EXPECT_EQ(2, app.GetDeviceType());
     EXPECT_EQ("", app.UpdatePath);
 }
 

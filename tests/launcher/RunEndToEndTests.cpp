@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         testsupport::DeleteHkcuTree("Software\\Orbana_MV");
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
         m_programFiles = COrbwusbApp().ProgramFiles;
         m_drive = testsupport::TestDrive();
         // The drive's folders live on the removable drive when there is one.
@@ -40,6 +41,7 @@ protected:
         testsupport::RemoveTree(m_driveRoot);
         // Host configurations write the settings key; leave the prefix as found.
         testsupport::DeleteHkcuTree("Software\\Orbana_MV");
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
     }
 
     std::string Host() const { return m_local.Sub("Host"); }

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-for folder in classlib ZelUtilities registry odbc launcher banksetup version; do
+for folder in classlib shared ZelUtilities registry odbc launcher banksetup version; do
   cp -r "$root/$folder" "$copy/"
 done
 check="$root/tests/layering/check_layers.py"

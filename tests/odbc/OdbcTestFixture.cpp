@@ -28,28 +28,21 @@ CStandin::CStandin() = default;
 
 CStandin::~CStandin()
 {
-    if (m_process.hProcess) {
+    if (m_process.Started())
         Stop();
-        CloseHandle(m_process.hProcess);
-        CloseHandle(m_process.hThread);
-    }
 }
 
 bool CStandin::Start()
 {
     const std::string exe = testsupport::UnixToWinePath(CLEANUP_STANDIN_EXE);
-    std::string commandLine = "\"" + exe + "\" --record \"" + m_folder.Sub("record.txt") + "\" --ready \"" +
-                              m_folder.Sub("ready.txt") + "\" --stop \"" + m_folder.Sub("stop.txt") +
-                              "\" --timeout 60000";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &m_process))
+    const std::string args = "--record \"" + m_folder.Sub("record.txt") + "\" --ready \"" + m_folder.Sub("ready.txt") +
+                             "\" --stop \"" + m_folder.Sub("stop.txt") + "\" --timeout 60000";
+    if (!m_process.Start({exe, args, std::string(), {}}, CREATE_NO_WINDOW))
         return false;
     for (int i = 0; i < 400; ++i) {
         if (GetFileAttributesA(m_folder.Sub("ready.txt").c_str()) != INVALID_FILE_ATTRIBUTES)
             return true;
-        if (WaitForSingleObject(m_process.hProcess, 25) == WAIT_OBJECT_0)
+        if (m_process.Wait(25))
             return false;
     }
     return false;
@@ -57,13 +50,12 @@ bool CStandin::Start()
 
 bool CStandin::Stop()
 {
-    if (!m_process.hProcess)
+    if (!m_process.Started())
         return false;
     testsupport::WriteFileBytes(m_folder.Sub("stop.txt"), "stop");
-    if (WaitForSingleObject(m_process.hProcess, 20000) == WAIT_OBJECT_0)
+    if (m_process.Wait(20000))
         return true;
-    TerminateProcess(m_process.hProcess, 1);
-    WaitForSingleObject(m_process.hProcess, 5000);
+    m_process.Terminate(1, 5000);
     return false;
 }
 

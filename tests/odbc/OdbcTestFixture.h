@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OdbcTestSupport.h"
+#include "common/ProcessRun.h"
 #include "common/TestSupport.h"
 
 class COdbcTest : public ::testing::Test {
@@ -44,5 +45,5 @@ public:
 
 private:
     testsupport::CTempDir m_folder;
-    PROCESS_INFORMATION m_process = {};
+    testsupport::CChildProcess m_process;
 };

@@ -7,6 +7,7 @@
 //   bench_registry export SUBKEY FILE                            our export, timed
 //   bench_registry import FILE ALLOWED_SUBKEY                    our import, timed
 //   bench_registry parse  FILE                                   the XML reader alone, timed
+//   bench_registry big    SUBKEY BYTES                           one REG_BINARY value of that size
 //   bench_registry delete SUBKEY                                 removes the tree
 #include <windows.h>
 
@@ -182,6 +183,17 @@ int main(int argc, char** argv)
     } else if (command == "import" && argc == 4) {
         XMLlib::XmlReader reader;
         ok = CRegistry::ImportKeys(reader, argv[2], (std::string("HKEY_CURRENT_USER\\") + argv[3]).c_str());
+    } else if (command == "big" && argc == 4) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, argv[2], 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            std::vector<BYTE> bytes(static_cast<size_t>(atol(argv[3])));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<BYTE>(i * 7);
+            ok = RegSetValueExA(key, "Gross", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) ==
+                 ERROR_SUCCESS;
+            RegCloseKey(key);
+        }
     } else if (command == "delete") {
         std::string subKey = argv[2];
         size_t slash = subKey.rfind('\\');

@@ -223,8 +223,10 @@ TEST_F(SnapshotTest, MultiStringsRunOverLines)
     ASSERT_TRUE(regtest::SetRaw(key, "ab", REG_MULTI_SZ, Bytes({'a', 0, 'b', 0, 0})));
     ASSERT_TRUE(regtest::SetRaw(key, "gap", REG_MULTI_SZ, Bytes({'a', 0, 0, 'b', 0, 0})));
     ASSERT_TRUE(Export(Hkcu("Multi"), RegXml()));
+    // An empty string in the middle would make an empty line, which the reader skips: its
+    // line ends go as character references instead, on one line.
     EXPECT_EQ(SnapshotText(Hkcu("Multi"), {{1, "<v name=\"ab\" value=\"a\r\nb\" type=\"REG_MULTI_SZ\"/>"},
-                                          {1, "<v name=\"gap\" value=\"a\r\n\r\nb\" type=\"REG_MULTI_SZ\"/>"}}),
+                                          {1, "<v name=\"gap\" value=\"a&#13;&#10;&#13;&#10;b\" type=\"REG_MULTI_SZ\"/>"}}),
               FileText(RegXml()));
 
     ASSERT_TRUE(CRegistry().DeleteKey(HKEY_CURRENT_USER, Sub(), "Multi"));
@@ -233,7 +235,12 @@ TEST_F(SnapshotTest, MultiStringsRunOverLines)
     ASSERT_TRUE(regtest::GetRaw(key, "ab", raw));
     EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), raw.type);
     EXPECT_EQ(Bytes({'a', 0, 'b', 0, 0}), raw.data);
-    // The empty string in the middle made an empty line, which the reader skips.
+    ASSERT_TRUE(regtest::GetRaw(key, "gap", raw));
+    EXPECT_EQ(Bytes({'a', 0, 0, 'b', 0, 0}), raw.data);
+
+    // A file written before that, with the empty line, reads as it always did.
+    ASSERT_TRUE(CRegistry().DeleteKey(HKEY_CURRENT_USER, Sub(), "Multi"));
+    EXPECT_TRUE(ImportText(SnapshotText(Hkcu("Multi"), {{1, "<v name=\"gap\" value=\"a\r\n\r\nb\" type=\"REG_MULTI_SZ\"/>"}})));
     ASSERT_TRUE(regtest::GetRaw(key, "gap", raw));
     EXPECT_EQ(Bytes({'a', 0, 'b', 0, 0}), raw.data);
 }
@@ -610,7 +617,7 @@ TEST_F(SnapshotTest, ImportTellsHowFarItGot)
         {"missing", std::string(), false, nullptr, CImportOutcome::FileNotRead},
         {"held open by another program", whole, true, nullptr, CImportOutcome::FileNotRead},
         {"a parse error", broken, false, nullptr, CImportOutcome::ParseError},
-        {"cut short with keys open", cut, false, nullptr, CImportOutcome::ParseError},
+        {"cut short with keys open", cut, false, nullptr, CImportOutcome::CutShort},
         {"outside the allowed root", whole, false, "HKEY_CURRENT_USER\\Software\\Anderswo", CImportOutcome::KeyRefused},
     };
     for (const Case& c : cases) {

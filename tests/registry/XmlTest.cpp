@@ -231,6 +231,8 @@ TEST_F(XmlFileTest, ReaderSkipsCommentsCDataAndEmptyLines)
     EXPECT_EQ((V{"D:!DOCTYPE", "S:k", "E:k"}), ReadAll(File("<!DOCTYPE k>\n<k/>")).nodes);
     // A stray CR inside a line ends a text piece without stopping the reader.
     EXPECT_EQ((V{"S:k", "T:a", "T:b", "E:k"}), ReadAll(File("<k>a\rb</k>")).nodes);
+    // A byte-order mark at the start of the file, as an editor writes it, is read over.
+    EXPECT_EQ((V{"S:k", "E:k"}), ReadAll(File("\xEF\xBB\xBF<k/>")).nodes);
 }
 
 TEST_F(XmlFileTest, ReaderParseErrors)
@@ -241,7 +243,8 @@ TEST_F(XmlFileTest, ReaderParseErrors)
         const char* error;
     } cases[] = {
         {"leading blank", " <k/>", "Parse error in line 1 : (Syntax error)"},
-        {"byte-order mark", "\xEF\xBB\xBF<k/>", "Parse error in line 1 : (Syntax error)"},
+        // The mark at the start is read over; a blank after it is still one at the start.
+        {"byte-order mark and a blank", "\xEF\xBB\xBF <k/>", "Parse error in line 1 : (Syntax error)"},
         {"text first", "\r\nabc", "Parse error in line 2 : (Syntax error)"},
         {"'<' at line end", "<k name=\"a\">\r\n<\r\n</k>", "Parse error in line 2 : ('<' symbol not allowed at the end of a line)"},
         {"'<' then blanks", "<k>\r\n\r\n  <   \r\n", "Parse error in line 3 : ('<' symbol not allowed at the end of a line)"},

@@ -11,19 +11,13 @@
 #include "classlib/Dialog.h"
 
 using screentest::PumpMessages;
+using screentest::TextOf;
 
 namespace {
 
 const UINT kTestDialog = 300;
 const int kField = 1001;
 const UINT kProbeFocus = WM_APP + 1;
-
-std::string TextOf(HWND window)
-{
-    char text[256] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 class CTestDialog : public CDialog {
 public:

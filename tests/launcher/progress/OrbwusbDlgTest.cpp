@@ -13,25 +13,13 @@ using screentest::Describe;
 using screentest::PumpMessages;
 using screentest::ReadPixel;
 using screentest::ReadRow;
+using screentest::TextOf;
+using screentest::ClassOf;
 
 namespace {
 
 const COLORREF kStart = RGB(177, 206, 222);
 const COLORREF kEnd = RGB(12, 48, 88);
-
-std::string TextOf(HWND window)
-{
-    char text[256] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {0};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
 
 // Position and size are converted separately, as the dialog manager does.
 RECT DialogUnits(HWND dialog, int x, int y, int w, int h)

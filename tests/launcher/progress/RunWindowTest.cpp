@@ -8,30 +8,19 @@
 #include <vector>
 
 #include "ScreenTestSupport.h"
+#include "common/ProcessRun.h"
 #include "common/TestSupport.h"
 #include "launcher/progress/GradientBands.h"
 #include "common/ProgramsUnderTest.h"
 
 using screentest::Describe;
+using screentest::TextOf;
+using screentest::ClassOf;
 
 namespace {
 
 const COLORREF kStart = RGB(177, 206, 222);
 const COLORREF kEnd = RGB(12, 48, 88);
-
-std::string TextOf(HWND window)
-{
-    char text[256] = {0};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {0};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
 
 struct Windows {
     DWORD processId;
@@ -83,40 +72,16 @@ public:
     CRunningLauncher(const std::string& args, const std::vector<testsupport::EnvChange>& env,
                      const std::string& workDir)
     {
-        for (const auto& e : env) {
-            char old[1024];
-            DWORD got = GetEnvironmentVariableA(e.name.c_str(), old, sizeof old);
-            m_saved.push_back({e.name, got ? std::string(old, got) : std::string(), got == 0});
-            SetEnvironmentVariableA(e.name.c_str(), e.unset ? nullptr : e.value.c_str());
-        }
-        std::string command = "\"" + testsupport::ProgramUnderTest(ORBWUSB_EXE) + "\" " + args;
-        STARTUPINFOA startup = {sizeof(startup)};
-        m_started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                   workDir.empty() ? nullptr : workDir.c_str(), &startup, &m_process) != FALSE;
-        for (const auto& s : m_saved)
-            SetEnvironmentVariableA(s.name.c_str(), s.unset ? nullptr : s.value.c_str());
+        m_process.Start({testsupport::ProgramUnderTest(ORBWUSB_EXE), args, workDir, env});
     }
-    ~CRunningLauncher()
-    {
-        if (!m_started)
-            return;
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(m_process.hProcess, 1);
-        WaitForSingleObject(m_process.hProcess, 10000);
-        CloseHandle(m_process.hThread);
-        CloseHandle(m_process.hProcess);
-    }
-    CRunningLauncher(const CRunningLauncher&) = delete;
-    CRunningLauncher& operator=(const CRunningLauncher&) = delete;
+    ~CRunningLauncher() { m_process.Terminate(1, 10000); }
 
-    bool Started() const { return m_started; }
-    DWORD Id() const { return m_process.dwProcessId; }
-    bool Finished(DWORD waitMs = 0) const { return WaitForSingleObject(m_process.hProcess, waitMs) == WAIT_OBJECT_0; }
+    bool Started() const { return m_process.Started(); }
+    DWORD Id() const { return m_process.Id(); }
+    bool Finished(DWORD waitMs = 0) const { return m_process.Wait(waitMs); }
 
 private:
-    bool m_started = false;
-    PROCESS_INFORMATION m_process = {};
-    std::vector<testsupport::EnvChange> m_saved;
+    testsupport::CChildProcess m_process;
 };
 
 // The run writes the launcher's settings key; the shared test prefix gets it back empty.

@@ -90,4 +90,18 @@ CProgressHost::~CProgressHost()
     PumpMessages();
 }
 
+std::string TextOf(HWND window)
+{
+    char text[256] = {0};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {0};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
 }  // namespace screentest

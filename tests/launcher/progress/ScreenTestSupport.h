@@ -21,6 +21,10 @@ COLORREF ReadPixel(HWND window, int x, int y);
 
 std::string Describe(COLORREF color);
 
+// A window's text and class name ("" when there is none).
+std::string TextOf(HWND window);
+std::string ClassOf(HWND window);
+
 // A top-level popup window holding one plain progress control (id 1000) of the
 // given client size, destroyed with the object.
 class CProgressHost {

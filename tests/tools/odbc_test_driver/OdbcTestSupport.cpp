@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/TestSupport.h"
 #include "tools/odbc_test_driver/DriverLogFormat.h"
 
 namespace odbctest {
@@ -51,15 +52,6 @@ void DeleteValue(HKEY root, const std::string& keyPath, const char* name, REGSAM
         return;
     RegDeleteValueA(key, name);
     RegCloseKey(key);
-}
-
-bool KeyExists(HKEY root, const std::string& keyPath, REGSAM view)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 void Restore(HKEY root, const std::string& keyPath, const char* name, bool present, const std::string& value,
@@ -174,7 +166,7 @@ CTestDriverRegistration::CTestDriverRegistration(const std::string& driverDll)
     m_setup.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", m_setup.value, m_view);
     m_driver.present = ReadString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", m_driver.value, m_view);
     m_listed.present = ReadString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, m_listed.value, m_view);
-    m_createdDriverKey = !KeyExists(HKEY_LOCAL_MACHINE, kInstKey, m_view);
+    m_createdDriverKey = !testsupport::KeyExists(HKEY_LOCAL_MACHINE, kInstKey, m_view);
     m_registered = WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Setup", driverDll, m_view) &&
                    WriteString(HKEY_LOCAL_MACHINE, kInstKey, "Driver", driverDll, m_view) &&
                    WriteString(HKEY_LOCAL_MACHINE, kInstDriversKey, kAccessDriver, "Installed", m_view);

@@ -2,6 +2,7 @@
 // removed at host clean-up.
 #include "launcher/OrbwusbApp.h"
 
+#include "launcher/OrbwusbNames.h"
 #include "odbc/DataSourceTable.h"
 #include "odbc/OdbcReg.h"
 
@@ -12,7 +13,7 @@ std::string DatabasePath(const CAppEnvironment& environment, const odbcnames::Da
     const std::string folder = entry.folder == odbcnames::FolderAppData ? environment.GetAppDataPath()
                                                                         : environment.GetDeviceExecPath();
     // An empty folder gives "\database\..."; the source is registered all the same.
-    return folder + odbcnames::kDatabaseFolder + entry.databaseFile;
+    return folder + orbnames::kDirDatabaseSlash + entry.databaseFile;
 }
 
 }  // namespace

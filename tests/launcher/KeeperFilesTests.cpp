@@ -1,0 +1,259 @@
+// The session keeper's file steps on real folders: the kernel data replaced by
+// only what changed (and equal, file by file, to what the full copy gives), the
+// redo list finished or thrown away by the next run, and reg.xml replaced,
+// kept and set aside under its rotating names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "ZelUtilities/FileAndPathUtilities.h"
+#include "common/TestSupport.h"
+#include "launcher/DriveFiles.h"
+#include "launcher/KernelDataTransfer.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+using Tree = std::map<std::string, std::string>;   // relative name -> bytes ("/" for a folder)
+
+Tree Read(const std::string& folder)
+{
+    Tree tree;
+    for (const std::string& name : testsupport::ListTree(folder)) {
+        std::string bytes = "/";
+        if (name.back() != '\\')
+            ReadFileBytes(folder + "\\" + name, bytes);
+        tree[name] = bytes;
+    }
+    return tree;
+}
+
+void Write(const std::string& folder, const Tree& tree)
+{
+    testsupport::RemoveTree(folder);
+    testsupport::MakeDirs(folder);
+    for (const auto& entry : tree) {
+        if (entry.second == "/")
+            testsupport::MakeDirs(folder + "\\" + entry.first);
+        else
+            ASSERT_TRUE(WriteFileBytes(folder + "\\" + entry.first, entry.second)) << entry.first;
+    }
+}
+
+std::string Describe(const Tree& tree)
+{
+    std::string text;
+    for (const auto& entry : tree)
+        text += entry.first + "=" + (entry.second.size() > 20 ? entry.second.substr(0, 20) + "..." : entry.second) + "\n";
+    return text;
+}
+
+FILETIME WriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+class KernelReplacement : public ::testing::Test {
+protected:
+    std::string Host() const { return m_dir.Sub("host\\hbkernel"); }
+    std::string Drive() const { return m_dir.Sub("drive\\hbkernel"); }
+    std::string Reference() const { return m_dir.Sub("reference\\hbkernel"); }
+    std::string Staging() const { return m_dir.Sub("drive\\hbkerne~"); }
+    testsupport::CTempDir m_dir;
+};
+
+// The drive's set before the session, shared by every case.
+const Tree kDriveSet = {
+    {"bpd\\", "/"}, {"bpd\\konto.bpd", "alt konto"}, {"bpd\\weg.bpd", "wird geloescht"},
+    {"bpd\\sub\\", "/"}, {"bpd\\sub\\tief.bpd", "tief"},
+    {"upd\\", "/"}, {"upd\\a.upd", "a"}, {"upd\\b.upd", "b"}, {"upd\\ordner\\", "/"}, {"upd\\ordner\\x", "x"},
+    {"bpk\\", "/"}, {"bpk\\schluessel.bpk", "alt"}, {"bpk\\nur-auf-dem-laufwerk.bpk", "bleibt"},
+    {"ptsec\\", "/"}, {"ptsec\\geheim", "unberuehrt"},
+};
+
+// Whatever the session did on the host, the drive ends as the full copy leaves it.
+TEST_F(KernelReplacement, EqualsTheFullCopyFileByFile)
+{
+    struct Case {
+        const char* label;
+        Tree host;
+    };
+    Tree changed = kDriveSet;
+    changed.erase("ptsec\\");
+    changed.erase("ptsec\\geheim");
+    Tree edited = changed;
+    edited["bpd\\konto.bpd"] = "neu konto, laenger als vorher";
+    edited.erase("bpd\\weg.bpd");
+    edited["bpd\\neu.bpd"] = "neu";
+    edited["upd\\b.upd"] = "B";
+    edited.erase("upd\\ordner\\");
+    edited.erase("upd\\ordner\\x");
+    edited["upd\\ordner"] = "jetzt eine Datei";
+    edited["bpk\\schluessel.bpk"] = "neu";
+    edited["bpk\\neu.bpk"] = "neu";
+    Tree withoutUpd = changed;
+    for (auto it = withoutUpd.begin(); it != withoutUpd.end();)
+        it = it->first.compare(0, 4, "upd\\") == 0 ? withoutUpd.erase(it) : std::next(it);
+    withoutUpd["bpd\\konto.bpd"] = "geaendert";
+    const Case cases[] = {
+        {"nothing changed", changed},
+        {"added, changed and deleted in each folder; a folder became a file", edited},
+        {"upd missing on the host", withoutUpd},
+        {"empty folders on the host", {{"bpd\\", "/"}, {"upd\\", "/"}, {"bpk\\", "/"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(Host(), c.host);
+        Write(Drive(), kDriveSet);
+        Write(Reference(), kDriveSet);
+        ASSERT_EQ(Describe(kDriveSet), Describe(Read(Drive())));
+        const kerneldata::CKernelSave result = kerneldata::ReplaceKernelData(Host(), Drive());
+        EXPECT_NE(kerneldata::CKernelSave::Failed, result);
+        CFileAndPathUtilities::CopyHbciKernelData(Host(), Reference());
+        Tree expected = Read(Reference());
+        if (c.host.count("upd\\") == 0) {
+            // A folder the host lacks never empties the drive's (the full copy would).
+            for (const auto& entry : kDriveSet) {
+                if (entry.first.compare(0, 4, "upd\\") == 0)
+                    expected[entry.first] = entry.second;
+            }
+        }
+        EXPECT_EQ(Describe(expected), Describe(Read(Drive())));
+        EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+    }
+}
+
+// A session that changed nothing writes nothing: every file keeps its time stamp.
+TEST_F(KernelReplacement, NothingChangedWritesNothing)
+{
+    Tree host = kDriveSet;
+    host.erase("ptsec\\");
+    host.erase("ptsec\\geheim");
+    Write(Host(), host);
+    Write(Drive(), kDriveSet);
+    const std::string file = Drive() + "\\bpd\\konto.bpd";
+    const FILETIME before = WriteTime(file);
+    Sleep(2100);   // FAT keeps write times to two seconds
+    EXPECT_EQ(kerneldata::CKernelSave::Unchanged, kerneldata::ReplaceKernelData(Host(), Drive()));
+    const FILETIME after = WriteTime(file);
+    EXPECT_EQ(0, CompareFileTime(&before, &after));
+    EXPECT_EQ(kerneldata::CKernelSave::NothingToCarry, kerneldata::ReplaceKernelData(m_dir.Sub("nirgends"), Drive()));
+}
+
+// The next run finishes a replacement whose redo list was written whole, and
+// throws away one whose list is not whole (the drive keeps its set).
+TEST_F(KernelReplacement, NextRunFinishesAWholeRedoListAndDropsATornOne)
+{
+    struct Case {
+        const char* label;
+        std::string redo;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"whole list", "orbwusb kernel redo 1\r\nD bpd\\weg.bpd\r\nM bpd\\neu\r\nP bpd\\konto.bpd\r\nend 3\r\n", true},
+        {"list cut before its end line", "orbwusb kernel redo 1\r\nD bpd\\weg.bpd\r\nM bpd\\neu\r\n", false},
+        {"count that does not match", "orbwusb kernel redo 1\r\nD bpd\\weg.bpd\r\nend 2\r\n", false},
+        {"no list at all (staging only)", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(Drive(), kDriveSet);
+        Write(Staging(), {{"bpd\\", "/"}, {"bpd\\konto.bpd", "neu"}});
+        if (!c.redo.empty()) {
+            ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", c.redo));
+        }
+        EXPECT_TRUE(kerneldata::Recover(Drive()));
+        Tree expected = kDriveSet;
+        if (c.finished) {
+            expected.erase("bpd\\weg.bpd");
+            expected["bpd\\neu\\"] = "/";
+            expected["bpd\\konto.bpd"] = "neu";
+        }
+        EXPECT_EQ(Describe(expected), Describe(Read(Drive())));
+        EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+        // Done again (a run cut while finishing): nothing changes.
+        EXPECT_TRUE(kerneldata::Recover(Drive()));
+        EXPECT_EQ(Describe(expected), Describe(Read(Drive())));
+    }
+}
+
+class SnapshotFiles : public ::testing::Test {
+protected:
+    std::string Data() const { return m_dir.Path(); }
+    std::string File(const char* name) const { return m_dir.Sub(name); }
+    std::string Bytes(const char* name) const
+    {
+        std::string bytes;
+        return ReadFileBytes(File(name), bytes) ? bytes : "<missing>";
+    }
+    std::string Staged(const std::string& bytes)
+    {
+        const std::string path = m_dir.Sub("staged.tmp");
+        EXPECT_TRUE(WriteFileBytes(path, bytes));
+        return path;
+    }
+    testsupport::CTempDir m_dir;
+};
+
+TEST_F(SnapshotFiles, ReplacementKeepsTheReplacedFileAndADamagedOneApart)
+{
+    ASSERT_TRUE(WriteFileBytes(File("reg.xml"), "eins"));
+    ASSERT_TRUE(drivefiles::ReplaceSnapshot(Data(), Staged("zwei"), "reg.old"));
+    EXPECT_EQ("zwei", Bytes("reg.xml"));
+    EXPECT_EQ("eins", Bytes("reg.old"));
+    // A damaged reg.xml goes to reg.bad; the good generation stays.
+    ASSERT_TRUE(WriteFileBytes(File("reg.xml"), ""));
+    ASSERT_TRUE(drivefiles::ReplaceSnapshot(Data(), Staged("drei"), "reg.bad"));
+    EXPECT_EQ("drei", Bytes("reg.xml"));
+    EXPECT_EQ("eins", Bytes("reg.old"));
+    EXPECT_EQ("", Bytes("reg.bad"));
+    for (const char* staging : {"reg.xm-", "reg.xm~", "reg.xb~"})
+        EXPECT_EQ("<missing>", Bytes(staging)) << staging;
+}
+
+TEST_F(SnapshotFiles, KeptSessionsRotateAndTheOldestGoes)
+{
+    const char* const sessions[] = {"1", "2", "3", "4"};
+    for (const char* session : sessions)
+        EXPECT_EQ("reg.new", drivefiles::KeepSession(Data(), Staged(session), "reg.new"));
+    EXPECT_EQ("4", Bytes("reg.new"));
+    EXPECT_EQ("3", Bytes("reg.ne2"));
+    EXPECT_EQ("2", Bytes("reg.ne3"));
+    EXPECT_EQ("x", (WriteFileBytes(File("reg.lft"), "x"), Bytes("reg.lft")));
+    EXPECT_EQ("reg.lft", drivefiles::KeepSession(Data(), Staged("y"), "reg.lft"));
+    EXPECT_EQ("y", Bytes("reg.lft"));
+    EXPECT_EQ("x", Bytes("reg.lf2"));
+}
+
+// What a replacement cut at each step leaves, and what the next run makes of it.
+TEST_F(SnapshotFiles, RecoveryFinishesOrUndoesACutReplacement)
+{
+    struct Case {
+        const char* label;
+        Tree before;   // the data folder as the cut run left it
+        Tree after;
+    };
+    const Case cases[] = {
+        {"cut while the image was written", {{"reg.xml", "alt"}, {"reg.xm-", "ne"}}, {{"reg.xml", "alt"}}},
+        {"cut after the commit", {{"reg.xml", "alt"}, {"reg.xm~", "neu"}}, {{"reg.xml", "neu"}, {"reg.old", "alt"}}},
+        {"cut after reg.xml went aside", {{"reg.old", "alt"}, {"reg.xm~", "neu"}}, {{"reg.xml", "neu"}, {"reg.old", "alt"}}},
+        {"cut after the commit, damaged snapshot",
+         {{"reg.xml", ""}, {"reg.old", "gut"}, {"reg.xb~", "neu"}},
+         {{"reg.xml", "neu"}, {"reg.old", "gut"}, {"reg.bad", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string data = m_dir.Sub(c.label);
+        Write(data, c.before);
+        drivefiles::RecoverSnapshot(data);
+        EXPECT_EQ(Describe(c.after), Describe(Read(data)));
+    }
+}
+
+}  // namespace
