@@ -3,8 +3,8 @@
 #   tests/run-tests.sh BUILD_DIR [--programs FOLDER] [ctest arguments...]
 # Sets up a fresh prefix in a temporary folder, the portable drive E: (label
 # ORBTEST) and a second one G: (label ORBTEST2), removable drives on folders,
-# or with ORB_TEST_FS=fat32 on fresh FAT32 images as customers' sticks are
-# (scripts/wine-env.sh says why that is not the default), an Xvfb screen,
+# or with ORB_TEST_FS=exfat (or fat32) on fresh exFAT (FAT32) images as
+# customers' sticks are (scripts/wine-env.sh says why fat32 is not usable), an Xvfb screen,
 # starts Wine's services detached (so ctest does not wait on their output),
 # runs ctest and removes everything again, also when interrupted.
 # With --programs the end-to-end tests start orbwusb.exe and lokset.exe from
@@ -36,6 +36,7 @@ orb_work orbtest
 work=$orb_work_dir
 # A fault test that was interrupted may leave its file system mounted.
 orb_on_cleanup() {
+  if grep -qs " $work/fdrive fuse" /proc/mounts; then orb_fat_unmount "$work/fdrive" || true; fi
   while mountpoint -q "$work/fdrive" 2>/dev/null; do umount -l "$work/fdrive" || break; done
 }
 
@@ -43,7 +44,7 @@ orb_on_cleanup() {
 orb_screen
 orb_prefix "$work/prefix"
 # The portable drive E: and a second one G: for cases with two sticks on one
-# host; as FAT32 images: no hard links, no access lists, no symbolic links.
+# host; as FAT images: no hard links, no access lists, no symbolic links.
 orb_fat_drive e: "$work/drive" ORBTEST
 drive_kind=$orb_fat_kind
 orb_fat_drive g: "$work/drive2" ORBTEST2

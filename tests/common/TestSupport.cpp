@@ -208,14 +208,19 @@ std::string SecondTestDrive()
     return ShortVariable("ORB_TEST_DRIVE2");
 }
 
+static bool IsFatKind(const std::string& kind)
+{
+    return kind == "fat32" || kind == "exfat";
+}
+
 bool IsFatTestDrive(const std::string& drive)
 {
     if (drive.empty())
         return false;
     if (_stricmp(drive.c_str(), TestDrive().c_str()) == 0)
-        return ShortVariable("ORB_TEST_DRIVE_KIND") == "fat32";
+        return IsFatKind(ShortVariable("ORB_TEST_DRIVE_KIND"));
     if (_stricmp(drive.c_str(), SecondTestDrive().c_str()) == 0)
-        return ShortVariable("ORB_TEST_DRIVE2_KIND") == "fat32";
+        return IsFatKind(ShortVariable("ORB_TEST_DRIVE2_KIND"));
     return false;
 }
 

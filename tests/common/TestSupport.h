@@ -71,7 +71,7 @@ std::string TestDrive();
 // A second removable drive with a file system, volume label and serial number
 // of its own ("G:"), for cases with two sticks on one host; "" when absent.
 std::string SecondTestDrive();
-// Whether the drive ("E:" or "G:") is a FAT32 image as customers' sticks are
+// Whether the drive ("E:" or "G:") is a FAT32 or exFAT image as customers' sticks are
 // (no hard links, no access lists, no symbolic links) rather than the plain
 // folder tests/run-tests.sh falls back to.
 bool IsFatTestDrive(const std::string& drive);

@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Runs cases of the fault matrix on a portable drive that is a file system of
 # its own:
-#   run-fault-case.sh [--fs fat32|tmpfs] TEST_EXE GTEST_FILTER [extra gtest arguments...]
+#   run-fault-case.sh [--fs fat|fat32|exfat|tmpfs] TEST_EXE GTEST_FILTER [extra gtest arguments...]
 # Mounts over the folder behind the removable drive F: (set up by
-# tests/run-tests.sh) a fresh FAT32 image (fusefat; only with
-# ORB_TEST_FS=fat32), as customers' sticks are, or, for the cases that need
-# exact free-space figures or a read-only drive, a small tmpfs, and serves
-# the test program's requests to fill the drive or make it read-only (tmpfs
-# only), or to pull it out, while the program runs under Wine. Needs root
-# for the mounts; without root or outside run-tests.sh it skips with exit
-# code 77.
+# tests/run-tests.sh) a fresh FAT image, as customers' sticks are, or, for the
+# cases that need exact free-space figures or a read-only drive, a small
+# tmpfs, and serves the test program's requests to fill the drive or make it
+# read-only (tmpfs only), or to pull it out, while the program runs under
+# Wine. "--fs fat" (the default) takes the image ORB_TEST_FS names (fat32 with
+# fusefat, exfat with exfat-fuse) and the tmpfs where it names neither;
+# "--fs fat32" and "--fs exfat" ask for that image. Needs root for the mounts;
+# without root or outside run-tests.sh it skips with exit code 77.
 set -u
-fs=fat32
+fs=fat
 if [ "${1:-}" = --fs ]; then
-  fs=${2:?--fs needs fat32 or tmpfs}
+  fs=${2:?--fs needs fat, fat32, exfat or tmpfs}
   shift 2
 fi
-# FAT images only when ORB_TEST_FS=fat32 asks for them (scripts/wine-env.sh says why).
-[ "${ORB_TEST_FS:-folder}" = fat32 ] || fs=tmpfs
+case "$fs" in
+  fat) case "${ORB_TEST_FS:-folder}" in
+         fat32|exfat) fs=$ORB_TEST_FS ;;
+         *) fs=tmpfs ;;
+       esac ;;
+  fat32|exfat|tmpfs) ;;
+  *) echo "run-fault-case.sh: --fs takes fat, fat32, exfat or tmpfs" >&2; exit 2 ;;
+esac
 exe=${1:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
 filter=${2:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
 shift 2
@@ -43,7 +50,7 @@ cleanup() {
   touch "$agent/quit"
   [ -n "$agent_pid" ] && wait "$agent_pid" 2>/dev/null
   [ -L "$agent/f-link" ] && mv -f "$agent/f-link" "$link"
-  if [ "$fs" = fat32 ]; then
+  if [ "$fs" != tmpfs ]; then
     # A damaged image makes the group's result worthless: fail it.
     orb_fat_unmount "$mnt" || { rm -rf "$agent"; exit 1; }
   else
@@ -56,9 +63,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 case "$fs" in
-  fat32)
-    if ! orb_fat_mount "$mnt" ""; then
-      echo "SKIP: no FAT32 drive F: ($orb_fat_reason)"
+  fat32|exfat)
+    if ! ORB_TEST_FS=$fs orb_fat_mount "$mnt" ""; then
+      echo "SKIP: no $fs drive F: ($orb_fat_reason)"
       exit 77
     fi ;;
   tmpfs)
@@ -66,7 +73,6 @@ case "$fs" in
       echo "SKIP: could not mount a tmpfs over $mnt"
       exit 77
     fi ;;
-  *) echo "run-fault-case.sh: --fs takes fat32 or tmpfs" >&2; exit 2 ;;
 esac
 
 # One request: a verb from the fixed list below and at most one number.

@@ -1,6 +1,6 @@
 // The drives tests/run-tests.sh maps are what the end-to-end tests take them
 // for: removable, each with its own label and serial number; the two portable
-// drives FAT32 as customers' sticks are (no hard links, no directory links);
+// drives FAT32 or exFAT as customers' sticks are (no hard links, no directory links);
 // the link drive able to hold a link.
 #include "HostOpsSupport.h"
 
