@@ -280,6 +280,21 @@ orb_fat_drive() {
     echo "Drive ${letter^^} is a plain folder, not FAT: $orb_fat_reason"
   fi
   orb_drive "$letter" "$folder" "$label" removable
+  [ "$orb_fat_kind" = exfat ] && orb_drive_without_device "$letter"
+  return 0
+}
+
+# orb_drive_without_device LETTER: keeps Wine from taking the block device
+# behind the drive's folder for the drive. Without its own device link Wine
+# opens the device /proc/mounts names for the folder (the loop device under an
+# exFAT image); the mount manager knows no volume by that device, and
+# GetVolumeInformation fails. A link to a folder cannot be opened as a device,
+# so Wine asks for the drive by its letter and the mount manager answers with
+# the label and serial number from .windows-label and .windows-serial (read
+# when Wine's services start).
+orb_drive_without_device() {
+  mkdir -p "$WINEPREFIX/no-device"
+  ln -sfn "$WINEPREFIX/no-device" "$WINEPREFIX/dosdevices/$1:"
 }
 
 # orb_services: lets the set-up settle, then keeps a persistent server and

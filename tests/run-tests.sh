@@ -51,6 +51,7 @@ orb_fat_drive g: "$work/drive2" ORBTEST2
 # A removable drive F: without a label; the fault tests mount a file system of
 # their own over the folder (tests/faults/run-fault-case.sh).
 orb_drive f: "$work/fdrive" "" removable
+[ "${ORB_TEST_FS:-folder}" = exfat ] && orb_drive_without_device f:
 # A removable drive H: that can hold directory links ("ln -s"), which FAT cannot.
 orb_drive h: "$work/linkdrive" ORBLINKS removable
 orb_services
