@@ -136,7 +136,10 @@ orb_drive() {
 # an endless loop, and every process that touches the mount hangs with it
 # (seen in BankData.MovedOntoTheDriveReplacingItsEarlierContent). So FAT32
 # drives are asked for with ORB_TEST_FS=fat32; plain folders are the default.
-# exfat-fuse has no such defect; fsck.exfat checks its image at the end.
+# exfat-fuse has no such defect (fsck.exfat checks its image at the end), but
+# a file rewritten under a name that differs in case only reads back with its
+# old length (TestDrives.PortableDrivesAreFatWithoutLinks), so exFAT, too, is
+# asked for (ORB_TEST_FS=exfat).
 orb_fat_reason=""
 orb_fat_fs=""
 orb_fat_mount() {
