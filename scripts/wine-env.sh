@@ -7,6 +7,7 @@
 #   orb_screen                    # Xvfb; exports DISPLAY or stops the script
 #   orb_prefix "$orb_work_dir/prefix"
 #   orb_drive e: "$folder" ORBTEST removable
+#   orb_fat_drive e: "$folder" ORBTEST   # the same on a FAT32/exFAT image (or a folder)
 #   orb_services                  # persistent server and services, output detached
 #   orb_wine prog.exe args        # a Windows program, bounded in time, output kept
 #
@@ -27,6 +28,7 @@ ORB_WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 orb_prefixes=()
 orb_xvfb_pid=""
 orb_work_dir=""
+orb_fat_mounts=()
 
 orb_die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
@@ -55,6 +57,9 @@ orb_cleanup() {
   for prefix in "${orb_prefixes[@]}"; do
     WINEPREFIX="$prefix" timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true
   done
+  # After Wine (nothing holds a file on them any more), before the work folder.
+  local mount
+  for mount in "${orb_fat_mounts[@]}"; do orb_fat_unmount "$mount" || status=1; done
   [ -n "$orb_xvfb_pid" ] && kill "$orb_xvfb_pid" >/dev/null 2>&1 || true
   [ -n "$orb_work_dir" ] && rm -rf "$orb_work_dir"
   exit "$status"
@@ -109,6 +114,190 @@ orb_drive() {
   if [ "$kind" = removable ]; then
     orb_wine_quiet reg add 'HKLM\Software\Wine\Drives' /v "$letter" /t REG_SZ /d floppy /f
   fi
+}
+
+# orb_fat_mount FOLDER LABEL [SIZE_MB]: a fresh image FOLDER.img of the file
+# system ORB_TEST_FS names, fat32 or exfat (sparse, volume label LABEL or none
+# for "", a random serial number) mounted over FOLDER with FUSE, unmounted,
+# checked and removed by the clean-up. Sets $orb_fat_fs to the file system.
+# Returns 1 with the reason in $orb_fat_reason where that cannot be done, or
+# when ORB_TEST_FS asks for neither.
+#
+# Pitfall: fusefat (0.1a) marks the first cluster of a file that is truncated
+# and written again as free while the file still uses it. Its allocator hands
+# out clusters from where it last stopped, so that cluster is only given to
+# another file once the allocator has gone round the whole image; then both
+# files share it and one loses its content. The image is therefore large
+# (sparse: only what is written takes room), and orb_fat_unmount fails the
+# run when the allocator got past half of it or fsck.fat finds shared clusters.
+# Worse, the same defect leaves a file that was overwritten through an open
+# handle (open, truncate to 0, write: what Wine does for CREATE_ALWAYS on an
+# existing file) starting at cluster 0; deleting it later sends fusefat into
+# an endless loop, and every process that touches the mount hangs with it
+# (seen in BankData.MovedOntoTheDriveReplacingItsEarlierContent). So FAT32
+# drives are asked for with ORB_TEST_FS=fat32; plain folders are the default.
+# exfat-fuse has no such defect (fsck.exfat checks its image at the end), but
+# a file rewritten under a name that differs in case only reads back with its
+# old length (TestDrives.PortableDrivesAreFatWithoutLinks), so exFAT, too, is
+# asked for (ORB_TEST_FS=exfat).
+orb_fat_reason=""
+orb_fat_fs=""
+orb_fat_mount() {
+  local folder=$1 label=${2:-} size=${3:-2048}
+  local image="$folder.img"
+  orb_fat_reason=""
+  orb_fat_fs=${ORB_TEST_FS:-folder}
+  case "$orb_fat_fs" in
+    fat32|exfat) ;;
+    *) orb_fat_reason="ORB_TEST_FS=exfat or fat32 asks for an image (scripts/wine-env.sh says why fat32 is not usable)"
+       return 1 ;;
+  esac
+  if [ "$(id -u)" -ne 0 ]; then orb_fat_reason="FUSE mounts need root here"; return 1; fi
+  if [ ! -c /dev/fuse ]; then orb_fat_reason="/dev/fuse is missing"; return 1; fi
+  local tool tools=(mkfs.vfat fsck.fat fusefat fusermount) package="dosfstools and fusefat"
+  [ "$orb_fat_fs" = exfat ] && tools=(mkfs.exfat tune.exfat fsck.exfat mount.exfat-fuse fusermount) package="exfatprogs and exfat-fuse"
+  for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null ||
+      { orb_fat_reason="$tool is missing (scripts/setup-deps.sh installs $package)"; return 1; }
+  done
+  mkdir -p "$folder"
+  # FAT32 wants at least 65525 clusters: 4 KB clusters need 260 MB and more.
+  if [ "$orb_fat_fs" = fat32 ] && [ "$size" -lt 260 ]; then
+    orb_fat_reason="a FAT32 image with 4 KB clusters needs 260 MB or more"
+    return 1
+  fi
+  rm -f "$image"
+  truncate -s "${size}M" "$image" || { orb_fat_reason="could not make $image"; return 1; }
+  local volume_id
+  volume_id=$(od -An -N4 -tx4 /dev/urandom | tr -d ' \n')
+  if [ "$orb_fat_fs" = fat32 ]; then
+    local args=(-F 32 -S 512 -s 8 -i "$volume_id")
+    [ -n "$label" ] && args+=(-n "$label")
+    mkfs.vfat "${args[@]}" "$image" >/dev/null 2>&1 || { orb_fat_reason="mkfs.vfat failed on $image"; return 1; }
+    # -s: one request at a time; fusefat keeps no locks of its own.
+    if ! fusefat -s -o rw+,attr_timeout=0 "$image" "$folder" >/dev/null 2>&1 || ! mountpoint -q "$folder"; then
+      orb_fat_reason="fusefat could not mount $image (FUSE not usable here)"
+      rm -f "$image"
+      return 1
+    fi
+  else
+    # 4 KB clusters: small files cost little, as on the smaller sticks.
+    local args=(-c 4K)
+    [ -n "$label" ] && args+=(-L "$label")
+    { mkfs.exfat "${args[@]}" "$image" && tune.exfat -I "0x$volume_id" "$image"; } >/dev/null 2>&1 ||
+      { orb_fat_reason="mkfs.exfat failed on $image"; rm -f "$image"; return 1; }
+    # As root exfat-fuse mounts block devices only: the image goes through a loop device.
+    local device
+    if ! device=$(losetup -f --show "$image" 2>/dev/null); then
+      orb_fat_reason="no loop device for $image (losetup -f failed)"
+      rm -f "$image"
+      return 1
+    fi
+    # attr_timeout=0: a size another process just changed is seen at once.
+    if ! mount.exfat-fuse -o attr_timeout=0,entry_timeout=0 "$device" "$folder" >/dev/null 2>&1 ||
+       ! mountpoint -q "$folder"; then
+      orb_fat_reason="exfat-fuse could not mount $image (FUSE not usable here)"
+      losetup -d "$device" 2>/dev/null
+      rm -f "$image"
+      return 1
+    fi
+  fi
+  orb_fat_mounts+=("$folder")
+  # fusefat shows the label's directory entry as an empty file, which Windows
+  # never lists; Wine reads neither it nor the boot sector of an image file, so
+  # the label and serial number reach Wine through its own files in the root.
+  [ "$orb_fat_fs" = fat32 ] && [ -n "$label" ] && rm -f "$folder/$label"
+  printf '%s' "$volume_id" > "$folder/.windows-serial"
+  return 0
+}
+
+# orb_fat_unmount FOLDER: unmounts a drive orb_fat_mount made, checks and
+# removes its image. Returns 1, saying why, when the check finds the image
+# damaged, or when fusefat may have given one cluster to two files during the
+# run (see orb_fat_mount).
+orb_fat_unmount() {
+  local folder=$1 image="$1.img" i pid
+  # /proc/mounts, not mountpoint(1): a mount whose FUSE process died answers no stat.
+  for i in 1 2 3 4 5; do
+    grep -qs " $folder fuse" /proc/mounts || break
+    fusermount -u "$folder" >/dev/null 2>&1 || sleep 0.2
+  done
+  if grep -qs " $folder fuse" /proc/mounts; then
+    # A fusefat that hangs (see orb_fat_mount) blocks every process that looks at the mount.
+    pid=$(ps -eo pid=,args= | awk -v a="$image $folder" -v b="$(losetup -j "$image" -O NAME -n 2>/dev/null | head -n1) $folder" \
+      '(index($0, a) || index($0, b)) && / (fusefat|mount\.exfat-fuse) / {print $1}')
+    [ -n "$pid" ] && kill -9 $pid 2>/dev/null
+    fusermount -uz "$folder" >/dev/null 2>&1
+    echo "The FAT drive behind $folder did not answer any more; its FUSE process was ended." >&2
+    rm -f "$image"
+    return 1
+  fi
+  [ -f "$image" ] || return 0
+  # exfat-fuse writes its last changes as it ends, a moment after the unmount;
+  # then its loop device goes.
+  local device
+  device=$(losetup -j "$image" -O NAME -n 2>/dev/null | head -n1)
+  if [ -n "$device" ]; then
+    for i in $(seq 50); do
+      pgrep -f "mount.exfat-fuse .*$device $folder" >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    losetup -d "$device" 2>/dev/null
+  fi
+  local status=0 report total next
+  if [ "$(od -An -c -j 3 -N5 "$image" | tr -d ' ')" = EXFAT ]; then
+    if ! report=$(fsck.exfat -n "$image" 2>&1); then
+      echo "The exFAT image behind $folder ended damaged: results on it are not to be trusted." >&2
+      printf '%s\n' "$report" | tail -n 5 >&2
+      status=1
+    fi
+    rm -f "$image"
+    return $status
+  fi
+  report=$(fsck.fat -n "$image" 2>&1)
+  # "IMAGE: N files, USED/TOTAL clusters"; the allocator's next cluster from the FS information sector.
+  total=$(printf '%s\n' "$report" | sed -n 's|.* files, [0-9]*/\([0-9]*\) clusters$|\1|p' | tail -n1)
+  next=$(od -An -tu4 -j $(( $(od -An -tu2 -j 48 -N2 "$image") * 512 + 492 )) -N4 "$image" | tr -d ' ')
+  if printf '%s\n' "$report" | grep -q "share clusters"; then
+    echo "The FAT image behind $folder ended with files sharing clusters: results on it are not to be trusted." >&2
+    status=1
+  elif [ -n "$total" ] && [ -n "$next" ] && [ "$next" -gt $(( total / 2 )) ]; then
+    echo "The run took $next of the $total clusters of the FAT image behind $folder: make it larger (orb_fat_mount)." >&2
+    status=1
+  fi
+  rm -f "$image"
+  return $status
+}
+
+# orb_fat_drive LETTER FOLDER LABEL [SIZE_MB]: a removable drive on a FAT32 or
+# exFAT image (orb_fat_mount), or, where that cannot be made, on the plain
+# folder, saying why in one line. Sets $orb_fat_kind to "fat32", "exfat" or
+# "folder".
+orb_fat_kind=""
+orb_fat_drive() {
+  local letter=$1 folder=$2 label=${3:-} size=${4:-512}
+  if orb_fat_mount "$folder" "$label" "$size"; then
+    orb_fat_kind=$orb_fat_fs
+  else
+    orb_fat_kind=folder
+    echo "Drive ${letter^^} is a plain folder, not FAT: $orb_fat_reason"
+  fi
+  orb_drive "$letter" "$folder" "$label" removable
+  [ "$orb_fat_kind" = exfat ] && orb_drive_without_device "$letter"
+  return 0
+}
+
+# orb_drive_without_device LETTER: keeps Wine from taking the block device
+# behind the drive's folder for the drive. Without its own device link Wine
+# opens the device /proc/mounts names for the folder (the loop device under an
+# exFAT image); the mount manager knows no volume by that device, and
+# GetVolumeInformation fails. A link to a folder cannot be opened as a device,
+# so Wine asks for the drive by its letter and the mount manager answers with
+# the label and serial number from .windows-label and .windows-serial (read
+# when Wine's services start).
+orb_drive_without_device() {
+  mkdir -p "$WINEPREFIX/no-device"
+  ln -sfn "$WINEPREFIX/no-device" "$WINEPREFIX/dosdevices/$1:"
 }
 
 # orb_services: lets the set-up settle, then keeps a persistent server and

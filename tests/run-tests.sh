@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the test suite of a build directory under Wine, in a prefix of its own:
 #   tests/run-tests.sh BUILD_DIR [--programs FOLDER] [ctest arguments...]
-# Sets up a fresh prefix in a temporary folder, a removable drive E: with the
-# label ORBTEST, an Xvfb screen, starts Wine's services detached (so ctest does
-# not wait on their output), runs ctest and removes everything again.
+# Sets up a fresh prefix in a temporary folder, the portable drive E: (label
+# ORBTEST) and a second one G: (label ORBTEST2), removable drives on folders,
+# or with ORB_TEST_FS=exfat (or fat32) on fresh exFAT (FAT32) images as
+# customers' sticks are (scripts/wine-env.sh says why fat32 is not usable), an Xvfb screen,
+# starts Wine's services detached (so ctest does not wait on their output),
+# runs ctest and removes everything again, also when interrupted.
 # With --programs the end-to-end tests start orbwusb.exe and lokset.exe from
 # FOLDER instead of BUILD_DIR, and register FOLDER's odbc_test_driver.dll: a
 # folder of 32-bit programs (an i686 build directory) runs them under 32-bit
@@ -33,17 +36,24 @@ orb_work orbtest
 work=$orb_work_dir
 # A fault test that was interrupted may leave its file system mounted.
 orb_on_cleanup() {
+  if grep -qs " $work/fdrive fuse" /proc/mounts; then orb_fat_unmount "$work/fdrive" || true; fi
   while mountpoint -q "$work/fdrive" 2>/dev/null; do umount -l "$work/fdrive" || break; done
 }
 
 # A screen for the windows the programs show.
 orb_screen
 orb_prefix "$work/prefix"
-# The portable drive: a folder behind E:, marked removable, with a volume label.
-orb_drive e: "$work/drive" ORBTEST removable
-# A second removable drive F: without a label; the fault tests mount a small
-# file system of its own over the folder (tests/faults).
+# The portable drive E: and a second one G: for cases with two sticks on one
+# host; as FAT images: no hard links, no access lists, no symbolic links.
+orb_fat_drive e: "$work/drive" ORBTEST
+drive_kind=$orb_fat_kind
+orb_fat_drive g: "$work/drive2" ORBTEST2
+# A removable drive F: without a label; the fault tests mount a file system of
+# their own over the folder (tests/faults/run-fault-case.sh).
 orb_drive f: "$work/fdrive" "" removable
+[ "${ORB_TEST_FS:-folder}" = exfat ] && orb_drive_without_device f:
+# A removable drive H: that can hold directory links ("ln -s"), which FAT cannot.
+orb_drive h: "$work/linkdrive" ORBLINKS removable
 orb_services
 
 if [ -n "$programs" ]; then
@@ -58,6 +68,9 @@ if [ -n "$programs" ]; then
   echo "Programs under test: $programs"
 fi
 export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_UNIX="$work/drive" ORB_TEST_WORK_UNIX="$work"
+export ORB_TEST_DRIVE_KIND=$drive_kind
+export ORB_TEST_DRIVE2=G: ORB_TEST_DRIVE2_UNIX="$work/drive2" ORB_TEST_DRIVE2_KIND=$orb_fat_kind
+export ORB_LINK_DRIVE=H: ORB_LINK_DRIVE_UNIX="$work/linkdrive"
 export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
 status=0
 # Every test runs once. Only the tests labelled "window" (they drive another

@@ -204,11 +204,42 @@ ProcessResult RunProgram(const std::string& exe, const std::string& args, const 
     return result;
 }
 
-std::string TestDrive()
+static std::string ShortVariable(const char* name)
 {
     char value[16] = {0};
-    DWORD length = GetEnvironmentVariableA("ORB_TEST_DRIVE", value, sizeof(value));
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
     return (length > 0 && length < sizeof(value)) ? std::string(value, length) : std::string();
+}
+
+std::string TestDrive()
+{
+    return ShortVariable("ORB_TEST_DRIVE");
+}
+
+std::string SecondTestDrive()
+{
+    return ShortVariable("ORB_TEST_DRIVE2");
+}
+
+static bool IsFatKind(const std::string& kind)
+{
+    return kind == "fat32" || kind == "exfat";
+}
+
+bool IsFatTestDrive(const std::string& drive)
+{
+    if (drive.empty())
+        return false;
+    if (_stricmp(drive.c_str(), TestDrive().c_str()) == 0)
+        return IsFatKind(ShortVariable("ORB_TEST_DRIVE_KIND"));
+    if (_stricmp(drive.c_str(), SecondTestDrive().c_str()) == 0)
+        return IsFatKind(ShortVariable("ORB_TEST_DRIVE2_KIND"));
+    return false;
+}
+
+std::string LinkDrive()
+{
+    return ShortVariable("ORB_LINK_DRIVE");
 }
 
 }  // namespace testsupport

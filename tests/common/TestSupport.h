@@ -70,5 +70,15 @@ ProcessResult RunProgram(const std::string& exe, const std::string& args,
 
 // The removable test drive that tests/run-tests.sh maps ("E:"), or "" when absent.
 std::string TestDrive();
+// A second removable drive with a file system, volume label and serial number
+// of its own ("G:"), for cases with two sticks on one host; "" when absent.
+std::string SecondTestDrive();
+// Whether the drive ("E:" or "G:") is a FAT32 or exFAT image as customers' sticks are
+// (no hard links, no access lists, no symbolic links) rather than the plain
+// folder tests/run-tests.sh falls back to.
+bool IsFatTestDrive(const std::string& drive);
+// A removable drive that can hold directory links ("H:"), which FAT cannot;
+// "" when absent.
+std::string LinkDrive();
 
 }  // namespace testsupport

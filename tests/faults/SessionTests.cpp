@@ -180,8 +180,12 @@ TEST_F(Sessions, CutConfigurationNeverLetsAPartialKeyReplaceTheSnapshot)
 
 // 2. A stop that cannot save (full or read-only drive) says so; the clean-up
 // tries once more and, failing too, keeps the key and the kernel data on the
-// host; back with room, the next configuration saves them.
-TEST_F(Sessions, StopThatCannotSaveThenCleanupKeepsTheOnlyCopy)
+// host; back with room, the next configuration saves them. A group of its own:
+// it fills the drive to an exact free-space figure and remounts it read-only,
+// which only the tmpfs drive can do.
+class SessionsFullOrReadOnly : public Sessions {};
+
+TEST_F(SessionsFullOrReadOnly, StopThatCannotSaveThenCleanupKeepsTheOnlyCopy)
 {
     struct Case { const char* label; const char* fault; const char* undo; long long argument; };
     const Case cases[] = {{"drive full", "fill", "unfill", 0}, {"drive read-only", "ro", "rw", -1}};

@@ -217,8 +217,8 @@ std::vector<std::string> CCleanupStandin::Stop()
 void CHostOpsTest::SetUp()
 {
     static LONG counter = 0;
-    const std::string drive = testsupport::TestDrive();
-    ASSERT_FALSE(drive.empty()) << "run through tests/run-tests.sh: the portable drive E: is missing";
+    const std::string drive = PortableDrive();
+    ASSERT_FALSE(drive.empty()) << "run through tests/run-tests.sh: the portable drive is missing";
     m_driveRoot = drive + "\\hostops_" + std::to_string(GetCurrentProcessId()) + "_" +
                   std::to_string(InterlockedIncrement(&counter));
     testsupport::RemoveTree(m_driveRoot);

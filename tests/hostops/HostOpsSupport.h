@@ -93,6 +93,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The drive the world is made on; the mapped test drive (E:) unless a
+    // fixture needs another.
+    virtual std::string PortableDrive() const { return testsupport::TestDrive(); }
+
     std::string Exec() const { return m_driveRoot + "\\Exec"; }
     std::string Data() const { return m_driveRoot + "\\Data"; }
     std::string Docs() const { return m_driveRoot + "\\Docs"; }

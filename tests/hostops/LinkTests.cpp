@@ -1,5 +1,7 @@
 // Directory links (planted with "ln -s") in the host's and the drive's kernel
-// folders: the launcher never deletes, empties or copies through one.
+// folders: the launcher never deletes, empties or copies through one. FAT holds
+// no links, so the portable drive here is the link drive (H:), a removable
+// drive on a file system that does.
 #include "HostOpsSupport.h"
 
 #include "common/PlantedLinks.h"
@@ -14,6 +16,7 @@ using testsupport::WriteFileBytes;
 
 class LinkedFolders : public CHostOpsTest {
 protected:
+    std::string PortableDrive() const override { return testsupport::LinkDrive(); }
     std::string Outside() const { return Local("outside"); }
     void MakeOutside()
     {
