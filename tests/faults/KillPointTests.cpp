@@ -58,7 +58,8 @@ protected:
     long long TemporarySize() const
     {
         long long size = -1;
-        const std::pair<std::string, std::string> places[] = {{Tmp(), "orb*.tm?"}, {Data(), "reg.xm*"}};
+        const std::pair<std::string, std::string> places[] = {
+            {Tmp(), "orb*.tm?"}, {Data(), "reg.xm-"}, {Data(), "reg.xm~"}, {Data(), "reg.xb~"}};
         for (const auto& place : places) {
             WIN32_FIND_DATAA entry;
             HANDLE find = FindFirstFileA((place.first + "\\" + place.second).c_str(), &entry);
