@@ -42,13 +42,6 @@ bool PathExists(const std::string& path)
     return _access(path.c_str(), 0) == 0;
 }
 
-// Opened for a sequential read of the whole file.
-CScopedFile OpenForReading(const std::string& path)
-{
-    return CScopedFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
-
 std::string WithSeparator(const std::string& folder)
 {
     return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
@@ -103,25 +96,7 @@ bool UndoInterruptedSwap(const std::string& target, const std::string& retired)
 
 bool SameContent(const std::string& first, const std::string& second)
 {
-    const CScopedFile a = OpenForReading(first);
-    const CScopedFile b = OpenForReading(second);
-    if (!a || !b)
-        return false;
-    LARGE_INTEGER sizeA, sizeB;
-    if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
-        return false;
-    std::vector<char> bufferA(64 * 1024), bufferB(64 * 1024);
-    for (;;) {
-        DWORD readA = 0, readB = 0;
-        if (!ReadFile(a.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
-            !ReadFile(b.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) ||
-            readA != readB)
-            return false;
-        if (readA == 0)
-            return true;
-        if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0)
-            return false;
-    }
+    return drivefiles::SameBytes(first, second);
 }
 
 bool TreeArrived(const std::string& source, const std::string& target)

@@ -71,9 +71,12 @@
 //     kernel data: only changed files written, files the host no longer has
 //     deleted; a folder missing on the host, or a host copy that was Partial,
 //     leaves the drive's as it is
-//     a save that fails                           -> box, LastSave Failed
+//     a save that fails                           -> box, LastSave Failed (a record is
+//                                                    made where the host had none)
+//     a cut stop leaves its image in the host's temporary folder: the drive's
+//     next run removes it
 //   clean-up:
-//     LastSave not Saved for this drive           -> the stop's save once more; when it
+//     LastSave Failed for this drive              -> the stop's save once more; when it
 //                                                    fails, the key is parked, the host's
 //                                                    kernel data stay, box
 //     key of another drive not saved              -> parked
