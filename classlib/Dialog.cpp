@@ -18,6 +18,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_templateId = templateId;
     m_parent = parent;
     m_modal = false;
+    AfxEnsureCommonControls();   // a template may name any of them
     HWND window = ::CreateDialogParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(templateId),
                                        parent ? parent->m_hWnd : nullptr, &CDialog::DialogProc,
                                        reinterpret_cast<LPARAM>(this));
@@ -30,6 +31,7 @@ INT_PTR CDialog::DoModal()
     if (m_hWnd)
         return -1;
     m_modal = true;
+    AfxEnsureCommonControls();
     INT_PTR result = ::DialogBoxParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_templateId),
                                        m_parent ? m_parent->m_hWnd : nullptr, &CDialog::DialogProc,
                                        reinterpret_cast<LPARAM>(this));

@@ -36,6 +36,24 @@ int CWinApp::ExitInstance() { return 0; }
 
 CWinApp* AfxGetApp() { return g_app; }
 
+BOOL AfxEnsureCommonControls()
+{
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    // Loaded by name, so that the library is the one the program's manifest asks
+    // for, and only by a program that shows a dialog. Two threads doing it at
+    // once only load and register twice.
+    static volatile LONG s_done = 0;
+    if (s_done)
+        return TRUE;
+    HMODULE library = ::LoadLibraryA("comctl32.dll");
+    auto init = library ? reinterpret_cast<InitFunction>(::GetProcAddress(library, "InitCommonControlsEx")) : nullptr;
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+    if (!init || !init(&controls))
+        return FALSE;
+    InterlockedExchange(&s_done, 1);
+    return TRUE;
+}
+
 HINSTANCE AfxGetInstanceHandle()
 {
     return g_app && g_app->m_hInstance ? g_app->m_hInstance : GetModuleHandleA(nullptr);
@@ -66,8 +84,6 @@ int AfxWinMain(HINSTANCE instance, LPSTR commandLine, int showCommand)
         app->m_appName = name;
         app->m_pszAppName = app->m_appName.c_str();
     }
-    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     if (!app->InitInstance())
         return app->ExitInstance();
     return app->Run();

@@ -39,6 +39,10 @@ private:
 CWinApp* AfxGetApp();
 HINSTANCE AfxGetInstanceHandle();
 CWnd* AfxGetMainWnd();
+// Registers the common controls' window classes (progress bar and the rest)
+// the first time; dialogs call it before they are created. FALSE when the
+// library or its classes could not be had.
+BOOL AfxEnsureCommonControls();
 
 // Runs the registered application: called by the program's WinMain.
 int AfxWinMain(HINSTANCE instance, LPSTR commandLine, int showCommand);

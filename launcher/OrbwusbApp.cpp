@@ -7,6 +7,7 @@
 #include "classlib/MessageBox.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/progress/OrbwusbDlg.h"
+#include "launcher/progress/ProgressWindowThread.h"
 
 namespace {
 
@@ -239,8 +240,8 @@ void COrbwusbApp::ShowStatusText(const std::string& text)
 {
     if (m_observer)
         m_observer->OnCaption(text);
-    if (m_progressWindow && m_progressWindow->m_hWnd)
-        m_progressWindow->SetStatusText(CString(text));
+    if (m_progressWindow)
+        m_progressWindow->SetStatusText(text);
 }
 
 void COrbwusbApp::SetProgressPos(int value)
@@ -248,28 +249,25 @@ void COrbwusbApp::SetProgressPos(int value)
     m_progress = value;
     if (m_observer)
         m_observer->OnProgress(value);
-    if (m_progressWindow && m_progressWindow->m_hWnd)
-        m_progressWindow->SetProgress(static_cast<UINT>(value));
+    if (m_progressWindow)
+        m_progressWindow->SetProgress(value);
 }
 
 void COrbwusbApp::OpenProgressWindow()
 {
-    m_progressWindow.reset(new COrbwusbDlg(nullptr));
-    // A window that cannot be created leaves the run without display; the
-    // steps run all the same.
-    m_progressWindow->Create(COrbwusbDlg::IDD, nullptr);
-    m_progressWindow->ShowWindow(SW_SHOWNORMAL);
-    m_pMainWnd = m_progressWindow.get();
+    // The window comes up on its own thread while the run begins its steps; a
+    // window that cannot be created leaves the run without display.
+    m_progressWindow.reset(new CProgressWindowThread);
 }
 
 void COrbwusbApp::CloseProgressWindow()
 {
     if (!m_progressWindow)
         return;
-    if (m_pMainWnd == m_progressWindow.get())
+    // Set only once a box has settled the window.
+    if (m_pMainWnd && m_pMainWnd == m_progressWindow->Window())
         m_pMainWnd = nullptr;
-    if (m_progressWindow->m_hWnd)
-        m_progressWindow->DestroyWindow();
+    m_progressWindow->Close();
     m_progressWindow.reset();
 }
 
@@ -306,6 +304,9 @@ int COrbwusbApp::ShowPlainBox(const char* text, bool arrowCursor)
     // A refused key or value may come while a wait cursor shows.
     if (arrowCursor)
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    // The box is owned by the progress window, which shows the newest state under it.
+    if (m_progressWindow && m_progressWindow->Settle())
+        m_pMainWnd = m_progressWindow->Window();
     return AfxMessageBox(text, MB_OK);
 }
 
@@ -313,6 +314,7 @@ int COrbwusbApp::ShowErrorBox(const char* text)
 {
     if (m_observer)
         m_observer->OnMessageBox(text);
-    HWND owner = m_progressWindow ? m_progressWindow->m_hWnd : nullptr;
+    // The box is owned by the progress window, which shows the newest state under it.
+    HWND owner = m_progressWindow ? m_progressWindow->Settle() : nullptr;
     return ShowMessageBox(owner, text, orbnames::kMessageCaption, MB_OK | MB_ICONERROR);
 }

@@ -14,7 +14,7 @@
 #include "launcher/SessionKeeper.h"
 #include "registry/Registry.h"
 
-class COrbwusbDlg;
+class CProgressWindowThread;
 
 class COrbwusbApp : public CWinApp, private ISessionReport {
 public:
@@ -101,7 +101,7 @@ private:
     RunAction m_action = RunAction::ActionNone;
     DeviceType m_deviceType = DeviceType::DeviceNone;
     int m_progress = 0;
-    std::unique_ptr<COrbwusbDlg> m_progressWindow;   // U3 runs only
+    std::unique_ptr<CProgressWindowThread> m_progressWindow;   // U3 runs only
     CRunObserver* m_observer = nullptr;
     // The keeper of this run's session data; every action's steps go through it.
     std::unique_ptr<CSessionKeeper> m_keeper;

@@ -32,28 +32,89 @@ int AnswerBox(HWND owner, const char* text, const char* caption, UINT type)
     return IDOK;
 }
 
-// Records, at every event, whether the application's main window was shown.
+// A visible window of this process holding the progress bar (control 1000),
+// or nullptr. The run's window lives on a thread of its own.
+HWND FindProgressWindow()
+{
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{GetCurrentProcessId(), nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.process || !IsWindowVisible(window) || !GetDlgItem(window, 1000))
+                return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string StatusTextOf(HWND window)
+{
+    char text[512] = {0};
+    GetDlgItemTextA(window, 1001, text, sizeof(text));
+    return text;
+}
+
+// Records, at every event, whether a progress window was on the screen.
 class CWindowWatcher : public CRunRecorder {
 public:
     void OnCaption(const std::string& text) override { Look(); CRunRecorder::OnCaption(text); }
     void OnProgress(int value) override { Look(); CRunRecorder::OnProgress(value); }
     void OnOperation(const char* name) override { Look(); CRunRecorder::OnOperation(name); }
     int eventsWithVisibleWindow = 0;
-    int eventsWithMainWindowObject = 0;
     HWND lastWindow = nullptr;
 
 private:
     void Look()
     {
-        CWnd* main = AfxGetMainWnd();
-        if (!main)
-            return;
-        ++eventsWithMainWindowObject;
-        if (main->m_hWnd && IsWindowVisible(main->m_hWnd)) {
+        if (HWND window = FindProgressWindow()) {
             ++eventsWithVisibleWindow;
-            lastWindow = main->m_hWnd;
+            lastWindow = window;
         }
     }
+};
+
+// Holds the run at its first operation until its window shows the caption
+// handed over last (the run itself goes on without waiting for the window).
+class CWindowAwaiter : public CRunRecorder {
+public:
+    void OnCaption(const std::string& text) override
+    {
+        CRunRecorder::OnCaption(text);
+        m_lastCaption = text;
+    }
+    void OnOperation(const char* name) override
+    {
+        CRunRecorder::OnOperation(name);
+        if (awaited)
+            return;
+        awaited = true;
+        if (!expectWindow)
+            return;
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 20000) {
+            HWND window = FindProgressWindow();
+            if (window && StatusTextOf(window) == m_lastCaption) {
+                shownCaption = m_lastCaption;
+                shownWindow = window;
+                return;
+            }
+            Sleep(10);
+        }
+    }
+    bool expectWindow = true;
+    bool awaited = false;
+    std::string shownCaption;
+    HWND shownWindow = nullptr;
+
+private:
+    std::string m_lastCaption;
 };
 
 // An environment with given paths, for calling operations directly.
@@ -152,18 +213,39 @@ TEST_F(RUN_SEQUENCE, PerActionAndDeviceType)
         EXPECT_EQ(c.finalProgress, app.GetProgressPos());
         EXPECT_TRUE(g_boxes.empty());
 
-        // The window exists for U3 runs only, is shown at every step, and is
-        // gone, with the main window pointer, when the run ends.
-        if (u3) {
-            EXPECT_EQ(static_cast<int>(watcher.record.events.size()), watcher.eventsWithMainWindowObject);
-            EXPECT_EQ(kWindowExpected ? watcher.eventsWithMainWindowObject : 0, watcher.eventsWithVisibleWindow);
-        } else {
-            EXPECT_EQ(0, watcher.eventsWithMainWindowObject);
-        }
+        // Only U3 runs have a window; whether it is up by a given step is the
+        // window thread's business. None is left when the run ends.
+        if (!u3 || !kWindowExpected)
+            EXPECT_EQ(0, watcher.eventsWithVisibleWindow);
         if (watcher.lastWindow) {
             EXPECT_FALSE(IsWindow(watcher.lastWindow));
         }
+        EXPECT_EQ(nullptr, FindProgressWindow());
         EXPECT_EQ(nullptr, app.m_pMainWnd);
+    }
+}
+
+TEST_F(RUN_SEQUENCE, U3RunsShowTheNewestCaptionWhileTheyWork)
+{
+    // A step that takes long shows its caption without the run waiting for a paint.
+    const std::string commandLines[] = {"-u3hostconfig", "-u3appstop", "-u3hostcleanup",
+                                        "-update:" + Update() + "\\"};
+    for (const std::string& commandLine : commandLines) {
+        SCOPED_TRACE(commandLine);
+        CScopedWorkingDirectory cwd(Stick());
+        COrbwusbApp app;
+        CWindowAwaiter awaiter;
+        awaiter.expectWindow = kWindowExpected;
+        app.SetRunObserver(&awaiter);
+        app.PerformRun(commandLine);
+        ASSERT_TRUE(awaiter.awaited);
+        if (kWindowExpected) {
+            EXPECT_FALSE(awaiter.shownCaption.empty()) << "no window showed the run's caption";
+            EXPECT_FALSE(IsWindow(awaiter.shownWindow)) << "the window outlived the run";
+        }
+        EXPECT_EQ(nullptr, FindProgressWindow());
+        EXPECT_EQ(nullptr, app.m_pMainWnd);
+        EXPECT_TRUE(g_boxes.empty());
     }
 }
 
