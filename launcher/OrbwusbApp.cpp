@@ -149,6 +149,8 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
     case RunAction::ActionHostCleanup:
         ShowStatusText(orbnames::kCaptionHostCleanup);
         NoteOperation("BroadcastCleanUp");
+        if (m_progressWindow)
+            m_progressWindow->WaitForWindowSystem();
         BroadcastCleanUp();
         // A session whose stop did not save is saved now, or kept on the host.
         if (m_keeper)
@@ -301,12 +303,12 @@ int COrbwusbApp::ShowPlainBox(const char* text, bool arrowCursor)
 {
     if (m_observer)
         m_observer->OnMessageBox(text);
-    // A refused key or value may come while a wait cursor shows.
-    if (arrowCursor)
-        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     // The box is owned by the progress window, which shows the newest state under it.
     if (m_progressWindow && m_progressWindow->Settle())
         m_pMainWnd = m_progressWindow->Window();
+    // A refused key or value may come while a wait cursor shows.
+    if (arrowCursor)
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     return AfxMessageBox(text, MB_OK);
 }
 

@@ -56,6 +56,7 @@ public:
     HWND m_messageWindow = nullptr;    // the thread's own, for refresh and close; fixed once ready
     HWND m_dialogWindow = nullptr;     // fixed once ready
     CScopedKernelObject m_readyEvent;  // set with m_ready
+    CScopedKernelObject m_startedEvent;  // the thread is done loading the window system's parts
     CScopedKernelObject m_thread;
     // Made, used and destroyed on the window's thread; the run reads the pointer
     // only after waiting for m_readyEvent.
@@ -78,8 +79,9 @@ DWORD WINAPI ProgressThreadMain(void* parameter)
 CProgressWindowThread::CProgressWindowThread() : m_state(std::make_shared<CState>())
 {
     m_state->m_readyEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    m_state->m_startedEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     auto* threadState = new std::shared_ptr<CState>(m_state);
-    if (m_state->m_readyEvent)
+    if (m_state->m_readyEvent && m_state->m_startedEvent)
         m_state->m_thread.Reset(CreateThread(nullptr, 0, &ProgressThreadMain, threadState, 0, nullptr));
     if (!m_state->m_thread) {
         delete threadState;
@@ -87,6 +89,7 @@ CProgressWindowThread::CProgressWindowThread() : m_state(std::make_shared<CState
         CLock lock(m_state->m_lock);
         m_state->m_ready = true;
         m_state->m_readyEvent.Reset();
+        m_state->m_startedEvent.Reset();
     }
 }
 
@@ -121,6 +124,12 @@ void CProgressWindowThread::SetProgress(int value)
         target = m_state->TakeRefresh();
     }
     m_state->PostRefresh(target);
+}
+
+void CProgressWindowThread::WaitForWindowSystem()
+{
+    if (m_state && m_state->m_startedEvent)
+        WaitForSingleObject(m_state->m_startedEvent.Get(), INFINITE);
 }
 
 HWND CProgressWindowThread::Settle()
@@ -209,6 +218,7 @@ void CProgressWindowThread::CState::Run()
         messageWindow = CreateWindowExA(0, kMessageWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                         GetModuleHandleA(nullptr), this);
     }
+    SetEvent(m_startedEvent.Get());
     // A window that cannot be created leaves the run without display.
     HWND dialogWindow = nullptr;
     if (messageWindow && !Closing() && m_dialog->Create(COrbwusbDlg::IDD, nullptr)) {

@@ -32,6 +32,12 @@ public:
     void SetStatusText(const std::string& text);
     void SetProgress(int value);
 
+    // Waits until the window's thread has the window system started (or has
+    // given up). Under the compatibility layer a thread that makes its first
+    // window call while another one is still loading the common controls can
+    // wait for it for ever, so the run's own first call waits for this.
+    void WaitForWindowSystem();
+
     // Waits until the window exists and shows the newest caption and position,
     // e.g. before a message box owned by it. The window's handle, or nullptr
     // when it could not be created (the run then goes on without display).

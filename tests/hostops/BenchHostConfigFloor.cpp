@@ -1,15 +1,17 @@
 // The bare floor of the U3 actions, for scripts/bench-hostconfig.sh and
 // scripts/bench-stick.sh: the same work done plainly, and nothing else. Not a test.
 //   bench_hostconfig_floor VALUES DATA EXEC HOST TMP DOCS   host configuration:
-//       the same files copied with FindFirstFileA/CopyFileA and the same
-//       registry values created through the API
+//       the same files copied with FindFirstFileA/CopyFileA, the same
+//       registry values created through the API and the same three data
+//       sources registered with the ODBC installer
 //   bench_hostconfig_floor stop DATA HOST                    application stop:
 //       the settings key written to DATA\reg.xml by one plain enumeration
 //       (built in memory, written beside, flushed once, renamed over), and the
 //       host's kernel folders bpd, upd and bpk copied over the drive's with
 //       CopyFileA (files the host no longer has in bpd and upd deleted)
 //   bench_hostconfig_floor cleanup EXEC HOST TMP              host clean-up:
-//       the settings key and the launcher's own key deleted, the host's
+//       the clean-up message posted to every window, the three data sources
+//       removed, the settings key and the launcher's own key deleted, the host's
 //       hbkernel, temp and database folders and TMP\CatClient removed, and the
 //       host files named like the files directly in EXEC deleted
 // With --window first, each shows a plain window while it works (the launcher's
@@ -17,6 +19,7 @@
 // VALUES holds one line per value: subkey below Software\Orbana_MV ("" for the
 // key itself), a tab, the name, a tab, the REG_SZ text.
 #include <windows.h>
+#include <odbcinst.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,18 @@ namespace {
 
 const char kSettingsKey[] = "Software\\Orbana_MV";
 const char kStateKey[] = "Software\\Orbana_MV_Launcher";
+const char kDriver[] = "Microsoft Access Driver (*.mdb)";
+const char* const kDataSources[] = {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"};
+const char* const kDatabases[] = {"kalde1.mdb", "kaldeblz.mdb", "kaldesys.mdb"};
+
+// Attribute list "A=1\0B=2\0\0" for the installer.
+std::string Attributes(const std::vector<std::string>& pairs)
+{
+    std::string list;
+    for (const std::string& pair : pairs)
+        list += pair + '\0';
+    return list + '\0';
+}
 
 bool IsDots(const char* name)
 {
@@ -246,6 +261,9 @@ int Stop(const std::string& data, const std::string& host)
 
 int Cleanup(const std::string& exec, const std::string& host, const std::string& tmp)
 {
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("Orbana_App_CleanUp"), 0, 0);
+    for (const char* name : kDataSources)
+        SQLConfigDataSource(nullptr, ODBC_REMOVE_DSN, kDriver, Attributes({std::string("DSN=") + name}).c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
     RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
     RegDeleteTreeA(HKEY_CURRENT_USER, kStateKey);
@@ -315,6 +333,14 @@ int Configure(char** argv)
     own.push_back({"LastBackup", "20260101"});
     for (const auto& key : keys)
         SetValues(key.first, key.second);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> pairs = {std::string("DSN=") + kDataSources[i],
+                                          "DESCRIPTION=Orbana Software Mobile Version",
+                                          "DBQ=" + (i == 0 ? data : exec) + "\\database\\" + kDatabases[i]};
+        if (i > 0)
+            pairs.push_back("READONLY=1");
+        SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kDriver, Attributes(pairs).c_str());
+    }
 
     CreateDirectoryA(host.c_str(), nullptr);
     CreateDirectoryA((host + "\\temp").c_str(), nullptr);
