@@ -42,6 +42,13 @@ bool PathExists(const std::string& path)
     return _access(path.c_str(), 0) == 0;
 }
 
+std::string Upper(std::string text)
+{
+    if (!text.empty())
+        CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
 std::string WithSeparator(const std::string& folder)
 {
     return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
@@ -60,6 +67,47 @@ bool CompareTree(const std::string& from, const std::string& to)
                               ? CompareTree(from + e->cFileName + '\\', to + e->cFileName + '\\')
                               : SameContent(from + e->cFileName, to + e->cFileName);
         if (!same)
+            return false;
+    }
+    return !entries.Failed();
+}
+
+// The files directly in a folder by upper-cased name, with their sizes and times.
+// False when the listing stopped part way.
+bool ListFiles(const std::string& folder, std::map<std::string, WIN32_FIND_DATAA>& files)
+{
+    CFindEntries entries(folder + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (!CFindEntries::IsDirectory(*e))
+            files[Upper(e->cFileName)] = *e;
+    }
+    return !entries.Failed();
+}
+
+// Like CompareTree, for a target the copy has just written: a file of the same
+// size and write time (a copy keeps the time) is taken as arrived; only a file
+// whose time differs is read (a copy that failed leaves the target missing, short
+// or as it was, and the file there before has its own time).
+bool CopiedTree(const std::string& from, const std::string& to)
+{
+    std::map<std::string, WIN32_FIND_DATAA> copied;
+    if (!ListFiles(to, copied))
+        return false;
+    CFindEntries entries(from + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        if (CFindEntries::IsDirectory(*e)) {
+            if (!CopiedTree(from + e->cFileName + '\\', to + e->cFileName + '\\'))
+                return false;
+            continue;
+        }
+        const auto target = copied.find(Upper(e->cFileName));
+        if (target == copied.end() || target->second.nFileSizeHigh != e->nFileSizeHigh ||
+            target->second.nFileSizeLow != e->nFileSizeLow)
+            return false;
+        if (CompareFileTime(&target->second.ftLastWriteTime, &e->ftLastWriteTime) != 0 &&
+            !SameContent(from + e->cFileName, to + e->cFileName))
             return false;
     }
     return !entries.Failed();
@@ -122,13 +170,6 @@ struct CEntry {
     bool folder = false;
 };
 using CTree = std::map<std::string, CEntry>;
-
-std::string Upper(std::string text)
-{
-    if (!text.empty())
-        CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
 
 // Lists below folder (relative paths start with prefix); links are left out, as
 // every copy leaves them out. False when the listing stopped part way.
@@ -378,8 +419,11 @@ bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
 {
     CFileAndPathUtilities::CopyHbciKernelData(driveKernel, hostKernel);
     bool whole = true;
-    for (const char* folder : kReplacedFolders)
-        whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder);
+    for (const char* folder : kReplacedFolders) {
+        const std::string source = driveKernel + folder;
+        whole = whole && (!PathExists(source) ||
+                          (IsFolder(source) && CopiedTree(WithSeparator(source), WithSeparator(hostKernel + folder))));
+    }
     return whole;
 }
 

@@ -44,7 +44,8 @@ CKernelSave ReplaceKernelData(const std::string& source, const std::string& targ
 bool Recover(const std::string& target);
 
 // CopyHbciKernelData from the drive onto the host, then checked: true when every
-// sub-folder the drive has arrived whole.
+// sub-folder the drive has arrived whole (each file there with its size and, read
+// only where its write time differs, its bytes).
 bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
 
 }  // namespace kerneldata

@@ -129,6 +129,56 @@ TEST_F(KernelReplacement, EqualsTheFullCopyFileByFile)
     }
 }
 
+// The configuration's copy onto the host is checked without reading back every
+// file: a copy that failed (here onto a file the host already had, held open for
+// reading only) is found by its size or, at the same size, by its bytes.
+TEST_F(KernelReplacement, CopyToTheHostIsCheckedFileByFile)
+{
+    struct Case {
+        const char* label;
+        const char* held;        // a host file held open during the copy, or null
+        const char* heldBytes;   // what it holds
+        bool arrived;
+    };
+    const Case cases[] = {
+        {"a plain copy", nullptr, nullptr, true},
+        {"an older bpk file of another size stays", "bpk\\schluessel.bpk", "aelter", false},
+        {"an older bpk file of the same size stays", "bpk\\schluessel.bpk", "xyz", false},
+        {"the same bytes were there already", "bpk\\schluessel.bpk", "alt", true},
+        {"a file in a sub-folder", "bpd\\sub\\tief.bpd", "TIEF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(Drive(), kDriveSet);
+        testsupport::RemoveTree(Host());
+        testsupport::MakeDirs(Host());
+        if (c.held) {
+            const std::string held = Host() + "\\" + c.held;
+            testsupport::MakeDirs(held.substr(0, held.rfind('\\')));
+            ASSERT_TRUE(WriteFileBytes(held, c.heldBytes));
+            // Another time than the drive's file, as a file of its own has.
+            FILETIME old = {0x12345678, 0x01d00000};
+            HANDLE file = CreateFileA(held.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            SetFileTime(file, nullptr, nullptr, &old);
+            CloseHandle(file);
+        }
+        HANDLE holder = c.held ? CreateFileA((Host() + "\\" + c.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+        if (c.held)
+            ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        EXPECT_EQ(c.arrived, kerneldata::CopyToHost(Drive(), Host()));
+        if (c.held) {
+            CloseHandle(holder);
+            // The fault happened: the copy could not replace the file.
+            std::string bytes;
+            ASSERT_TRUE(ReadFileBytes(Host() + "\\" + c.held, bytes));
+            EXPECT_EQ(c.heldBytes, bytes);
+        }
+    }
+}
+
 // A session that changed nothing writes nothing: every file keeps its time stamp.
 TEST_F(KernelReplacement, NothingChangedWritesNothing)
 {
