@@ -1,9 +1,9 @@
 #pragma once
 // COrbwusbDlg: the launcher's progress window for U3 runs: splash picture,
 // a fixed caption line, one status line and a gradient progress bar. It only
-// displays; its OK and cancel buttons are never visible. The run creates it
-// modeless from template 102, pushes texts and positions into it and
-// destroys it at the end.
+// displays; its OK and cancel buttons are never visible. It is created
+// modeless from template 102 on a thread of its own (CProgressWindowThread),
+// which pushes the run's texts and positions into it and destroys it at the end.
 #include <windows.h>
 
 #include "classlib/Dialog.h"

@@ -163,3 +163,31 @@ TEST_F(RunEndToEnd, NoTraceWithoutTheVariable)
 }
 
 }  // namespace
+
+// The progress window starts up on its own thread while the run works; a
+// clean-up's broadcast once met the window thread loading the common controls
+// and both waited for ever (seen in about one clean-up of twenty-five with the
+// benchmark's drive; this test's drive has not shown it). Whole sessions one
+// after another, each run bounded: every one ends and takes all its steps.
+TEST_F(RunEndToEnd, ShortU3RunsEndWhileTheirWindowStartsUp)
+{
+    struct Step { const char* args; Action action; };
+    const Step session[] = {{"-u3hostconfig", Action::HostConfig},
+                            {"-u3appstop", Action::AppStop},
+                            {"-u3hostcleanup", Action::HostCleanup}};
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE("session " + std::to_string(i));
+        for (const Step& step : session) {
+            DeleteFileA(Trace().c_str());
+            std::vector<EnvChange> env = U3Variables();
+            env.push_back({"ORBWUSB_TRACE", Trace()});
+            const testsupport::ProcessResult result =
+                testsupport::RunProgram(OrbwusbExe(), step.args, m_local.Path(), env, 20000);
+            ASSERT_TRUE(result.started);
+            ASSERT_TRUE(result.finished) << step.args << " did not end";
+            RunRecord record;
+            ASSERT_TRUE(ReadTraceFile(Trace(), record));
+            EXPECT_EQ(ExpectedEvents(step.action, Device::U3, m_programFiles), record.events) << step.args;
+        }
+    }
+}
