@@ -17,6 +17,16 @@ std::vector<std::string> MakeProgramFileList()
     return std::vector<std::string>(std::begin(orbnames::kProgramFiles), std::end(orbnames::kProgramFiles));
 }
 
+// The 32-bit build keeps its window on the run's thread: the compatibility layer
+// it is tested under here (32-bit, in user-mode emulation) hangs a process with
+// a window thread when one of its threads is suspended, so that build could not
+// be tested with one.
+#ifdef ORB_PROGRESS_WINDOW_THREAD
+constexpr bool kProgressWindowOnOwnThread = true;
+#else
+constexpr bool kProgressWindowOnOwnThread = false;
+#endif
+
 // How long a start waits for another run on the same drive (a configuration of
 // a large drive takes a minute or more on a slow stick).
 constexpr DWORD kRunLockWaitMs = 180000;
@@ -259,7 +269,7 @@ void COrbwusbApp::OpenProgressWindow()
 {
     // The window comes up on its own thread while the run begins its steps; a
     // window that cannot be created leaves the run without display.
-    m_progressWindow.reset(new CProgressWindowThread);
+    m_progressWindow.reset(new CProgressWindowThread(kProgressWindowOnOwnThread));
 }
 
 void COrbwusbApp::CloseProgressWindow()

@@ -4,7 +4,9 @@
 # clean-up ("-u3hostcleanup"), each against the floor program that does the
 # same work plainly (bench_hostconfig_floor --window: a plain window shown while
 # it works, plain copies, one plain export of the settings key written beside
-# reg.xml, flushed once and renamed over, plain deletes).
+# reg.xml, flushed once and renamed over, plain deletes, the three data sources
+# registered and removed through the ODBC installer, the clean-up message
+# posted to every window).
 #   scripts/bench-stick.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR is an x86_64 build directory (default build/x86_64; orbwusb and
 # bench_hostconfig_floor are built there when missing); RUNS (default 5) is the

@@ -1,5 +1,7 @@
 #include "launcher/progress/ProgressWindowThread.h"
 
+#include <imm.h>
+
 #include "classlib/Scoped.h"
 #include "classlib/WinApp.h"
 #include "launcher/progress/OrbwusbDlg.h"
@@ -39,6 +41,9 @@ public:
     // On the window's thread: puts what changed since the last call on the screen.
     void Apply();
     bool Closing();
+    // Waits for the event or for the thread to end, whichever comes first: a
+    // thread that ended early never sets its events.
+    void WaitFor(HANDLE event);
     // Under m_lock: the window to post a refresh to, or nullptr when one is
     // waiting already or the window's first paint is still to come (it shows
     // everything handed over so far).
@@ -53,6 +58,7 @@ public:
     bool m_refreshPosted = false;      // one refresh at a time is waiting to be handled
     bool m_closing = false;
     bool m_ready = false;              // the window exists, or will not be made
+    bool m_inline = false;             // no thread: the window is the run's own
     HWND m_messageWindow = nullptr;    // the thread's own, for refresh and close; fixed once ready
     HWND m_dialogWindow = nullptr;     // fixed once ready
     CScopedKernelObject m_readyEvent;  // set with m_ready
@@ -76,8 +82,20 @@ DWORD WINAPI ProgressThreadMain(void* parameter)
 
 }  // namespace
 
-CProgressWindowThread::CProgressWindowThread() : m_state(std::make_shared<CState>())
+CProgressWindowThread::CProgressWindowThread(bool ownThread) : m_state(std::make_shared<CState>())
 {
+    if (!ownThread) {
+        // The window on the run's thread: made now, painted at every change.
+        m_state->m_inline = true;
+        m_state->m_dialog.reset(new COrbwusbDlg(nullptr));
+        AfxEnsureCommonControls();
+        if (m_state->m_dialog->Create(COrbwusbDlg::IDD, nullptr)) {
+            m_state->m_dialog->ShowWindow(SW_SHOWNORMAL);
+            m_state->m_dialogWindow = m_state->m_dialog->m_hWnd;
+        }
+        m_state->m_ready = true;
+        return;
+    }
     m_state->m_readyEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     m_state->m_startedEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     auto* threadState = new std::shared_ptr<CState>(m_state);
@@ -109,6 +127,8 @@ void CProgressWindowThread::SetStatusText(const std::string& text)
         m_state->m_textChanged = true;
         target = m_state->TakeRefresh();
     }
+    if (m_state->m_inline)
+        m_state->Apply();
     m_state->PostRefresh(target);
 }
 
@@ -123,13 +143,15 @@ void CProgressWindowThread::SetProgress(int value)
         m_state->m_progressChanged = true;
         target = m_state->TakeRefresh();
     }
+    if (m_state->m_inline)
+        m_state->Apply();
     m_state->PostRefresh(target);
 }
 
 void CProgressWindowThread::WaitForWindowSystem()
 {
     if (m_state && m_state->m_startedEvent)
-        WaitForSingleObject(m_state->m_startedEvent.Get(), INFINITE);
+        m_state->WaitFor(m_state->m_startedEvent.Get());
 }
 
 HWND CProgressWindowThread::Settle()
@@ -137,7 +159,7 @@ HWND CProgressWindowThread::Settle()
     if (!m_state)
         return nullptr;
     if (m_state->m_readyEvent)
-        WaitForSingleObject(m_state->m_readyEvent.Get(), INFINITE);
+        m_state->WaitFor(m_state->m_readyEvent.Get());
     HWND messageWindow = nullptr, dialogWindow = nullptr;
     {
         CLock lock(m_state->m_lock);
@@ -174,6 +196,8 @@ void CProgressWindowThread::Close()
         PostMessageA(messageWindow, kMessageClose, 0, 0);
     if (m_state->m_thread)
         WaitForSingleObject(m_state->m_thread.Get(), INFINITE);
+    if (m_state->m_inline && m_state->m_dialog->m_hWnd)
+        m_state->m_dialog->DestroyWindow();
     m_state.reset();
     m_settled = false;
 }
@@ -194,6 +218,12 @@ void CProgressWindowThread::CState::PostRefresh(HWND target)
     }
 }
 
+void CProgressWindowThread::CState::WaitFor(HANDLE event)
+{
+    const HANDLE handles[] = {event, m_thread.Get()};
+    WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+}
+
 bool CProgressWindowThread::CState::Closing()
 {
     CLock lock(m_lock);
@@ -205,6 +235,9 @@ void CProgressWindowThread::CState::Run()
     // Everything of the window is made on this thread, so that the run does not
     // wait for the window system to start up either; each part only while the
     // run still wants the window.
+    // The window takes no typing: no input method for this thread, which also
+    // keeps the compatibility layer's input method from setting up COM on it.
+    ImmDisableIME(GetCurrentThreadId());
     m_dialog.reset(new COrbwusbDlg(nullptr));
     if (!Closing())
         AfxEnsureCommonControls();

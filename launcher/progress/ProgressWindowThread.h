@@ -22,8 +22,10 @@ class COrbwusbDlg;
 class CProgressWindowThread {
 public:
     // Starts the thread, which creates the window (template of COrbwusbDlg) and
-    // shows it; the caller does not wait for that.
-    CProgressWindowThread();
+    // shows it; the caller does not wait for that. Without ownThread the window
+    // is made and shown at once on the caller's thread and painted at every
+    // change, with no thread at all.
+    explicit CProgressWindowThread(bool ownThread = true);
     ~CProgressWindowThread();
     CProgressWindowThread(const CProgressWindowThread&) = delete;
     CProgressWindowThread& operator=(const CProgressWindowThread&) = delete;
