@@ -132,8 +132,9 @@ public:
     // the intent and restores the settings key from the drive. The caller writes
     // the launcher's values afterwards.
     void RestoreSettings();
-    // The kernel data of the drive onto the host, checked; a copy that did not
-    // arrive whole is recorded, so that the stop carries nothing back.
+    // The kernel data of the drive onto the host, checked (each file's size, and
+    // its bytes where its write time differs); a copy that did not arrive whole
+    // is recorded, so that the stop carries nothing back.
     void CopyKernelDataToHost(const std::string& hostKernelFolder);
 
     // ---- application stop; each false when it could not save (the user is told)

@@ -4,6 +4,9 @@
 // Cheaper than the linguistic comparison and never takes a stranger name for one of them.
 #include "classlib/String.h"
 
+// The name the snapshot gives the key's unnamed value.
+constexpr char kDefaultName[] = "(Default)";
+
 inline bool EqualsNoCaseAscii(const CString& text, const char* fixed)
 {
     const std::string& s = text.str();

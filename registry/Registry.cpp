@@ -17,7 +17,6 @@ using textencoding::WideToUtf8;
 
 namespace {
 
-const char kDefaultName[] = "(Default)";
 const char kValueNotSet[] = "(value not set)";
 
 // A key without a set unnamed value lists a "(Default)" / "(value not set)" record in front.

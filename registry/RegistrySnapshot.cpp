@@ -19,7 +19,6 @@ using textencoding::WideToUtf8;
 
 namespace {
 
-const char kDefaultName[] = "(Default)";
 // The temporary snapshot is the target's name with its last character replaced
 // ("reg.xm~"): as long as the target's, so a snapshot path at the length limit
 // can still be written.

@@ -27,7 +27,7 @@ private:
 }  // namespace
 
 // What the run and the window's thread share; the fields under m_lock unless
-// said otherwise. It lives as long as either of them holds it.
+// said otherwise. The run keeps it until the thread has ended.
 class CProgressWindowThread::CState {
 public:
     CState() { InitializeCriticalSection(&m_lock); }
@@ -71,18 +71,31 @@ public:
 
 namespace {
 
-DWORD WINAPI ProgressThreadMain(void* parameter)
+DWORD WINAPI ProgressThreadMain(void* state)
 {
-    // The thread holds the state until it ends, whether or not the run still does.
-    std::unique_ptr<std::shared_ptr<CProgressWindowThread::CState>> state(
-        static_cast<std::shared_ptr<CProgressWindowThread::CState>*>(parameter));
-    (*state)->Run();
+    static_cast<CProgressWindowThread::CState*>(state)->Run();
     return 0;
+}
+
+// Changes the shared state with assign, and has the window show it: at once
+// when it is the run's own, else through one waiting refresh.
+template <typename Assign>
+void HandOver(CProgressWindowThread::CState& state, Assign assign)
+{
+    HWND target = nullptr;
+    {
+        CLock lock(state.m_lock);
+        assign();
+        target = state.TakeRefresh();
+    }
+    if (state.m_inline)
+        state.Apply();
+    state.PostRefresh(target);
 }
 
 }  // namespace
 
-CProgressWindowThread::CProgressWindowThread(bool ownThread) : m_state(std::make_shared<CState>())
+CProgressWindowThread::CProgressWindowThread(bool ownThread) : m_state(new CState)
 {
     if (!ownThread) {
         // The window on the run's thread: made now, painted at every change.
@@ -98,11 +111,9 @@ CProgressWindowThread::CProgressWindowThread(bool ownThread) : m_state(std::make
     }
     m_state->m_readyEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     m_state->m_startedEvent.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    auto* threadState = new std::shared_ptr<CState>(m_state);
     if (m_state->m_readyEvent && m_state->m_startedEvent)
-        m_state->m_thread.Reset(CreateThread(nullptr, 0, &ProgressThreadMain, threadState, 0, nullptr));
+        m_state->m_thread.Reset(CreateThread(nullptr, 0, &ProgressThreadMain, m_state.get(), 0, nullptr));
     if (!m_state->m_thread) {
-        delete threadState;
         // No thread: no window, and nothing to wait for.
         CLock lock(m_state->m_lock);
         m_state->m_ready = true;
@@ -120,32 +131,22 @@ void CProgressWindowThread::SetStatusText(const std::string& text)
 {
     if (!m_state)
         return;
-    HWND target = nullptr;
-    {
-        CLock lock(m_state->m_lock);
-        m_state->m_text = text;
-        m_state->m_textChanged = true;
-        target = m_state->TakeRefresh();
-    }
-    if (m_state->m_inline)
-        m_state->Apply();
-    m_state->PostRefresh(target);
+    CState& state = *m_state;
+    HandOver(state, [&] {
+        state.m_text = text;
+        state.m_textChanged = true;
+    });
 }
 
 void CProgressWindowThread::SetProgress(int value)
 {
     if (!m_state)
         return;
-    HWND target = nullptr;
-    {
-        CLock lock(m_state->m_lock);
-        m_state->m_progress = value;
-        m_state->m_progressChanged = true;
-        target = m_state->TakeRefresh();
-    }
-    if (m_state->m_inline)
-        m_state->Apply();
-    m_state->PostRefresh(target);
+    CState& state = *m_state;
+    HandOver(state, [&] {
+        state.m_progress = value;
+        state.m_progressChanged = true;
+    });
 }
 
 void CProgressWindowThread::WaitForWindowSystem()

@@ -54,6 +54,6 @@ public:
     class CState;
 
 private:
-    std::shared_ptr<CState> m_state;   // shared with the window's thread
+    std::unique_ptr<CState> m_state;   // shared with the window's thread, which ends first
     bool m_settled = false;
 };

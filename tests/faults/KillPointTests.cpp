@@ -50,8 +50,14 @@ void WriteRegTree(const std::string& subKey, const hostops::RegTree& tree)
     }
 }
 
+struct CKernelSession;
+
 class KillPoints : public CFaultTest {
 protected:
+    // A drive filled and configured with a session's kernel data (see
+    // KernelSession), and the host's sub-folders as the session left them.
+    void ConfigureKernelSession(int nested, size_t large, CKernelSession& session);
+
     // Size of the image being written, or -1: the export staged in the host's
     // temporary folder, then its copy onto the drive (reg.xm-, committed as
     // reg.xm~); reg.old, the kept generation, is no leftover.
@@ -320,6 +326,18 @@ FileMap Within(const FileMap& files, const std::string& folder)
     return within;
 }
 
+void KillPoints::ConfigureKernelSession(int nested, size_t large, CKernelSession& session)
+{
+    FillDrive();
+    session = KernelSession(nested, large);
+    AddDefaults(session, Exec() + "\\hbkernel");
+    ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", session.drive));
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    for (const char* folder : {"bpd", "upd", "bpk", "ptsec"}) {
+        ASSERT_TRUE(WriteTree(Host() + "\\hbkernel\\" + folder, Within(session.host, folder))) << folder;
+    }
+}
+
 // What the full copy leaves on the drive: bpd and upd emptied and copied, bpk
 // copied over the drive's, ptsec left alone.
 FileMap FullCopy(const FileMap& drive, const FileMap& host)
@@ -455,17 +473,11 @@ std::map<std::string, ULONGLONG> WriteTimes(const std::string& folder)
 // it is killed at is the step it was seen at.
 TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
 {
-    FillDrive();
     const std::string kernel = Data() + "\\hbkernel";
     const std::string staging = Data() + "\\hbkerne~";
     const std::string hostKernel = Host() + "\\hbkernel";
-    CKernelSession session = KernelSession(40, 300000);
-    AddDefaults(session, Exec() + "\\hbkernel");
-    ASSERT_TRUE(WriteTree(kernel, session.drive));
-    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
-    for (const char* folder : {"bpd", "upd", "bpk", "ptsec"}) {
-        ASSERT_TRUE(WriteTree(hostKernel + "\\" + folder, Within(session.host, folder))) << folder;
-    }
+    CKernelSession session;
+    ASSERT_NO_FATAL_FAILURE(ConfigureKernelSession(40, 300000, session));
     const FileMap expected = FullCopy(session.drive, session.host);
     const std::vector<std::string> puts = Puts(session.drive, expected);
     ASSERT_GE(puts.size(), 2u);
@@ -561,16 +573,10 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
 // file by file; after a session that changed nothing it writes nothing.
 TEST_F(KillPoints, KernelReplacementEqualsTheFullCopyAndLeavesAnUnchangedDriveAlone)
 {
-    FillDrive();
     const std::string kernel = Data() + "\\hbkernel";
     const std::string hostKernel = Host() + "\\hbkernel";
-    CKernelSession session = KernelSession(5, 20000);
-    AddDefaults(session, Exec() + "\\hbkernel");
-    ASSERT_TRUE(WriteTree(kernel, session.drive));
-    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
-    for (const char* folder : {"bpd", "upd", "bpk", "ptsec"}) {
-        ASSERT_TRUE(WriteTree(hostKernel + "\\" + folder, Within(session.host, folder))) << folder;
-    }
+    CKernelSession session;
+    ASSERT_NO_FATAL_FAILURE(ConfigureKernelSession(5, 20000, session));
     const LauncherRun stop = LaunchU3("-u3appstop");
     ASSERT_TRUE(stop.finished);
     EXPECT_TRUE(stop.boxes.empty());

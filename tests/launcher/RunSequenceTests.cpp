@@ -215,8 +215,9 @@ TEST_F(RUN_SEQUENCE, PerActionAndDeviceType)
 
         // Only U3 runs have a window; whether it is up by a given step is the
         // window thread's business. None is left when the run ends.
-        if (!u3 || !kWindowExpected)
+        if (!u3 || !kWindowExpected) {
             EXPECT_EQ(0, watcher.eventsWithVisibleWindow);
+        }
         if (watcher.lastWindow) {
             EXPECT_FALSE(IsWindow(watcher.lastWindow));
         }
