@@ -112,10 +112,11 @@ protected:
 bool Missing(const std::string& path);
 
 // A file held open by this process without any sharing, as another program
-// would hold it; closed on destruction.
+// would hold it; closed on destruction. A folder held so cannot be removed.
 class CLockedFile {
 public:
-    explicit CLockedFile(const std::string& path);
+    enum Kind { File, Folder };
+    explicit CLockedFile(const std::string& path, Kind kind = File);
     ~CLockedFile();
     CLockedFile(const CLockedFile&) = delete;
     CLockedFile& operator=(const CLockedFile&) = delete;

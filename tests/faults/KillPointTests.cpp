@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace faults {
@@ -400,12 +401,33 @@ const char* StepName(CReplacementStep step)
     return "?";
 }
 
+// The file's bytes, read with every sharing allowed: the launcher may delete it
+// while the test reads.
+bool ReadShared(const std::string& path, std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) != FALSE) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return ok;
+}
+
+// Where the replacement stands is read from the staging folder while the
+// launcher puts files in place: a target the test held open for a look could
+// not be replaced (a file that is open is never replaced), and that put would
+// be left to the next run.
 class CReplacementWatch {
 public:
     CReplacementWatch(const std::string& kernel, const FileMap& expected, const std::vector<std::string>& puts)
         : m_kernel(kernel), m_staging(kernel.substr(0, kernel.size() - 1) + "~"),
-          m_first(puts.front()), m_firstBytes(expected.at(puts.front())),
-          m_last(puts.back()), m_lastBytes(expected.at(puts.back()))
+          m_first(puts.front()), m_last(puts.back()), m_lastBytes(expected.at(puts.back()))
     {
     }
 
@@ -413,24 +435,23 @@ public:
     {
         if (Missing(m_staging))
             return CReplacementStep::None;
-        const bool lastInPlace = FileBytes(m_kernel + "\\" + m_last) == m_lastBytes;
         std::string redo;
-        if (!testsupport::ReadFileBytes(m_staging + "\\redo", redo))
-            return lastInPlace ? CReplacementStep::RemovingStaging : CReplacementStep::Staging;
-        if (lastInPlace)
-            return CReplacementStep::CarriedOut;
         // A list still being written counts as not there: the launcher writes it whole, then flushes.
-        if (redo.find("\r\nend ") == std::string::npos)
-            return CReplacementStep::Staging;
-        return FileBytes(m_kernel + "\\" + m_first) == m_firstBytes ? CReplacementStep::Putting
-                                                                   : CReplacementStep::Committed;
+        if (ReadShared(m_staging + "\\redo", redo) && redo.find("\r\nend ") != std::string::npos) {
+            if (Missing(m_staging + "\\" + m_last))
+                return CReplacementStep::CarriedOut;
+            return Missing(m_staging + "\\" + m_first) ? CReplacementStep::Putting : CReplacementStep::Committed;
+        }
+        // Without a whole list nothing is put in place, or everything is.
+        return FileBytes(m_kernel + "\\" + m_last) == m_lastBytes ? CReplacementStep::RemovingStaging
+                                                                  : CReplacementStep::Staging;
     }
 
     // The redo list names the puts in the order the test expects.
     std::string RedoPuts() const
     {
         std::string redo, puts;
-        testsupport::ReadFileBytes(m_staging + "\\redo", redo);
+        ReadShared(m_staging + "\\redo", redo);
         size_t start = 0;
         while (start < redo.size()) {
             const size_t end = redo.find("\r\n", start);
@@ -446,7 +467,7 @@ public:
 
 private:
     std::string m_kernel, m_staging;
-    std::string m_first, m_firstBytes, m_last, m_lastBytes;
+    std::string m_first, m_last, m_lastBytes;
 };
 
 ULONGLONG WriteTime(const std::string& path)
@@ -468,9 +489,25 @@ std::map<std::string, ULONGLONG> WriteTimes(const std::string& folder)
     return times;
 }
 
+// A file of the drive's old set that the replacement deletes (in an emptied
+// sub-folder, not below a folder removed whole).
+std::string FirstDeletion(const FileMap& drive, const FileMap& expected)
+{
+    for (const auto& entry : Part(drive, "bpd")) {
+        const std::string& name = entry.first;
+        if (name.back() != '\\' && name.find('\\', 4) == std::string::npos && expected.count(name) == 0)
+            return name;
+    }
+    return std::string();
+}
+
 // The stop cut at each step of the kernel replacement that a look at the drive
-// can tell apart; the launcher is held still while the test looks, so the step
-// it is killed at is the step it was seen at.
+// can tell apart. The launcher retries a file another program holds, so each
+// step is made to last by a file held at the right moment: the last host file
+// while staging, a file to delete once committed, the last staged file while
+// putting, and a staging folder that cannot be removed after the last put. The
+// launcher is held still while the test looks, so the step it is killed at is
+// the step it was seen at.
 TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
 {
     const std::string kernel = Data() + "\\hbkernel";
@@ -481,12 +518,16 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
     const FileMap expected = FullCopy(session.drive, session.host);
     const std::vector<std::string> puts = Puts(session.drive, expected);
     ASSERT_GE(puts.size(), 2u);
+    const std::string deletion = FirstDeletion(session.drive, expected);
+    ASSERT_FALSE(deletion.empty());
     std::printf("drive: %zu entries, host: %zu, put in place: %zu\n", session.drive.size(), session.host.size(),
                 puts.size());
     std::string expectedPuts;
     for (const std::string& put : puts)
         expectedPuts += put + "\n";
     const CReplacementWatch watch(kernel, expected, puts);
+    const std::string stagedLast = staging + "\\" + puts.back();
+    const std::string stagedFolder = stagedLast.substr(0, stagedLast.rfind('\\'));
 
     struct KillCase {
         CReplacementStep step;
@@ -502,28 +543,64 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         SCOPED_TRACE(StepName(c.step));
         ASSERT_TRUE(WriteTree(kernel, session.drive));
         ASSERT_TRUE(Missing(staging));
+        // Staging waits on the last host file; every later step first on the deletion.
+        std::unique_ptr<CLockedFile> first(new CLockedFile(c.step == CReplacementStep::Staging
+                                                               ? hostKernel + "\\" + puts.back()
+                                                               : kernel + "\\" + deletion));
+        ASSERT_TRUE(first->Locked());
+        std::unique_ptr<CLockedFile> staged, folder;
         CReplacementStep atKill = CReplacementStep::None;
         std::string redoPuts;
         const DWORD began = GetTickCount();
         DWORD killedAfter = 0;
-        RunHooks hooks;
-        hooks.onTickWithLauncher = [&](const std::vector<std::string>&, CLauncherProcess& launcher) {
-            if (atKill != CReplacementStep::None || watch.Now() != c.step)
-                return false;
-            // Held still, the launcher takes no further step while the test looks again.
-            if (!launcher.Hold())
+        // Held still, the launcher takes no further step while the test looks again.
+        auto killIfAt = [&](CLauncherProcess& launcher) {
+            if (watch.Now() != c.step || !launcher.Hold())
                 return false;
             Sleep(5);
             const CReplacementStep held = watch.Now();
-            if (held != c.step) {
-                launcher.Release();
+            if (held != c.step)
                 return false;
-            }
             atKill = held;
             if (held != CReplacementStep::Staging && held != CReplacementStep::RemovingStaging)
                 redoPuts = watch.RedoPuts();
             killedAfter = GetTickCount() - began;
             return true;
+        };
+        RunHooks hooks;
+        hooks.onTickWithLauncher = [&](const std::vector<std::string>&, CLauncherProcess& launcher) {
+            if (atKill != CReplacementStep::None)
+                return false;
+            if (killIfAt(launcher))
+                return true;
+            launcher.Release();
+            const CReplacementStep now = watch.Now();
+            // Committed and waiting on the deletion: the puts go on up to the last.
+            if (c.step > CReplacementStep::Committed && now == CReplacementStep::Committed && !staged &&
+                launcher.Hold()) {
+                staged.reset(new CLockedFile(stagedLast));
+                EXPECT_TRUE(staged->Locked());
+                first->Release();
+                return false;
+            }
+            // Waiting on the last put: it goes on with a staging folder it cannot
+            // remove, a moment at a time, until it has left the staging.
+            if (c.step == CReplacementStep::RemovingStaging && now == CReplacementStep::Putting && staged &&
+                !folder && launcher.Hold()) {
+                folder.reset(new CLockedFile(stagedFolder, CLockedFile::Folder));
+                EXPECT_TRUE(folder->Locked());
+                staged->Release();
+                while (launcher.Running()) {
+                    launcher.Release();
+                    Sleep(1);
+                    if (!launcher.Hold())
+                        break;
+                    Sleep(2);
+                    if (killIfAt(launcher))
+                        return true;
+                }
+            }
+            return false;
         };
         const FaultRun run = LaunchWith("-u3appstop", U3Environment(), hooks);
         ASSERT_EQ(c.step, atKill) << "the step was never seen before the stop ended (" << StepName(watch.Now())
@@ -533,17 +610,23 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         EXPECT_FALSE(Finished(run.run.trace));
         // Ended, the launcher left the drive at the step it was seen at.
         EXPECT_EQ(StepName(c.step), std::string(StepName(watch.Now())));
+        if (c.step >= CReplacementStep::Putting) {
+            EXPECT_EQ(Describe(expected.at(puts.front())), Describe(FileBytes(kernel + "\\" + puts.front())));
+        }
         if (!redoPuts.empty()) {
             EXPECT_EQ(expectedPuts, redoPuts);
         }
         std::printf("killed at \"%s\" after %lu ms\n", StepName(c.step), static_cast<unsigned long>(killedAfter));
+        first.reset();
+        staged.reset();
+        folder.reset();
 
         RecoverDrive();
         const FileMap now = ReadTree(kernel);
-        for (const char* folder : {"bpd", "upd", "bpk"}) {
-            SCOPED_TRACE(folder);
+        for (const char* sub : {"bpd", "upd", "bpk"}) {
+            SCOPED_TRACE(sub);
             const FileMap& whole = c.committed ? expected : session.drive;
-            EXPECT_EQ(Describe(Part(whole, folder)), Describe(Part(now, folder)));
+            EXPECT_EQ(Describe(Part(whole, sub)), Describe(Part(now, sub)));
         }
         EXPECT_EQ(Describe(Part(session.drive, "ptsec")), Describe(Part(now, "ptsec")));
         EXPECT_TRUE(Missing(staging));
