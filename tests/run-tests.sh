@@ -72,10 +72,7 @@ export ORB_TEST_DRIVE_KIND=$drive_kind
 export ORB_TEST_DRIVE2=G: ORB_TEST_DRIVE2_UNIX="$work/drive2" ORB_TEST_DRIVE2_KIND=$orb_fat_kind
 export ORB_LINK_DRIVE=H: ORB_LINK_DRIVE_UNIX="$work/linkdrive"
 export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
+# Every test runs once: a test that fails now and then is a fault to find.
 status=0
-# Every test runs once. Only the tests labelled "window" (they drive another
-# process's windows under Wine) get one more try after a rare timing miss, and
-# ctest reports it. Either run failing fails the script.
-ctest --test-dir "$build" --output-on-failure -LE window "$@" || status=$?
-ctest --test-dir "$build" --output-on-failure --no-tests=ignore -L window --repeat until-pass:2 "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure "$@" || status=$?
 exit $status

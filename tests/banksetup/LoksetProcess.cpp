@@ -1,5 +1,6 @@
 #include "LoksetProcess.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "MsgBoxAnswerer.h"
@@ -79,8 +80,17 @@ HWND CLoksetProcess::Focus() const
         return nullptr;
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_dialog, nullptr), &info))
+    const DWORD thread = GetWindowThreadProcessId(m_dialog, nullptr);
+    if (!GetGUIThreadInfo(thread, &info))
         return nullptr;
+    // Only the desktop in front and the dialog usable (no box of its own open).
+    if (!info.hwndActive && GetForegroundWindow() == GetDesktopWindow() && IsWindowVisible(m_dialog) &&
+        IsWindowEnabled(m_dialog)) {
+        std::fprintf(stderr, "note: the dialog had lost the foreground to the desktop; activated again\n");
+        SetForegroundWindow(m_dialog);
+        // The activation reaches lokset's thread as a message of its own.
+        WaitUntil([&] { return GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr; }, 2000);
+    }
     return info.hwndFocus;
 }
 

@@ -37,7 +37,11 @@ public:
     HWND Dialog() const { return m_dialog; }
     HWND Control(int id) const { return m_dialog ? GetDlgItem(m_dialog, id) : nullptr; }
     HWND Field() const;
-    // The window that has the keyboard focus in lokset's thread.
+    // The window that has the keyboard focus in lokset's thread. Without a
+    // window manager, a focus event the X server sends late, after a message
+    // box closed, can hand the foreground to the desktop and leave no window
+    // of lokset active; the dialog is then activated again, as a user's click
+    // would, which gives the focus back to the control that had it.
     HWND Focus() const;
 
     // Types characters into the focused window, one WM_CHAR each, as the
