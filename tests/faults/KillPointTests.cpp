@@ -544,9 +544,8 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         ASSERT_TRUE(WriteTree(kernel, session.drive));
         ASSERT_TRUE(Missing(staging));
         // Staging waits on the last host file; every later step first on the deletion.
-        std::unique_ptr<CLockedFile> first(new CLockedFile(c.step == CReplacementStep::Staging
-                                                               ? hostKernel + "\\" + puts.back()
-                                                               : kernel + "\\" + deletion));
+        auto first = std::make_unique<CLockedFile>(c.step == CReplacementStep::Staging ? hostKernel + "\\" + puts.back()
+                                                                                        : kernel + "\\" + deletion);
         ASSERT_TRUE(first->Locked());
         std::unique_ptr<CLockedFile> staged, folder;
         CReplacementStep atKill = CReplacementStep::None;
@@ -578,7 +577,7 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
             // Committed and waiting on the deletion: the puts go on up to the last.
             if (c.step > CReplacementStep::Committed && now == CReplacementStep::Committed && !staged &&
                 launcher.Hold()) {
-                staged.reset(new CLockedFile(stagedLast));
+                staged = std::make_unique<CLockedFile>(stagedLast);
                 EXPECT_TRUE(staged->Locked());
                 first->Release();
                 return false;
@@ -587,7 +586,7 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
             // remove, a moment at a time, until it has left the staging.
             if (c.step == CReplacementStep::RemovingStaging && now == CReplacementStep::Putting && staged &&
                 !folder && launcher.Hold()) {
-                folder.reset(new CLockedFile(stagedFolder, CLockedFile::Folder));
+                folder = std::make_unique<CLockedFile>(stagedFolder, CLockedFile::Folder);
                 EXPECT_TRUE(folder->Locked());
                 staged->Release();
                 while (launcher.Running()) {
