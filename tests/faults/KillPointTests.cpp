@@ -401,22 +401,11 @@ const char* StepName(CReplacementStep step)
     return "?";
 }
 
-// The file's bytes, read with every sharing allowed: the launcher may delete it
+// The redo list, read with every sharing allowed: the launcher may delete it
 // while the test reads.
-bool ReadShared(const std::string& path, std::string& bytes)
+bool ReadRedo(const std::string& staging, std::string& redo)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bytes.clear();
-    char buffer[65536];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof(buffer), &got, nullptr) != FALSE) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return ok;
+    return ReadFileBytes(staging + "\\redo", redo, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 // Where the replacement stands is read from the staging folder while the
@@ -437,7 +426,7 @@ public:
             return CReplacementStep::None;
         std::string redo;
         // A list still being written counts as not there: the launcher writes it whole, then flushes.
-        if (ReadShared(m_staging + "\\redo", redo) && redo.find("\r\nend ") != std::string::npos) {
+        if (ReadRedo(m_staging, redo) && redo.find("\r\nend ") != std::string::npos) {
             if (Missing(m_staging + "\\" + m_last))
                 return CReplacementStep::CarriedOut;
             return Missing(m_staging + "\\" + m_first) ? CReplacementStep::Putting : CReplacementStep::Committed;
@@ -451,7 +440,7 @@ public:
     std::string RedoPuts() const
     {
         std::string redo, puts;
-        ReadShared(m_staging + "\\redo", redo);
+        ReadRedo(m_staging, redo);
         size_t start = 0;
         while (start < redo.size()) {
             const size_t end = redo.find("\r\n", start);

@@ -166,8 +166,9 @@ TEST_F(KernelReplacement, CopyToTheHostIsCheckedFileByFile)
         HANDLE holder = c.held ? CreateFileA((Host() + "\\" + c.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                              OPEN_EXISTING, 0, nullptr)
                                : INVALID_HANDLE_VALUE;
-        if (c.held)
+        if (c.held) {
             ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        }
         EXPECT_EQ(c.arrived, kerneldata::CopyToHost(Drive(), Host()));
         if (c.held) {
             CloseHandle(holder);
