@@ -54,24 +54,6 @@ std::string WithSeparator(const std::string& folder)
     return (!folder.empty() && folder.back() == '\\') ? folder : folder + '\\';
 }
 
-// Both folders end with a backslash. Links below the source are left out, as
-// every copy leaves them out; a listing that stops part way (a path beyond the
-// limit, a read error) has not arrived.
-bool CompareTree(const std::string& from, const std::string& to)
-{
-    CFindEntries entries(from + "*");
-    while (const WIN32_FIND_DATAA* e = entries.Next()) {
-        if (CFindEntries::IsLink(*e))
-            continue;
-        const bool same = CFindEntries::IsDirectory(*e)
-                              ? CompareTree(from + e->cFileName + '\\', to + e->cFileName + '\\')
-                              : SameContent(from + e->cFileName, to + e->cFileName);
-        if (!same)
-            return false;
-    }
-    return !entries.Failed();
-}
-
 // The files directly in a folder by upper-cased name, with their sizes and times.
 // False when the listing stopped part way.
 bool ListFiles(const std::string& folder, std::map<std::string, WIN32_FIND_DATAA>& files)
@@ -84,30 +66,33 @@ bool ListFiles(const std::string& folder, std::map<std::string, WIN32_FIND_DATAA
     return !entries.Failed();
 }
 
-// Like CompareTree, for a target the copy has just written: a file of the same
-// size and write time (a copy keeps the time) is taken as arrived; only a file
-// whose time differs is read (a copy that failed leaves the target missing, short
-// or as it was, and the file there before has its own time).
-bool CopiedTree(const std::string& from, const std::string& to)
+// Both folders end with a backslash. Links below the source are left out, as
+// every copy leaves them out; a listing that stops part way (a path beyond the
+// limit, a read error) has not arrived.
+bool CompareTree(const std::string& from, const std::string& to, CTreeCheck check)
 {
+    const bool copyTimes = check == CTreeCheck::CopyTimes;
     std::map<std::string, WIN32_FIND_DATAA> copied;
-    if (!ListFiles(to, copied))
+    if (copyTimes && !ListFiles(to, copied))
         return false;
     CFindEntries entries(from + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         if (CFindEntries::IsLink(*e))
             continue;
         if (CFindEntries::IsDirectory(*e)) {
-            if (!CopiedTree(from + e->cFileName + '\\', to + e->cFileName + '\\'))
+            if (!CompareTree(from + e->cFileName + '\\', to + e->cFileName + '\\', check))
                 return false;
             continue;
         }
-        const auto target = copied.find(Upper(e->cFileName));
-        if (target == copied.end() || target->second.nFileSizeHigh != e->nFileSizeHigh ||
-            target->second.nFileSizeLow != e->nFileSizeLow)
-            return false;
-        if (CompareFileTime(&target->second.ftLastWriteTime, &e->ftLastWriteTime) != 0 &&
-            !SameContent(from + e->cFileName, to + e->cFileName))
+        if (copyTimes) {
+            const auto target = copied.find(Upper(e->cFileName));
+            if (target == copied.end() || target->second.nFileSizeHigh != e->nFileSizeHigh ||
+                target->second.nFileSizeLow != e->nFileSizeLow)
+                return false;
+            if (CompareFileTime(&target->second.ftLastWriteTime, &e->ftLastWriteTime) == 0)
+                continue;
+        }
+        if (!SameContent(from + e->cFileName, to + e->cFileName))
             return false;
     }
     return !entries.Failed();
@@ -147,14 +132,14 @@ bool SameContent(const std::string& first, const std::string& second)
     return drivefiles::SameBytes(first, second);
 }
 
-bool TreeArrived(const std::string& source, const std::string& target)
+bool TreeArrived(const std::string& source, const std::string& target, CTreeCheck check)
 {
-    return IsFolder(source) && CompareTree(WithSeparator(source), WithSeparator(target));
+    return IsFolder(source) && CompareTree(WithSeparator(source), WithSeparator(target), check);
 }
 
-bool TreeArrivedOrNoSource(const std::string& source, const std::string& target)
+bool TreeArrivedOrNoSource(const std::string& source, const std::string& target, CTreeCheck check)
 {
-    return !PathExists(source) || TreeArrived(source, target);
+    return !PathExists(source) || TreeArrived(source, target, check);
 }
 
 namespace {
@@ -419,11 +404,8 @@ bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
 {
     CFileAndPathUtilities::CopyHbciKernelData(driveKernel, hostKernel);
     bool whole = true;
-    for (const char* folder : kReplacedFolders) {
-        const std::string source = driveKernel + folder;
-        whole = whole && (!PathExists(source) ||
-                          (IsFolder(source) && CopiedTree(WithSeparator(source), WithSeparator(hostKernel + folder))));
-    }
+    for (const char* folder : kReplacedFolders)
+        whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder, CTreeCheck::CopyTimes);
     return whole;
 }
 

@@ -10,14 +10,21 @@ namespace kerneldata {
 // True when both files can be read and hold the same bytes.
 bool SameContent(const std::string& first, const std::string& second);
 
+// How a copied file is checked: its bytes read on both sides, or, for a target
+// the copy has just written, its size, and its bytes only where its write time
+// differs (a copy keeps the time; a copy that failed leaves the target missing,
+// short or as it was, and a file there before has its own time).
+enum class CTreeCheck { Bytes, CopyTimes };
+
 // True when the source folder exists, could be listed to its end, and every
 // file below it is below target with the same bytes. Links below the source
 // are left out, as the copies leave them out.
-bool TreeArrived(const std::string& source, const std::string& target);
+bool TreeArrived(const std::string& source, const std::string& target, CTreeCheck check = CTreeCheck::Bytes);
 
 // The same, except that a source that does not exist counts as arrived (there
 // was nothing to carry).
-bool TreeArrivedOrNoSource(const std::string& source, const std::string& target);
+bool TreeArrivedOrNoSource(const std::string& source, const std::string& target,
+                           CTreeCheck check = CTreeCheck::Bytes);
 
 enum class CKernelSave {
     Unchanged,        // the target already held the source's data: nothing written

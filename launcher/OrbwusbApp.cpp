@@ -267,8 +267,9 @@ void COrbwusbApp::SetProgressPos(int value)
 
 void COrbwusbApp::OpenProgressWindow()
 {
-    // The window comes up on its own thread while the run begins its steps; a
-    // window that cannot be created leaves the run without display.
+    // In the 64-bit build the window comes up on its own thread while the run
+    // begins its steps; a window that cannot be created leaves the run without
+    // display.
     m_progressWindow.reset(new CProgressWindowThread(kProgressWindowOnOwnThread));
 }
 

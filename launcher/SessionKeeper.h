@@ -70,7 +70,8 @@
 //     otherwise, or an incomplete image           -> kept as reg.new (rotated)
 //     kernel data: only changed files written, files the host no longer has
 //     deleted; a folder missing on the host, or a host copy that was Partial,
-//     leaves the drive's as it is
+//     leaves the drive's as it is; a drive file another program holds open
+//     keeps its step in the redo list, and the next run finishes it
 //     a save that fails                           -> box, LastSave Failed (a record is
 //                                                    made where the host had none)
 //     a cut stop leaves its image in the host's temporary folder: the drive's
