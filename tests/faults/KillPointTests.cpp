@@ -640,6 +640,41 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
     }
 }
 
+// A kernel file on the drive that another program holds open during the stop
+// cannot be replaced (an open file never is): its put stays in the redo list
+// beside its staged copy, and the next run puts it in place.
+TEST_F(KillPoints, HeldDriveKernelFileIsPutInPlaceByTheNextRun)
+{
+    const std::string kernel = Data() + "\\hbkernel";
+    const std::string staging = Data() + "\\hbkerne~";
+    CKernelSession session;
+    ASSERT_NO_FATAL_FAILURE(ConfigureKernelSession(5, 20000, session));
+    const FileMap expected = FullCopy(session.drive, session.host);
+    std::string held;   // a file of the drive that the stop replaces
+    for (const std::string& put : Puts(session.drive, expected)) {
+        if (session.drive.count(put) != 0) {
+            held = put;
+            break;
+        }
+    }
+    ASSERT_FALSE(held.empty());
+    {
+        CLockedFile locked(kernel + "\\" + held);
+        ASSERT_TRUE(locked.Locked());
+        const LauncherRun stop = LaunchU3("-u3appstop");
+        EXPECT_TRUE(stop.finished);
+        EXPECT_TRUE(stop.boxes.empty());
+    }
+    // The fault happened: the file kept its bytes; its staged copy and the list wait.
+    EXPECT_EQ(Describe(session.drive.at(held)), Describe(FileBytes(kernel + "\\" + held)));
+    EXPECT_FALSE(Missing(staging + "\\" + held));
+    EXPECT_FALSE(Missing(staging + "\\redo"));
+
+    RecoverDrive();
+    EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
+    EXPECT_TRUE(Missing(staging));
+}
+
 // The stop that writes only what changed leaves what the full copy leaves,
 // file by file; after a session that changed nothing it writes nothing.
 TEST_F(KillPoints, KernelReplacementEqualsTheFullCopyAndLeavesAnUnchangedDriveAlone)
