@@ -61,7 +61,7 @@ TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
     struct Case { const char* name; std::string file; bool snapshotKept; bool kernelKept; };
     const Case cases[] = {
         {"kernel file on the host", Host() + "\\hbkernel\\bpd\\customer.bpd", false, true},
-        // Set aside whole with its folder; the new set goes in.
+        // Its bytes are the same in both sets; held, its put waits for the next run.
         {"kernel file on the drive", Data() + "\\hbkernel\\bpd\\customer.bpd", false, false},
         {"snapshot on the drive", Snapshot(), true, false},
     };
