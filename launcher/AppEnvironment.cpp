@@ -76,6 +76,11 @@ void CU3Environment::InitPaths()
     SetHostExecPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3HostExecPath)));
     SetDeviceExecPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3DeviceExecPath)));
     SetDeviceDocumentPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3DeviceDocumentPath)));
+    // The platform says so when the drive went before it ran an action (a drive
+    // pulled during the eject): only "false" means gone, as an unset variable
+    // (an older platform) says nothing.
+    const std::wstring available = ReadEnvironmentVariable(orbnames::kEnvU3IsDeviceAvailable);
+    SetDeviceAvailable(_wcsicmp(available.c_str(), L"false") != 0);
 }
 
 CUsbEnvironment::CUsbEnvironment()

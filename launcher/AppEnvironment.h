@@ -22,6 +22,10 @@ public:
     void SetDeviceExecPath(std::string path) { m_deviceExecPath = std::move(path); }
     void SetDeviceDocumentPath(std::string path) { m_deviceDocumentPath = std::move(path); }
 
+    // False when the drive's software says the drive is no longer there.
+    bool IsDeviceAvailable() const { return m_deviceAvailable; }
+    void SetDeviceAvailable(bool available) { m_deviceAvailable = available; }
+
     // A folder the run was given but cannot name in the ANSI code page (not even
     // by its short name), as far as it can be shown; its path stays empty.
     std::string GetRefusedFolder() const { return m_refusedFolder; }
@@ -41,6 +45,7 @@ private:
     std::string m_deviceExecPath;      // the program folder on the drive
     std::string m_deviceDocumentPath;  // the documents folder on the drive
     std::string m_refusedFolder;
+    bool m_deviceAvailable = true;
 };
 
 // A U3 smart drive: the four paths come from the U3_* variables of the process

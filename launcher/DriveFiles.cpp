@@ -54,8 +54,6 @@ std::string In(const std::string& dataPath, const char* name)
 
 }  // namespace
 
-const char* const kKeptKinds[3] = {kSessionNames[0], kLeftoverNames[0], kDamagedNames[0]};
-
 bool RetryWhileShared(const std::function<bool()>& op)
 {
     const DWORD start = GetTickCount();
@@ -171,19 +169,20 @@ bool Delete(const std::string& path)
     return deleted || !Exists(path);
 }
 
-const char* const* KeptNames(const char* kind)
+const char* const* KeptNames(KeptKind kind)
 {
-    if (std::strcmp(kind, kLeftoverNames[0]) == 0)
-        return kLeftoverNames;
-    if (std::strcmp(kind, kDamagedNames[0]) == 0)
-        return kDamagedNames;
+    switch (kind) {
+    case KeptKind::Leftover: return kLeftoverNames;
+    case KeptKind::Damaged: return kDamagedNames;
+    case KeptKind::Session: break;
+    }
     return kSessionNames;
 }
 
 namespace {
 
 // Makes room under the kind's first name: the oldest goes, the others move down.
-bool MakeRoom(const std::string& dataPath, const char* kind)
+bool MakeRoom(const std::string& dataPath, KeptKind kind)
 {
     const char* const* names = KeptNames(kind);
     if (Exists(In(dataPath, names[2])) && !Delete(In(dataPath, names[2])))
@@ -197,7 +196,7 @@ bool MakeRoom(const std::string& dataPath, const char* kind)
 
 }  // namespace
 
-std::string KeepSession(const std::string& dataPath, const std::string& staged, const char* kind)
+std::string KeepSession(const std::string& dataPath, const std::string& staged, KeptKind kind)
 {
     const std::string writing = In(dataPath, kWritingName);
     if (!CopyFlushed(staged, writing))
@@ -210,7 +209,7 @@ std::string KeepSession(const std::string& dataPath, const std::string& staged, 
     return name;
 }
 
-bool SetSnapshotAside(const std::string& dataPath, const char* kind)
+bool SetSnapshotAside(const std::string& dataPath, KeptKind kind)
 {
     return MakeRoom(dataPath, kind) &&
            Rename(In(dataPath, orbnames::kSnapshotFileName), In(dataPath, KeptNames(kind)[0]));
@@ -224,7 +223,7 @@ bool FinishReplacement(const std::string& dataPath, const char* committedName, b
     const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
     const std::string committed = In(dataPath, committedName);
     if (Exists(snapshot)) {
-        const bool aside = damaged ? SetSnapshotAside(dataPath, kDamagedNames[0])
+        const bool aside = damaged ? SetSnapshotAside(dataPath, KeptKind::Damaged)
                                    : Rename(snapshot, In(dataPath, orbnames::kPreviousSnapshotFileName));
         if (!aside)
             return false;
@@ -234,9 +233,9 @@ bool FinishReplacement(const std::string& dataPath, const char* committedName, b
 
 }  // namespace
 
-bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, const char* setAsideName)
+bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, SetAside aside)
 {
-    const bool damaged = std::strcmp(setAsideName, kDamagedNames[0]) == 0;
+    const bool damaged = aside == SetAside::Damaged;
     const char* committedName = damaged ? kCommittedToBad : kCommittedToOld;
     const std::string writing = In(dataPath, kWritingName);
     const std::string committed = In(dataPath, committedName);
@@ -264,9 +263,12 @@ void RecoverSnapshot(const std::string& dataPath)
     const std::string writing = In(dataPath, kWritingName);
     if (Exists(writing))
         Delete(writing);
-    for (const char* committed : {kCommittedToOld, kCommittedToBad}) {
-        if (Exists(In(dataPath, committed)))
-            FinishReplacement(dataPath, committed, committed == kCommittedToBad);
+    // The committed name says where reg.xml goes: nothing is read from the image.
+    const struct { const char* name; bool damaged; } committed[] = {{kCommittedToOld, false},
+                                                                    {kCommittedToBad, true}};
+    for (const auto& image : committed) {
+        if (Exists(In(dataPath, image.name)))
+            FinishReplacement(dataPath, image.name, image.damaged);
     }
 }
 

@@ -30,26 +30,32 @@ bool Rename(const std::string& from, const std::string& to);
 // Deletes a file, retrying while it is held; true when it is gone.
 bool Delete(const std::string& path);
 
-// The file staged (complete) replaces reg.xml in the data folder: the staged
-// image is first copied to reg.xm- and renamed to reg.xm~ (committed); then
-// reg.xml goes to setAsideName (reg.old, or reg.bad for a damaged one, rotated)
-// and reg.xm~ becomes reg.xml. A crash after the commit is finished by
-// RecoverSnapshot. False when nothing was changed (the image did not reach the
-// drive, or reg.xml could not be moved while it was held open).
-bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, const char* setAsideName);
+// The kinds of file a session is kept in beside reg.xml (SessionKeeper.h).
+enum class KeptKind { Session, Leftover, Damaged };
+// Where reg.xml goes when a staged image replaces it.
+enum class SetAside { Previous, Damaged };
 
-// Keeps staged under the first name of a kept kind ("reg.new", "reg.lft",
-// "reg.bad"), the older ones moving down one place and the oldest of three going.
-// Returns the name it was kept under ("" on failure: nothing kept, nothing lost).
-std::string KeepSession(const std::string& dataPath, const std::string& staged, const char* kind);
+// The staged file (complete) replaces reg.xml in the data folder: the staged
+// image is first copied to reg.xm- and renamed to the committed name (reg.xm~,
+// or reg.xb~ when reg.xml goes aside as damaged); then reg.xml goes to reg.old
+// (or reg.bad, rotated) and the committed image becomes reg.xml. A crash after
+// the commit is finished by RecoverSnapshot. False when nothing was changed (the
+// image did not reach the drive, or reg.xml could not be moved while it was held
+// open).
+bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, SetAside aside);
+
+// Keeps staged under the first name of a kept kind, the older ones moving down
+// one place and the oldest of three going. Returns the name it was kept under
+// ("" on failure: nothing kept, nothing lost).
+std::string KeepSession(const std::string& dataPath, const std::string& staged, KeptKind kind);
 
 // Moves the data folder's reg.xml to a kept kind (the damaged one).
-bool SetSnapshotAside(const std::string& dataPath, const char* kind);
+bool SetSnapshotAside(const std::string& dataPath, KeptKind kind);
 
 // The names of each kept kind, newest first.
 constexpr int kKeptPerKind = 3;
-const char* const* KeptNames(const char* kind);
-extern const char* const kKeptKinds[3];
+const char* const* KeptNames(KeptKind kind);
+constexpr KeptKind kKeptKinds[] = {KeptKind::Session, KeptKind::Leftover, KeptKind::Damaged};
 
 // Finishes or undoes a replacement of reg.xml that an earlier run left.
 void RecoverSnapshot(const std::string& dataPath);

@@ -8,17 +8,11 @@
 
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "launcher/OrbwusbNames.h"
-#include "registry/Registry.h"
-#include "registry/XmlWriter.h"
 
 void COrbwusbApp::DeleteSettingsKey()
 {
-    if (m_keeper) {
+    if (m_keeper)
         m_keeper->DeleteSession(m_cleanupPlan);
-        return;
-    }
-    CRegistry registry;
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
 }
 
 void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
@@ -40,12 +34,8 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
         catClient.pop_back();
         folders.push_back(catClient);
     }
-    if (m_keeper) {
+    if (m_keeper)
         m_keeper->RemoveHostItems(folders);
-    } else {
-        for (const std::string& folder : folders)
-            CFileAndPathUtilities::RemoveDir(folder + "\\", true);
-    }
     if (hostPath.empty())
         return;
     // Only the listed files go; a file in use or already gone stays unreported.
@@ -53,26 +43,10 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
         std::remove((hostPath + "\\" + name).c_str());
 }
 
-void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment& environment)
+void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment&)
 {
-    if (m_keeper) {
+    if (m_keeper)
         m_keeper->SaveSettings();
-        return;
-    }
-    const std::string dataPath = environment.GetAppDataPath();
-    if (!dataPath.empty())
-        SaveRegistryToFile(dataPath + "\\" + orbnames::kSnapshotFileName);
-}
-
-bool COrbwusbApp::SaveRegistryToFile(const std::string& file)
-{
-    // Written beside the file and put in place only when complete; a missing key
-    // or an export that does not complete leaves the previous file as it was.
-    XMLlib::XmlWriter writer;
-    writer.SetFileName(CString(file));
-    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath));
-    writer.Close();
-    return true;
 }
 
 void COrbwusbApp::CopyHbciKernelToDevice(const CAppEnvironment& environment)

@@ -92,14 +92,10 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
                             pendingBankData);
 
-    if (m_keeper) {
-        m_keeper->RestoreSettings();
-    } else {
-        registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
-        const std::string snapshot = environment.GetAppDataPath() + "\\" + orbnames::kSnapshotFileName;
-        if (!environment.GetAppDataPath().empty() && GetFileAttributesA(snapshot.c_str()) != INVALID_FILE_ATTRIBUTES)
-            RestoreRegistryFromFile(snapshot);
-    }
+    // A key that could go nowhere safe is another session's: nothing of this
+    // drive is written into it.
+    if (!m_keeper || !m_keeper->RestoreSettings())
+        return;
     WriteSettings(environment);
 
     if (!pendingBankData.empty()) {
@@ -114,12 +110,6 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
             !PathExists(restored))
             registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
     }
-}
-
-bool COrbwusbApp::RestoreRegistryFromFile(const std::string& file)
-{
-    ImportSettingsFile(file, *this);
-    return true;
 }
 
 void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)

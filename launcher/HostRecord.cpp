@@ -18,9 +18,11 @@ constexpr char kValueState[] = "SessionState";
 constexpr char kValueSource[] = "SessionSource";
 constexpr char kValueSnapshot[] = "SessionSnapshot";
 constexpr char kValueSnapshotNext[] = "SessionSnapshotNext";
+constexpr char kValueSavedImage[] = "SavedImage";
 constexpr char kValueLastSave[] = "LastSave";
 constexpr char kValueLastKernelSave[] = "LastKernelSave";
 constexpr char kValueKernelOnHost[] = "KernelOnHost";
+constexpr char kValueKernelBegan[] = "KernelBegan";
 constexpr char kValuePendingRemoval[] = "PendingRemoval";
 constexpr char kValueToldKept[] = "ToldKept";
 constexpr char kValueKernelKept[] = "KernelKept";
@@ -29,20 +31,32 @@ constexpr char kParkedSettings[] = "Settings";
 // Enough to remember every kept file of a few drives.
 constexpr size_t kToldEntriesKept = 64;
 
-struct Field {
-    const char* name;
-    std::string CSessionRecord::*member;
-};
-const Field kFields[] = {
-    {kValueDrive, &CSessionRecord::drive},
-    {kValueState, &CSessionRecord::state},
-    {kValueSource, &CSessionRecord::source},
-    {kValueSnapshot, &CSessionRecord::snapshot},
-    {kValueSnapshotNext, &CSessionRecord::snapshotNext},
-    {kValueLastSave, &CSessionRecord::lastSave},
-    {kValueLastKernelSave, &CSessionRecord::lastKernelSave},
-    {kValueKernelOnHost, &CSessionRecord::kernelOnHost},
-};
+constexpr char kTextRestoring[] = "Restoring";
+constexpr char kTextRestored[] = "Restored";
+constexpr char kTextPartial[] = "Partial";
+constexpr char kTextSaved[] = "Saved";
+constexpr char kTextFailed[] = "Failed";
+constexpr char kTextWhole[] = "Whole";
+
+// The record's values as texts, in the order they are written.
+using TextFields = std::vector<std::pair<const char*, std::string>>;
+
+TextFields ToTexts(const CSessionRecord& record)
+{
+    return {
+        {kValueDrive, record.drive},
+        {kValueState, Text(record.state)},
+        {kValueSource, record.source == RestoreSource::Previous ? orbnames::kPreviousSnapshotFileName
+                                                                 : orbnames::kSnapshotFileName},
+        {kValueSnapshot, record.snapshot},
+        {kValueSnapshotNext, record.snapshotNext},
+        {kValueSavedImage, record.savedImage},
+        {kValueLastSave, Text(record.lastSave)},
+        {kValueLastKernelSave, Text(record.lastKernelSave)},
+        {kValueKernelOnHost, Text(record.kernelOnHost)},
+        {kValueKernelBegan, record.kernelBegan},
+    };
+}
 
 bool KeyIsEmpty(const std::string& keyPath);
 void DeleteTree(const std::string& parent, const std::string& name);
@@ -56,18 +70,32 @@ std::string StateKeyPath(const std::string& below = std::string())
 CSessionRecord ReadFrom(const std::string& keyPath)
 {
     CRegistry registry;
+    std::string texts[10];
+    const TextFields names = ToTexts(CSessionRecord());
+    for (size_t i = 0; i < names.size(); ++i)
+        registry.GetStringValue(HKEY_CURRENT_USER, keyPath, names[i].first, texts[i]);
     CSessionRecord record;
-    for (const Field& field : kFields)
-        registry.GetStringValue(HKEY_CURRENT_USER, keyPath, field.name, record.*field.member);
-    record.present = !record.drive.empty() || !record.state.empty();
+    record.drive = texts[0];
+    record.present = !texts[0].empty() || !texts[1].empty();
+    record.state = ParseRestoreState(texts[1]);
+    record.source = ParseRestoreSource(texts[2]);
+    record.snapshot = texts[3];
+    record.snapshotNext = texts[4];
+    record.savedImage = texts[5];
+    record.lastSave = ParseLastSave(texts[6]);
+    record.lastKernelSave = ParseLastSave(texts[7]);
+    record.kernelOnHost = ParseHostCopy(texts[8]);
+    record.kernelBegan = texts[9];
     return record;
 }
 
-void WriteTo(const std::string& keyPath, const CSessionRecord& record)
+bool WriteTo(const std::string& keyPath, const CSessionRecord& record)
 {
     CRegistry registry;
-    for (const Field& field : kFields)
-        registry.SetStringValue(HKEY_CURRENT_USER, keyPath, field.name, record.*field.member);
+    bool written = true;
+    for (const auto& field : ToTexts(record))
+        written = registry.SetStringValue(HKEY_CURRENT_USER, keyPath, field.first, field.second) && written;
+    return written;
 }
 
 std::vector<std::string> ReadList(const char* name)
@@ -96,25 +124,26 @@ std::vector<std::string> ReadList(const char* name)
     return items;
 }
 
-void WriteList(const char* name, const std::vector<std::string>& items)
+bool WriteList(const char* name, const std::vector<std::string>& items)
 {
     CScopedKey key;
     if (items.empty()) {
+        LONG status = ERROR_SUCCESS;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kStateKey, 0, KEY_SET_VALUE, key.Out()) == ERROR_SUCCESS)
-            RegDeleteValueA(key.Get(), name);
+            status = RegDeleteValueA(key.Get(), name);
         key.Reset();
         DropStateKeyIfEmpty();
-        return;
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     }
     if (RegCreateKeyExA(HKEY_CURRENT_USER, orbnames::kStateKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Out(),
                         nullptr) != ERROR_SUCCESS)
-        return;
+        return false;
     std::string data;
     for (const std::string& item : items)
         data += item + '\0';
     data += '\0';
-    RegSetValueExA(key.Get(), name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                   static_cast<DWORD>(data.size()));
+    return RegSetValueExA(key.Get(), name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
 void DropStateKeyIfEmpty()
@@ -153,29 +182,97 @@ void DeleteTree(const std::string& parent, const std::string& name)
     registry.DeleteKey(HKEY_CURRENT_USER, parent, name);
 }
 
+bool KeyExists(const std::string& keyPath)
+{
+    CScopedKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
+}
+
 }  // namespace
+
+const char* Text(RestoreState state)
+{
+    switch (state) {
+    case RestoreState::Restored: return kTextRestored;
+    case RestoreState::Partial: return kTextPartial;
+    case RestoreState::Restoring: break;
+    }
+    return kTextRestoring;
+}
+
+const char* Text(LastSave save)
+{
+    switch (save) {
+    case LastSave::Saved: return kTextSaved;
+    case LastSave::Failed: return kTextFailed;
+    case LastSave::None: break;
+    }
+    return "";
+}
+
+const char* Text(HostCopy copy)
+{
+    switch (copy) {
+    case HostCopy::Whole: return kTextWhole;
+    case HostCopy::Partial: return kTextPartial;
+    case HostCopy::None: break;
+    }
+    return "";
+}
+
+RestoreState ParseRestoreState(const std::string& text)
+{
+    if (text == kTextRestored)
+        return RestoreState::Restored;
+    if (text == kTextPartial)
+        return RestoreState::Partial;
+    return RestoreState::Restoring;
+}
+
+RestoreSource ParseRestoreSource(const std::string& text)
+{
+    return text.empty() || text == orbnames::kSnapshotFileName ? RestoreSource::Snapshot : RestoreSource::Previous;
+}
+
+LastSave ParseLastSave(const std::string& text)
+{
+    if (text.empty())
+        return LastSave::None;
+    return text == kTextSaved ? LastSave::Saved : LastSave::Failed;
+}
+
+HostCopy ParseHostCopy(const std::string& text)
+{
+    if (text.empty())
+        return HostCopy::None;
+    return text == kTextWhole ? HostCopy::Whole : HostCopy::Partial;
+}
 
 CSessionRecord Read()
 {
     return ReadFrom(StateKeyPath());
 }
 
-void Write(const CSessionRecord& record)
+bool Write(const CSessionRecord& record)
 {
-    WriteTo(StateKeyPath(), record);
+    return WriteTo(StateKeyPath(), record);
 }
 
-void Clear()
+bool Clear()
 {
     CScopedKey key;
+    bool cleared = true;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kStateKey, 0, KEY_SET_VALUE, key.Out()) == ERROR_SUCCESS) {
-        for (const Field& field : kFields)
-            RegDeleteValueA(key.Get(), field.name);
+        for (const auto& field : ToTexts(CSessionRecord())) {
+            const LONG status = RegDeleteValueA(key.Get(), field.first);
+            cleared = cleared && (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND);
+        }
         // An older launcher's mark of an unrestored snapshot goes with the session.
         RegDeleteValueA(key.Get(), orbnames::kValueUnrestoredSnapshot);
     }
     key.Reset();
     DropStateKeyIfEmpty();
+    return cleared;
 }
 
 bool ParkSettingsKey(const CSessionRecord& record)
@@ -186,21 +283,19 @@ bool ParkSettingsKey(const CSessionRecord& record)
     for (int n = 1; n < 10000 && place.empty(); ++n) {
         char name[16];
         std::snprintf(name, sizeof(name), "%d", n);
-        CScopedKey existing;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, (parked + "\\" + name).c_str(), 0, KEY_READ, existing.Out()) !=
-            ERROR_SUCCESS)
+        if (!KeyExists(parked + "\\" + name))
             place = name;
     }
     if (place.empty())
         return false;
     const std::string placePath = parked + "\\" + place;
-    if (!CopyTree(orbnames::kSettingsKey, placePath + "\\" + kParkedSettings)) {
+    // The record first: a parked copy without it would never be found again.
+    if (!WriteTo(placePath, record) || !CopyTree(orbnames::kSettingsKey, placePath + "\\" + kParkedSettings)) {
         DeleteTree(parked, place);
         return false;
     }
-    WriteTo(placePath, record);
     DeleteTree(orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
-    return true;
+    return !KeyExists(orbnames::kSettingsKey);
 }
 
 std::vector<std::string> ParkedFor(const std::string& drive)
@@ -248,19 +343,44 @@ std::vector<std::string> PendingRemoval()
     return ReadList(kValuePendingRemoval);
 }
 
-void SetPendingRemoval(const std::vector<std::string>& items)
+bool SetPendingRemoval(const std::vector<std::string>& items)
 {
-    WriteList(kValuePendingRemoval, items);
+    return WriteList(kValuePendingRemoval, items);
 }
 
-std::vector<std::string> KernelKept()
+// One entry a line: drive, began, whole and folder separated by tabs (no
+// Windows path or drive identity holds one).
+std::vector<CKeptKernel> KernelKept()
 {
-    return ReadList(kValueKernelKept);
+    std::vector<CKeptKernel> kept;
+    for (const std::string& line : ReadList(kValueKernelKept)) {
+        CKeptKernel entry;
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        const size_t third = second == std::string::npos ? second : line.find('\t', second + 1);
+        if (third == std::string::npos) {
+            // An older launcher's "drive|folder": nothing known of its set.
+            const size_t bar = line.rfind('|');
+            entry.drive = bar == std::string::npos ? std::string() : line.substr(0, bar);
+            entry.folder = bar == std::string::npos ? line : line.substr(bar + 1);
+        } else {
+            entry.drive = line.substr(0, first);
+            entry.began = line.substr(first + 1, second - first - 1);
+            entry.whole = line.substr(second + 1, third - second - 1) == kTextWhole;
+            entry.folder = line.substr(third + 1);
+        }
+        kept.push_back(entry);
+    }
+    return kept;
 }
 
-void SetKernelKept(const std::vector<std::string>& entries)
+bool SetKernelKept(const std::vector<CKeptKernel>& entries)
 {
-    WriteList(kValueKernelKept, entries);
+    std::vector<std::string> lines;
+    for (const CKeptKernel& entry : entries)
+        lines.push_back(entry.drive + "\t" + entry.began + "\t" + (entry.whole ? kTextWhole : kTextPartial) + "\t" +
+                        entry.folder);
+    return WriteList(kValueKernelKept, lines);
 }
 
 bool WasTold(const std::string& entry)
@@ -275,6 +395,7 @@ void NoteTold(const std::vector<std::string>& entries)
     told.insert(told.end(), entries.begin(), entries.end());
     if (told.size() > kToldEntriesKept)
         told.erase(told.begin(), told.end() - kToldEntriesKept);
+    // Only a second box is at stake when this is lost.
     WriteList(kValueToldKept, told);
 }
 

@@ -2,42 +2,62 @@
 // What the host remembers of a session, beside the settings key (never inside
 // it, where the banking application would see it and the snapshot would carry
 // it): HKCU\Software\Orbana_MV_Launcher. SessionKeeper.h lists the values and
-// what each action does with them.
+// what each action does with them. The registry holds texts; only this file
+// reads and writes them, and a text it does not know reads as the state that
+// keeps most (see each enum).
 #include <string>
 #include <vector>
 
+// How the settings key was built. An unknown text reads as Restoring: the key is
+// then never taken for the drive's whole snapshot.
+enum class RestoreState { Restoring, Restored, Partial };
+// The file the key was restored from; an unknown text reads as Previous, so that
+// a replaced reg.xml is kept as a damaged file, never dropped.
+enum class RestoreSource { Snapshot, Previous };
+// The last save of a stop (or clean-up). An unknown text reads as Failed: the
+// clean-up then keeps the session until it has saved it.
+enum class LastSave { None, Saved, Failed };
+// The configuration's copy of the kernel data onto the host. None: no copy was
+// recorded whole (cut before, or during, the copy); an unknown text reads as
+// Partial. Only a Whole copy is ever carried back over the drive's.
+enum class HostCopy { None, Whole, Partial };
+
 struct CSessionRecord {
-    bool present = false;       // a record exists (the key was built by this launcher)
-    std::string drive;          // drive identity the settings key belongs to
-    std::string state;          // kStateRestoring, kStateRestored or kStatePartial
-    std::string source;         // the file it was restored from
-    std::string snapshot;       // fingerprint of reg.xml as the session began (or as last replaced)
-    std::string snapshotNext;   // fingerprint of the image a replacement under way puts in place
-    std::string lastSave;       // "" (no stop yet), kSaved or kFailed
-    std::string lastKernelSave; // likewise for the kernel data
-    std::string kernelOnHost;   // kWhole or kPartial ("" when none was copied)
+    bool present = false;           // a record exists (the key was built by this launcher)
+    std::string drive;              // drive identity the settings key belongs to
+    RestoreState state = RestoreState::Restoring;
+    RestoreSource source = RestoreSource::Snapshot;
+    std::string snapshot;           // fingerprint of reg.xml as the session began (or as last replaced)
+    std::string snapshotNext;       // fingerprint of the image a replacement under way puts in place
+    std::string savedImage;         // fingerprint of the last image a save wrote (kept beside or replaced)
+    LastSave lastSave = LastSave::None;
+    LastSave lastKernelSave = LastSave::None;
+    HostCopy kernelOnHost = HostCopy::None;
+    std::string kernelBegan;        // the drive's kernel set (a listing fingerprint) as the host copy was made
+};
+
+// Host kernel data a clean-up kept because they could not be saved.
+struct CKeptKernel {
+    std::string drive;    // the drive they belong to
+    std::string folder;   // where they are on the host
+    std::string began;    // the drive's kernel set they were copied from ("" unknown)
+    bool whole = false;   // the host copy was whole: they may be carried over the drive's
 };
 
 namespace hostrecord {
 
-constexpr char kStateRestoring[] = "Restoring";
-constexpr char kStateRestored[] = "Restored";
-constexpr char kStatePartial[] = "Partial";
-constexpr char kSaved[] = "Saved";
-constexpr char kFailed[] = "Failed";
-constexpr char kWhole[] = "Whole";
-constexpr char kPartial[] = "Partial";
-
 // The live session's record; present is false when there is none.
 CSessionRecord Read();
-// Writes every field of the record (the live session's).
-void Write(const CSessionRecord& record);
+// Writes every field of the record (the live session's). False when any value
+// could not be written: the step the record announces must then not be taken.
+[[nodiscard]] bool Write(const CSessionRecord& record);
 // Removes the live session's record; the key goes when nothing else is in it.
-void Clear();
+[[nodiscard]] bool Clear();
 
-// Moves the settings key with the record into a parked place of its own on the
-// host. False (the key untouched) when the copy did not complete.
-bool ParkSettingsKey(const CSessionRecord& record);
+// Copies the settings key with the record into a parked place of its own on the
+// host, and only then deletes the settings key. False (the settings key
+// untouched, nothing parked) when the copy or the record did not complete.
+[[nodiscard]] bool ParkSettingsKey(const CSessionRecord& record);
 // The parked places of one drive, oldest first.
 std::vector<std::string> ParkedFor(const std::string& drive);
 // Copies a parked key back into the (absent) settings key and gives its record;
@@ -47,15 +67,24 @@ void DropParked(const std::string& place);
 
 // Host files a clean-up could not remove.
 std::vector<std::string> PendingRemoval();
-void SetPendingRemoval(const std::vector<std::string>& items);
+[[nodiscard]] bool SetPendingRemoval(const std::vector<std::string>& items);
 
-// Host kernel data a clean-up kept because they could not be saved: one entry
-// "drive|folder" each. The next configuration carries them to their drive.
-std::vector<std::string> KernelKept();
-void SetKernelKept(const std::vector<std::string>& entries);
+// Host kernel data a clean-up kept. The next configuration of their drive
+// carries them over where that is safe (SessionRules.h).
+std::vector<CKeptKernel> KernelKept();
+[[nodiscard]] bool SetKernelKept(const std::vector<CKeptKernel>& entries);
 
 // Kept files the user has been told of.
 bool WasTold(const std::string& entry);
 void NoteTold(const std::vector<std::string>& entries);
+
+// The record's texts, for the table test and for what support reads.
+const char* Text(RestoreState state);
+const char* Text(LastSave save);
+const char* Text(HostCopy copy);
+RestoreState ParseRestoreState(const std::string& text);
+RestoreSource ParseRestoreSource(const std::string& text);
+LastSave ParseLastSave(const std::string& text);
+HostCopy ParseHostCopy(const std::string& text);
 
 }  // namespace hostrecord

@@ -145,7 +145,9 @@ bool TreeArrivedOrNoSource(const std::string& source, const std::string& target,
 namespace {
 
 const char kRedoName[] = "\\redo";
-const char kRedoHeader[] = "orbwusb kernel redo 1";
+const char kRedoHeader[] = "orbwusb kernel redo 2 utf-8";
+// An older launcher's list, its names in the code page of the PC that wrote it.
+const char kRedoHeaderAnsi[] = "orbwusb kernel redo 1";
 
 // One entry of a listed tree: its name as the file system spells it, and whether
 // it is a folder. Keys are upper-cased relative paths (names compare without
@@ -187,45 +189,83 @@ struct CStep {
     std::string path;
 };
 
+// Names travel between PCs with other code pages: the list holds them in UTF-8.
+bool ConvertName(const std::string& name, UINT from, UINT to, std::string& converted)
+{
+    if (name.empty()) {
+        converted.clear();
+        return true;
+    }
+    const int wide = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                                         nullptr, 0);
+    if (wide <= 0)
+        return false;
+    std::wstring text(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), &text[0], wide);
+    BOOL lossy = FALSE;
+    BOOL* lossyOut = to == CP_UTF8 ? nullptr : &lossy;
+    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(to, flags, text.data(), wide, nullptr, 0, nullptr, lossyOut);
+    if (size <= 0 || lossy)
+        return false;
+    converted.assign(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(to, flags, text.data(), wide, &converted[0], size, nullptr, lossyOut);
+    return !lossy;
+}
+
 std::string RedoText(const std::vector<CStep>& steps)
 {
     std::string text = std::string(kRedoHeader) + "\r\n";
-    for (const CStep& step : steps)
-        text += std::string(1, step.op) + ' ' + step.path + "\r\n";
+    for (const CStep& step : steps) {
+        std::string name;
+        // A name read from this PC's folders always has a UTF-8 form.
+        ConvertName(step.path, CP_ACP, CP_UTF8, name);
+        text += std::string(1, step.op) + ' ' + name + "\r\n";
+    }
     char end[32];
     std::snprintf(end, sizeof(end), "end %u\r\n", static_cast<unsigned>(steps.size()));
     return text + end;
 }
 
-// A list is carried out only when it was written whole.
-bool ReadRedo(const std::string& file, std::vector<CStep>& steps)
+enum class CRedoList {
+    NotWhole,   // missing or cut: nothing of it was begun, the staging goes
+    Whole,      // the steps to carry out
+    NotHere,    // whole, but naming files this PC's code page cannot name: left for another run
+};
+
+CRedoList ReadRedo(const std::string& file, std::vector<CStep>& steps)
 {
     std::string text;
     if (CFileAndPathUtilities::GetFileContentAsString(file, text) != 0)
-        return false;
+        return CRedoList::NotWhole;
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find("\r\n", start);
         if (end == std::string::npos)
-            return false;   // every line of a whole list ends with CR LF
+            return CRedoList::NotWhole;   // every line of a whole list ends with CR LF
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
-    if (lines.size() < 2 || lines.front() != kRedoHeader)
-        return false;
+    if (lines.size() < 2 || (lines.front() != kRedoHeader && lines.front() != kRedoHeaderAnsi))
+        return CRedoList::NotWhole;
+    const bool utf8 = lines.front() == kRedoHeader;
     char expected[32];
     std::snprintf(expected, sizeof(expected), "end %u", static_cast<unsigned>(lines.size() - 2));
     if (lines.back() != expected)
-        return false;
+        return CRedoList::NotWhole;
     steps.clear();
+    bool here = true;
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.size() < 3 || line[1] != ' ' || std::strchr("PDRM", line[0]) == nullptr)
-            return false;
-        steps.push_back(CStep{line[0], line.substr(2)});
+            return CRedoList::NotWhole;
+        std::string name = line.substr(2);
+        if (utf8 && !ConvertName(line.substr(2), CP_UTF8, CP_ACP, name))
+            here = false;
+        steps.push_back(CStep{line[0], name});
     }
-    return true;
+    return here ? CRedoList::Whole : CRedoList::NotHere;
 }
 
 bool WriteFlushed(const std::string& file, const std::string& text)
@@ -394,8 +434,16 @@ bool Recover(const std::string& target)
     if (!PathExists(staging))
         return true;
     std::vector<CStep> steps;
-    if (ReadRedo(staging + kRedoName, steps) && !CarryOut(target, staging, steps))
-        return false;   // the list stays for the next run
+    switch (ReadRedo(staging + kRedoName, steps)) {
+    case CRedoList::NotHere:
+        return false;   // a PC whose code page names the files finishes it
+    case CRedoList::Whole:
+        if (!CarryOut(target, staging, steps))
+            return false;   // the list stays for the next run
+        break;
+    case CRedoList::NotWhole:
+        break;
+    }
     RemoveStaging(staging);
     return true;
 }
@@ -407,6 +455,92 @@ bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
     for (const char* folder : kReplacedFolders)
         whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder, CTreeCheck::CopyTimes);
     return whole;
+}
+
+namespace {
+
+bool HashListing(const std::string& folder, const std::string& prefix, unsigned long long& hash)
+{
+    // Sorted, so that the order a file system lists in does not matter.
+    std::map<std::string, WIN32_FIND_DATAA> entries;
+    CFindEntries find(folder + "\\*");
+    while (const WIN32_FIND_DATAA* e = find.Next()) {
+        if (!CFindEntries::IsLink(*e))
+            entries[Upper(e->cFileName)] = *e;
+    }
+    if (find.Failed())
+        return false;
+    for (const auto& entry : entries) {
+        const WIN32_FIND_DATAA& e = entry.second;
+        char line[128];
+        const bool isFolder = CFindEntries::IsDirectory(e);
+        std::snprintf(line, sizeof(line), "|%d|%lu|%lu|%lu|%lu", isFolder ? 1 : 0,
+                      static_cast<unsigned long>(e.nFileSizeHigh), static_cast<unsigned long>(e.nFileSizeLow),
+                      isFolder ? 0UL : static_cast<unsigned long>(e.ftLastWriteTime.dwHighDateTime),
+                      isFolder ? 0UL : static_cast<unsigned long>(e.ftLastWriteTime.dwLowDateTime));
+        for (unsigned char c : prefix + entry.first + line) {
+            hash ^= c;
+            hash *= 1099511628211ULL;
+        }
+        if (isFolder && !HashListing(folder + "\\" + e.cFileName, prefix + entry.first + "\\", hash))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SetFingerprint(const std::string& folder)
+{
+    if (!PathExists(folder))
+        return "none";
+    unsigned long long hash = 1469598103934665603ULL;
+    if (!HashListing(folder, std::string(), hash))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%016llx", hash);
+    return text;
+}
+
+namespace {
+
+bool HeldByAny(const std::string& source, const std::string& relative, const std::vector<std::string>& folders)
+{
+    CFindEntries entries(source + relative + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        const std::string name = relative + e->cFileName;
+        if (CFindEntries::IsDirectory(*e)) {
+            if (!HeldByAny(source, name + "\\", folders))
+                return false;
+            continue;
+        }
+        bool held = false;
+        for (const std::string& folder : folders)
+            held = held || SameContent(source + name, folder + "\\" + name);
+        if (!held)
+            return false;
+    }
+    return !entries.Failed();
+}
+
+}  // namespace
+
+bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& folders)
+{
+    return PathExists(source) && HeldByAny(source + "\\", std::string(), folders);
+}
+
+bool CopyKeptSet(const std::string& source, const std::string& target)
+{
+    if (!CFileAndPathUtilities::CreateDirectoryTree(target.c_str()) && !IsFolder(target))
+        return false;
+    CFileAndPathUtilities::CopyDirRekursiv(source + "\\", target + "\\");
+    if (TreeArrived(source, target))
+        return true;
+    CFileAndPathUtilities::RemoveDir(target + "\\", true);
+    return false;
 }
 
 }  // namespace kerneldata

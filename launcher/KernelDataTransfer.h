@@ -4,6 +4,7 @@
 // drive that fills up, is read-only or is pulled out in the middle keeps the data
 // it had, or gets the new set when the next run finishes the replacement.
 #include <string>
+#include <vector>
 
 namespace kerneldata {
 
@@ -54,5 +55,18 @@ bool Recover(const std::string& target);
 // sub-folder the drive has arrived whole (each file there with its size and, read
 // only where its write time differs, its bytes).
 bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
+
+// The set as a listing: every file's relative name, size and write time, hashed
+// ("none" for a folder that does not exist, "" when it cannot be listed). Equal
+// listings mean a set nobody wrote since.
+std::string SetFingerprint(const std::string& folder);
+
+// True when every file below source (links left out) is, byte for byte, at the
+// same place below one of the folders; a listing that stops part way is false.
+bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& folders);
+
+// Copies a kept set whole into a new folder (created) and checks it byte for
+// byte; false (the new folder removed) when anything did not arrive.
+bool CopyKeptSet(const std::string& source, const std::string& target);
 
 }  // namespace kerneldata

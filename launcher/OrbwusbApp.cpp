@@ -88,8 +88,11 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
     // One run at a time per drive; a run that cannot have the drive touches nothing.
     if (m_action != RunAction::ActionNone) {
         m_keeper.reset(new CSessionKeeper(*environment, *this));
-        if (!m_keeper->BeginRun(RunLockWaitMs())) {
-            ShowErrorBox(orbnames::kMessageRunBusy);
+        const CRunLock::Result lock = m_keeper->BeginRun(RunLockWaitMs());
+        if (lock != CRunLock::Result::Taken && lock != CRunLock::Result::TakenAbandoned) {
+            ShowErrorBox(lock == CRunLock::Result::DriveBusy  ? orbnames::kMessageRunBusy
+                         : lock == CRunLock::Result::UserBusy ? orbnames::kMessageUserBusy
+                                                              : orbnames::kMessageNoRunLock);
             m_keeper.reset();
             if (traceFile)
                 m_observer = nullptr;
@@ -162,7 +165,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         if (m_progressWindow)
             m_progressWindow->WaitForWindowSystem();
         BroadcastCleanUp();
-        // A session whose stop did not save is saved now, or kept on the host.
+        // What the drive lacks is saved now, or kept on the host.
         if (m_keeper)
             m_cleanupPlan = m_keeper->PrepareCleanup(
                 u3 && !environment.GetHostExecPath().empty() ? environment.GetHostExecPath() + orbnames::kDirHbciKernel

@@ -52,7 +52,6 @@ public:
     void ImportBankData(const CAppEnvironment& environment);
     void CreateHostDataDirs(const CAppEnvironment& environment);
     void ConfigureRegistry(const CAppEnvironment& environment);
-    bool RestoreRegistryFromFile(const std::string& file);      // true in every case
     void WriteSettings(const CAppEnvironment& environment);
     static std::string SettingName(int index);                  // "" for an unknown index
     // Copies the program files from the drive to the host folder, one caption and
@@ -70,7 +69,6 @@ public:
     void DeleteSettingsKey();
     void RemoveHostFiles(const CAppEnvironment& environment);
     void SaveRegistryToDevice(const CAppEnvironment& environment);
-    bool SaveRegistryToFile(const std::string& file);           // true in every case
     void CopyHbciKernelToDevice(const CAppEnvironment& environment);
 
     // ---- data sources

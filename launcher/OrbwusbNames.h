@@ -24,6 +24,7 @@ constexpr char kEnvU3AppDataPath[] = "U3_APP_DATA_PATH";
 constexpr char kEnvU3HostExecPath[] = "U3_HOST_EXEC_PATH";
 constexpr char kEnvU3DeviceExecPath[] = "U3_DEVICE_EXEC_PATH";
 constexpr char kEnvU3DeviceDocumentPath[] = "U3_DEVICE_DOCUMENT_PATH";
+constexpr char kEnvU3IsDeviceAvailable[] = "U3_IS_DEVICE_AVAILABLE";
 
 // Names the trace file of a run (see COrbwusbApp); unset in normal use.
 constexpr char kEnvTraceFile[] = "ORBWUSB_TRACE";
@@ -75,9 +76,33 @@ constexpr char kMessageSnapshotDamaged[] =
     "Die Datei reg.xml auf dem mobilen Laufwerk ist beschädigt.\n"
     "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt; "
     "die beschädigte Datei wird beim Beenden als reg.bad aufbewahrt.";
+constexpr char kMessageSnapshotMissing[] =
+    "Die Datei reg.xml fehlt auf dem mobilen Laufwerk.\n"
+    "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt.";
 constexpr char kMessageHostFilesRemain[] =
     "Folgende Dateien werden noch verwendet und konnten nicht von diesem PC entfernt werden. "
     "Sie werden beim nächsten Start von Orbana Software entfernt:";
+constexpr char kMessageDriveGoneKept[] =
+    "Das mobile Laufwerk ist nicht mehr erreichbar.\n"
+    "Ihre Einstellungen und HBCI-Daten bleiben deshalb auf diesem PC erhalten und werden beim nächsten "
+    "Einrichten des Laufwerks an diesem PC darauf übernommen.";
+constexpr char kMessageKeyStaysInPlace[] =
+    "Auf diesem PC sind noch Einstellungen einer anderen Sitzung vorhanden, die nicht gesichert werden konnten.\n"
+    "Damit sie nicht verloren gehen, bleiben sie unverändert; die Einstellungen dieses Laufwerks werden "
+    "deshalb nicht geladen. Bitte wenden Sie sich an den Support.";
+constexpr char kMessageRecordNotWritten[] =
+    "Die Einstellungen konnten nicht eingerichtet werden, weil dieser PC keine Notiz über die Sitzung "
+    "speichern kann.\nEs wurde nichts verändert.";
+constexpr char kMessageKernelKeptBeside[] =
+    "HBCI-Daten einer früheren Sitzung, die auf diesem PC aufbewahrt waren, wurden nicht übernommen, "
+    "weil sich die HBCI-Daten auf dem mobilen Laufwerk seitdem geändert haben. "
+    "Sie wurden auf dem Laufwerk gesondert aufbewahrt; der Support kann sie wiederherstellen:";
+constexpr char kMessageUserBusy[] =
+    "Orbana Software arbeitet auf diesem PC bereits mit einem anderen mobilen Laufwerk.\n"
+    "Bitte versuchen Sie es in einigen Minuten erneut.";
+constexpr char kMessageNoRunLock[] =
+    "Orbana Software kann nicht sicherstellen, dass nur ein Vorgang mit dem mobilen Laufwerk arbeitet, "
+    "und hat deshalb nichts verändert.";
 constexpr char kMessageRunBusy[] =
     "Orbana Software arbeitet bereits mit diesem mobilen Laufwerk.\n"
     "Bitte versuchen Sie es in einigen Minuten erneut.";

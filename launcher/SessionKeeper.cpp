@@ -23,6 +23,9 @@ namespace {
 // usually let go within a few seconds.
 constexpr DWORD kHostFilesWaitMs = 5000;
 constexpr DWORD kHostFilesRetryStepMs = 250;
+// Kernel data kept beside the drive's set: "hbkept1" and on.
+constexpr char kKeptKernelPrefix[] = "\\hbkept";
+constexpr int kKeptKernelPlaces = 99;
 
 bool Exists(const std::string& path)
 {
@@ -35,14 +38,18 @@ bool SettingsKeyExists()
     return RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kSettingsKey, 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
 }
 
-void DeleteSettingsKey()
+// True when the key is gone afterwards.
+bool DeleteSettingsKey()
 {
     CRegistry registry;
     registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+    return !SettingsKeyExists();
 }
 
 // The drive as the volume's serial number and the data folder below its root, so
 // that the same drive is known again under another letter or on another host.
+// "" when the volume cannot be read (a pulled drive): an identity that cannot
+// be read is none, never a serial number of 0.
 std::string DriveIdentity(const std::string& dataPath)
 {
     if (dataPath.empty())
@@ -57,8 +64,8 @@ std::string DriveIdentity(const std::string& dataPath)
     else if (path.size() >= 3 && path[1] == ':')
         root = path.substr(0, 3);
     DWORD serial = 0;
-    if (!root.empty())
-        GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0);
+    if (root.empty() || !GetVolumeInformationA(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        return std::string();
     std::string below = path.size() >= root.size() ? path.substr(root.size()) : path;
     while (!below.empty() && below.back() == '\\')
         below.pop_back();
@@ -69,22 +76,10 @@ std::string DriveIdentity(const std::string& dataPath)
     return std::string(id) + "|" + below;
 }
 
-// The run lock's name: one per drive and data folder, seen by every session of
-// the host.
-std::string LockName(const std::string& driveId)
+ExportResult ExportSettingsKey(const std::string& file)
 {
-    unsigned long long hash = 1469598103934665603ULL;
-    for (unsigned char c : driveId) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    char name[64];
-    std::snprintf(name, sizeof(name), "Global\\OrbanaMobileRun.%016llx", hash);
-    return name;
-}
-
-CExportOutcome ExportSettingsKey(const std::string& file)
-{
+    if (file.empty())
+        return ExportResult::Failed;
     XMLlib::XmlWriter writer;
     writer.SetFileName(CString(file));
     CSnapshotPlacement placement;
@@ -92,7 +87,14 @@ CExportOutcome ExportSettingsKey(const std::string& file)
     CExportOutcome outcome = CExportOutcome::KeyMissing;
     CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), &outcome, placement);
     writer.Close();
-    return outcome;
+    switch (outcome) {
+    case CExportOutcome::Complete: return ExportResult::Complete;
+    case CExportOutcome::Incomplete: return ExportResult::Incomplete;
+    case CExportOutcome::KeyMissing: return ExportResult::KeyMissing;
+    case CExportOutcome::Cancelled:
+    case CExportOutcome::WriteFailed: break;
+    }
+    return ExportResult::Failed;
 }
 
 }  // namespace
@@ -244,11 +246,16 @@ private:
 
 }  // namespace
 
+
 CSessionKeeper::CSessionKeeper(const CAppEnvironment& environment, ISessionReport& report)
     : m_dataPath(environment.GetAppDataPath()),
       m_hostKernel(environment.GetHostExecPath().empty() ? std::string()
                                                          : environment.GetHostExecPath() + orbnames::kDirHbciKernel),
-      m_driveId(DriveIdentity(m_dataPath)),
+      m_defaultKernel(environment.GetDeviceExecPath().empty()
+                          ? std::string()
+                          : environment.GetDeviceExecPath() + orbnames::kDirHbciKernel),
+      m_driveId(environment.IsDeviceAvailable() ? DriveIdentity(m_dataPath) : std::string()),
+      m_reachable(!m_dataPath.empty() && !m_driveId.empty()),
       m_report(report)
 {
 }
@@ -266,7 +273,7 @@ std::string CSessionKeeper::DataFile(const char* name) const
 std::string CSessionKeeper::ScratchTag() const
 {
     // The lock name's hash: one drive's staged images are told from another's.
-    const std::string lock = LockName(m_driveId);
+    const std::string lock = CRunLock::DriveLockName(m_driveId);
     return lock.substr(lock.size() - 8);
 }
 
@@ -275,77 +282,104 @@ std::string CSessionKeeper::KernelFolder() const
     return m_dataPath.empty() ? std::string() : m_dataPath + orbnames::kDirHbciKernel;
 }
 
-bool CSessionKeeper::BeginRun(unsigned long waitMs)
+bool CSessionKeeper::OwnRecord(const CSessionRecord& record) const
 {
-    const std::string name = LockName(m_driveId);
-    m_lock.Reset(CreateMutexA(nullptr, FALSE, name.c_str()));
-    if (!m_lock)   // no global namespace for this user: the session's own
-        m_lock.Reset(CreateMutexA(nullptr, FALSE, name.substr(std::strlen("Global\\")).c_str()));
-    if (m_lock) {
-        const DWORD waited = WaitForSingleObject(m_lock.Get(), waitMs);
-        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-            m_lock.Reset();
-            return false;
-        }
-        m_locked = true;
-    }
+    return !record.present || (!m_driveId.empty() && record.drive == m_driveId);
+}
+
+CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
+{
+    // A drive that cannot be read has no identity: its runs are told apart by
+    // the folder they were given.
+    const CRunLock::Result result = m_lock.Take(m_driveId.empty() ? "?" + m_dataPath : m_driveId, waitMs);
+    if (result != CRunLock::Result::Taken && result != CRunLock::Result::TakenAbandoned)
+        return result;
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
-    drivefiles::RecoverSnapshot(m_dataPath);
+    if (m_reachable)
+        drivefiles::RecoverSnapshot(m_dataPath);
     drivefiles::RemoveHostScratchFiles(ScratchTag());
     m_kernelWhole = kerneldata::Recover(KernelFolder());
     RemovePendingHostItems();
-    return true;
+    return result;
 }
 
 void CSessionKeeper::EndRun()
 {
-    if (m_locked)
-        ReleaseMutex(m_lock.Get());
-    m_locked = false;
-    m_lock.Reset();
+    m_lock.Release();
 }
 
 // ---- host configuration
 
-void CSessionKeeper::RestoreSettings()
+bool CSessionKeeper::RestoreSettings()
 {
-    if (m_dataPath.empty()) {
-        // Nowhere to save a left key or to restore from: the Part of the run that
-        // needs the drive does nothing, and a key of another drive is kept.
+    if (m_dataPath.empty() || !m_reachable) {
+        // Nowhere to save a left key or to restore from: the part of the run that
+        // needs the drive does nothing, and a key that may hold a session is kept.
         const CSessionRecord record = hostrecord::Read();
-        if (SettingsKeyExists() && record.present && !record.drive.empty() && record.lastSave != hostrecord::kSaved)
-            hostrecord::ParkSettingsKey(record);
-        DeleteSettingsKey();
-        hostrecord::Clear();
-        return;
+        if (SettingsKeyExists() && record.present && !record.drive.empty() && record.lastSave != LastSave::Saved &&
+            !hostrecord::ParkSettingsKey(record)) {
+            m_report.Tell(orbnames::kMessageKeyStaysInPlace);
+            return false;
+        }
+        if (!DeleteSettingsKey()) {
+            m_report.Tell(orbnames::kMessageKeyStaysInPlace);
+            return false;
+        }
+        if (!hostrecord::Clear())
+            m_report.Tell(orbnames::kMessageRecordNotWritten);
+        return true;
     }
-    HandleLeftoverKey();
+    if (!HandleLeftoverKeys()) {
+        m_report.Tell(orbnames::kMessageKeyStaysInPlace);
+        return false;
+    }
     SecureKeptKernelData();
     TellOfKeptFiles();
 
     // The intent goes first: a configuration cut from here on leaves a record that
     // says the key is not the drive's whole snapshot.
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
+    const std::string previous = DataFile(orbnames::kPreviousSnapshotFileName);
     CSessionRecord record;
     record.present = true;
     record.drive = m_driveId;
-    record.state = hostrecord::kStateRestoring;
+    record.state = RestoreState::Restoring;
     record.snapshot = drivefiles::Fingerprint(snapshot);
-    hostrecord::Write(record);
-    DeleteSettingsKey();
+    if (!hostrecord::Write(record)) {
+        m_report.Tell(orbnames::kMessageRecordNotWritten);
+        return false;
+    }
+    if (!DeleteSettingsKey()) {
+        // Importing over what remains would mix two sessions in one key.
+        m_report.Tell(orbnames::kMessageKeyStaysInPlace);
+        return false;
+    }
 
-    bool whole = record.snapshot == "none";   // the first start: nothing to restore
-    record.source = orbnames::kSnapshotFileName;
-    if (!whole && !record.snapshot.empty()) {
+    const SnapshotFile file = record.snapshot == "none" ? SnapshotFile::Missing
+                              : record.snapshot.empty() ? SnapshotFile::Unreadable
+                                                        : SnapshotFile::Present;
+    bool whole = false;
+    switch (DecideRestoreSource(file, Exists(previous))) {
+    case RestoreFrom::Nothing:   // the first start: nothing to restore
+        whole = true;
+        break;
+    case RestoreFrom::Previous:
+        record.source = RestoreSource::Previous;
+        whole = ImportSettingsFile(previous, m_report) == CImportOutcome::Complete;
+        if (whole)
+            m_report.Tell(orbnames::kMessageSnapshotMissing);
+        break;
+    case RestoreFrom::Snapshot: {
+        if (file == SnapshotFile::Unreadable)
+            break;   // held open past every retry: the session begins without it
         const CImportOutcome outcome = ImportSettingsFile(snapshot, m_report);
         whole = outcome == CImportOutcome::Complete;
-        const std::string previous = DataFile(orbnames::kPreviousSnapshotFileName);
-        if (SnapshotDamaged(outcome) && Exists(previous)) {
+        if (RestoreFromPreviousInstead(SnapshotDamaged(outcome), Exists(previous))) {
             DeleteSettingsKey();
             if (ImportSettingsFile(previous, m_report) == CImportOutcome::Complete) {
                 whole = true;
-                record.source = orbnames::kPreviousSnapshotFileName;
+                record.source = RestoreSource::Previous;
                 m_report.Tell(orbnames::kMessageSnapshotDamaged);
             } else {
                 // Neither is whole: as much of the newer one as can be read.
@@ -353,15 +387,21 @@ void CSessionKeeper::RestoreSettings()
                 ImportSettingsFile(snapshot, m_report);
             }
         }
+        break;
     }
-    record.state = whole ? hostrecord::kStateRestored : hostrecord::kStatePartial;
-    hostrecord::Write(record);
+    }
+    record.state = whole ? RestoreState::Restored : RestoreState::Partial;
+    // Not written: the record still says Restoring, which never lets the key
+    // replace reg.xml.
+    if (!hostrecord::Write(record))
+        m_report.Tell(orbnames::kMessageRecordNotWritten);
+    return true;
 }
 
-void CSessionKeeper::HandleLeftoverKey()
+bool CSessionKeeper::HandleLeftoverKeys()
 {
-    if (SettingsKeyExists())
-        HandleKeyInPlace(hostrecord::Read());
+    if (SettingsKeyExists() && !HandleKeyInPlace(hostrecord::Read()))
+        return false;
     // Keys this drive left on the host while another drive's session ran.
     for (const std::string& place : hostrecord::ParkedFor(m_driveId)) {
         CSessionRecord parked;
@@ -369,107 +409,164 @@ void CSessionKeeper::HandleLeftoverKey()
             break;
         if (HandleKeyInPlace(parked))
             hostrecord::DropParked(place);
-        else
-            DeleteSettingsKey();   // still parked: the next configuration tries again
+        else if (!DeleteSettingsKey())   // still parked: the next configuration tries again
+            return false;
     }
+    return true;
 }
 
 bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
 {
-    const bool ours = !record.present || record.drive == m_driveId;
-    if (record.present && record.state == hostrecord::kStateRestoring) {
-        // A configuration was cut while it rebuilt the key from reg.xml, which is
-        // still on the drive as it was: the key holds nothing of a session.
-        DeleteSettingsKey();
-        return true;
-    }
-    if (!ours) {
-        const bool saved = record.lastSave == hostrecord::kSaved;   // a crashed session was never saved
-        if (saved || hostrecord::ParkSettingsKey(record)) {
-            DeleteSettingsKey();
-            return true;
-        }
-        // It cannot go anywhere safe: it stays in place, and this drive's settings
-        // cannot be restored over it.
-        return false;
-    }
-
+    CLeftKeyFacts facts;
+    facts.driveReachable = m_reachable;
+    facts.ownDrive = OwnRecord(record);
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
     CScratchFile staged(ScratchTag());
-    const CExportOutcome outcome = staged.Path().empty() ? CExportOutcome::WriteFailed
-                                                         : ExportSettingsKey(staged.Path());
-    bool safe = false;
-    if (outcome == CExportOutcome::KeyMissing) {
-        safe = true;
-    } else if (outcome == CExportOutcome::Complete || outcome == CExportOutcome::Incomplete) {
-        if (AddsNothing(staged.Path(), snapshot)) {
-            safe = true;
-        } else {
-            // The newest settings win where that is safe: the session began with the
-            // whole reg.xml that is still on the drive.
-            const bool newest = outcome == CExportOutcome::Complete && record.present &&
-                                record.state == hostrecord::kStateRestored && BeganWith(record, snapshot);
-            const bool damaged = record.source == orbnames::kPreviousSnapshotFileName;
-            safe = newest && drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
-                                                         damaged ? drivefiles::kKeptKinds[2]
-                                                                 : orbnames::kPreviousSnapshotFileName);
-            if (!safe)
-                safe = !drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[1]).empty();
+    // The image is made only where the table looks at it.
+    const bool cutBeforeAnyStop =
+        record.present && record.state == RestoreState::Restoring && record.lastSave == LastSave::None;
+    if (facts.ownDrive && m_reachable && !cutBeforeAnyStop) {
+        facts.exported = ExportSettingsKey(staged.Path());
+        if (facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete) {
+            facts.addsNothing = AddsNothing(staged.Path(), snapshot);
+            facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
         }
     }
-    if (safe) {
-        DeleteSettingsKey();
-        return true;
+    for (LeftKeyAction action = DecideLeftKey(record, facts);; action = LeftKeyFallback(action)) {
+        switch (action) {
+        case LeftKeyAction::Discard:
+            return DeleteSettingsKey();
+        case LeftKeyAction::BecomeSnapshot:
+            if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
+                                            record.source == RestoreSource::Previous ? drivefiles::SetAside::Damaged
+                                                                                     : drivefiles::SetAside::Previous))
+                return DeleteSettingsKey();
+            break;
+        case LeftKeyAction::KeepBeside:
+            if (!drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Leftover).empty())
+                return DeleteSettingsKey();
+            break;
+        case LeftKeyAction::Park: {
+            // Not saved (a full or read-only drive), or another drive's: it stays
+            // on the host, out of the way.
+            CSessionRecord kept = record;
+            if (facts.ownDrive) {
+                kept.present = true;
+                kept.drive = m_driveId;
+            }
+            if (hostrecord::ParkSettingsKey(kept)) {
+                if (facts.ownDrive)
+                    m_report.Tell(orbnames::kMessageSettingsStayOnHost);
+                return true;
+            }
+            break;
+        }
+        case LeftKeyAction::LeaveInPlace:
+            return false;
+        }
     }
-    // Not saved (a full or read-only drive): it stays on the host, out of the way.
-    CSessionRecord kept = record;
-    kept.present = true;
-    kept.drive = m_driveId;
-    if (hostrecord::ParkSettingsKey(kept)) {
-        m_report.Tell(orbnames::kMessageSettingsStayOnHost);
-        return true;
-    }
-    return false;
 }
+
+namespace {
+
+// Every file of the kept set is on the drive, or is the program folder's
+// default, byte for byte: keeping it would keep nothing.
+bool NothingNewIn(const std::string& kept, const std::string& driveKernel, const std::string& defaults)
+{
+    std::vector<std::string> places{driveKernel};
+    if (!defaults.empty())
+        places.push_back(defaults);
+    return kerneldata::TreeHeldByAny(kept, places);
+}
+
+}  // namespace
 
 void CSessionKeeper::SecureKeptKernelData()
 {
     // Before the configuration copies anything onto the host: kernel data a
     // clean-up kept there go to their drive, or out of the way of this one.
-    std::vector<std::string> kept;
-    for (const std::string& entry : hostrecord::KernelKept()) {
-        const size_t bar = entry.rfind('|');
-        const std::string drive = entry.substr(0, bar == std::string::npos ? 0 : bar);
-        std::string folder = bar == std::string::npos ? entry : entry.substr(bar + 1);
-        if (!Exists(folder))
-            continue;
-        if (drive == m_driveId && !m_dataPath.empty() && m_kernelWhole &&
-            kerneldata::ReplaceKernelData(folder, KernelFolder()) != kerneldata::CKernelSave::Failed) {
-            if (folder != m_hostKernel)
-                CFileAndPathUtilities::RemoveDir(folder + "\\", true);
-            continue;
+    std::vector<CKeptKernel> still;
+    std::string keptBeside;
+    bool changed = false;
+    for (CKeptKernel entry : hostrecord::KernelKept()) {
+        CKeptKernelFacts facts;
+        facts.folderExists = Exists(entry.folder);
+        facts.ownDrive = !m_driveId.empty() && entry.drive == m_driveId;
+        facts.driveReachable = m_reachable;
+        facts.inThisRunsHostFolder = !m_hostKernel.empty() && _stricmp(entry.folder.c_str(), m_hostKernel.c_str()) == 0;
+        if (facts.folderExists && facts.ownDrive && facts.driveReachable) {
+            facts.driveSetWhole = m_kernelWhole;
+            facts.driveHoldsAll = NothingNewIn(entry.folder, KernelFolder(), m_defaultKernel);
+            facts.driveUnchanged = !entry.began.empty() && kerneldata::SetFingerprint(KernelFolder()) == entry.began;
         }
-        if (_stricmp(folder.c_str(), m_hostKernel.c_str()) == 0) {
-            // This configuration fills that folder: the kept data move aside, under
-            // the first free name beside it.
-            for (int n = 1; n < 100; ++n) {
-                const std::string aside = folder + "." + std::to_string(n);
-                if (!Exists(aside) && MoveFileA(folder.c_str(), aside.c_str())) {
-                    folder = aside;
-                    break;
+        bool settled = false;
+        for (KeptKernelAction action = DecideKeptKernel(entry, facts); !settled;
+             action = KeptKernelFallback(action, facts)) {
+            switch (action) {
+            case KeptKernelAction::Forget:
+                settled = true;
+                break;
+            case KeptKernelAction::Drop:
+                CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                settled = true;
+                break;
+            case KeptKernelAction::CarryOver:
+                if (kerneldata::ReplaceKernelData(entry.folder, KernelFolder()) != kerneldata::CKernelSave::Failed) {
+                    if (!facts.inThisRunsHostFolder)
+                        CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                    settled = true;
                 }
+                break;
+            case KeptKernelAction::KeepBeside:
+                if (KeepKernelBeside(entry.folder)) {
+                    keptBeside += "\n" + entry.folder;
+                    CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                    settled = true;
+                }
+                break;
+            case KeptKernelAction::MoveAside:
+                // This configuration fills that folder: the kept data move aside,
+                // under the first free name beside it.
+                for (int n = 1; n < 100 && !settled; ++n) {
+                    const std::string aside = entry.folder + "." + std::to_string(n);
+                    if (!Exists(aside) && MoveFileA(entry.folder.c_str(), aside.c_str())) {
+                        entry.folder = aside;
+                        still.push_back(entry);
+                        settled = true;
+                    }
+                }
+                break;
+            case KeptKernelAction::Leave:
+                still.push_back(entry);
+                settled = true;
+                break;
             }
         }
-        kept.push_back(drive + "|" + folder);
+        changed = true;
     }
-    hostrecord::SetKernelKept(kept);
+    // Not written: the next configuration finds the old entries; a folder gone
+    // since is forgotten then, and one moved aside stays on the host.
+    if (changed && !hostrecord::SetKernelKept(still))
+        m_report.Tell(orbnames::kMessageRecordNotWritten);
+    if (!keptBeside.empty())
+        m_report.Tell(orbnames::kMessageKernelKeptBeside + keptBeside);
+}
+
+bool CSessionKeeper::KeepKernelBeside(const std::string& folder)
+{
+    for (int n = 1; n <= kKeptKernelPlaces; ++n) {
+        const std::string target = m_dataPath + kKeptKernelPrefix + std::to_string(n);
+        if (!Exists(target))
+            return kerneldata::CopyKeptSet(folder, target);
+    }
+    return false;
 }
 
 void CSessionKeeper::TellOfKeptFiles()
 {
     std::vector<std::string> entries;
     std::string names;
-    for (const char* kind : drivefiles::kKeptKinds) {
+    for (drivefiles::KeptKind kind : drivefiles::kKeptKinds) {
         const char* const* kept = drivefiles::KeptNames(kind);
         for (int i = 0; i < drivefiles::kKeptPerKind; ++i) {
             const std::string path = DataFile(kept[i]);
@@ -497,14 +594,20 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 {
     if (m_dataPath.empty() || hostKernelFolder.empty())
         return;
+    // The set the copy is made from, so that kept data are later carried only
+    // over the same set.
+    const std::string began = m_reachable ? kerneldata::SetFingerprint(KernelFolder()) : std::string();
     // A drive set that a cut replacement left mixed is not copied: the stop would
     // carry it back as if it were the customer's.
-    const bool whole = m_kernelWhole && kerneldata::CopyToHost(KernelFolder(), hostKernelFolder);
+    const bool whole = m_reachable && m_kernelWhole && kerneldata::CopyToHost(KernelFolder(), hostKernelFolder);
     CSessionRecord record = hostrecord::Read();
     if (!record.present || record.drive != m_driveId)
         return;
-    record.kernelOnHost = whole ? hostrecord::kWhole : hostrecord::kPartial;
-    hostrecord::Write(record);
+    record.kernelOnHost = whole ? HostCopy::Whole : HostCopy::Partial;
+    record.kernelBegan = began;
+    // Not written: the copy stays unrecorded, and the stop carries nothing back.
+    if (!hostrecord::Write(record))
+        m_report.Tell(orbnames::kMessageRecordNotWritten);
 }
 
 // ---- application stop
@@ -512,134 +615,191 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 bool CSessionKeeper::SaveSettings()
 {
     CSessionRecord record = hostrecord::Read();
-    if (record.present && record.drive != m_driveId)
+    const SaveOutcome outcome = SaveSettingsNow(record);
+    if (outcome == SaveOutcome::NotThisDrive)
         return true;   // another drive's key: nothing of it is written here
-    const bool saved = SaveSettingsNow(record);
+    const bool saved = outcome == SaveOutcome::Saved;
     // A failed save is remembered even on a host that had no record of the
     // session, so that the clean-up does not delete the only copy.
     if (record.present || !saved) {
         record.present = true;
-        record.drive = m_driveId;
-        record.lastSave = saved ? hostrecord::kSaved : hostrecord::kFailed;
-        hostrecord::Write(record);
+        if (record.drive.empty())
+            record.drive = m_driveId;
+        record.lastSave = saved ? LastSave::Saved : LastSave::Failed;
+        // Not written: the clean-up saves again and compares, so nothing depends on it.
+        static_cast<void>(hostrecord::Write(record));
     }
     if (!saved)
         m_report.Tell(orbnames::kMessageSaveFailed);
     return saved;
 }
 
-bool CSessionKeeper::SaveSettingsNow(CSessionRecord& record)
+CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& record)
 {
     if (m_dataPath.empty())
-        return true;   // no drive folder: there is nowhere to save (the run said why)
+        return SaveOutcome::Saved;   // no drive folder: there is nowhere to save (the run said why)
+    CSaveSettingsFacts facts;
+    facts.driveReachable = m_reachable;
+    facts.ownDrive = OwnRecord(record);
     CScratchFile staged(ScratchTag());
-    if (staged.Path().empty())
-        return false;
-    const CExportOutcome outcome = ExportSettingsKey(staged.Path());
-    if (outcome == CExportOutcome::KeyMissing)
-        return true;   // nothing to save; reg.xml stays as it was
-    if (outcome != CExportOutcome::Complete && outcome != CExportOutcome::Incomplete)
-        return false;
-
+    if (m_reachable && facts.ownDrive)
+        facts.exported = ExportSettingsKey(staged.Path());
+    else
+        facts.exported = SettingsKeyExists() ? ExportResult::Complete : ExportResult::KeyMissing;
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
-    // reg.xml is replaced only by a whole key that began as this drive's whole
-    // current reg.xml; a drive without a record of ours keeps the plain rule.
-    const bool replace =
-        outcome == CExportOutcome::Complete &&
-        (!record.present || (record.state == hostrecord::kStateRestored && BeganWith(record, snapshot)));
-    if (replace) {
-        if (Exists(snapshot) && drivefiles::SameBytes(staged.Path(), snapshot))
-            return true;   // nothing changed: nothing is written
-        const bool damaged = record.source == orbnames::kPreviousSnapshotFileName;
-        // The image's fingerprint goes on record before it is put in place: a stop
-        // cut in between still finds reg.xml to be the session's own.
-        if (record.present) {
-            record.snapshotNext = drivefiles::Fingerprint(staged.Path());
-            hostrecord::Write(record);
-        }
-        if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
-                                        damaged ? drivefiles::kKeptKinds[2] : orbnames::kPreviousSnapshotFileName)) {
-            record.source = orbnames::kSnapshotFileName;
-            record.snapshot = record.present ? record.snapshotNext : drivefiles::Fingerprint(staged.Path());
-            record.snapshotNext.clear();
-            return true;
-        }
-        record.snapshotNext.clear();
+    const bool image = facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete;
+    if (image && m_reachable && facts.ownDrive)
+        facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
+    SaveSettingsAction action = DecideSaveSettings(record, facts);
+    // The comparisons read whole files: each is made only where its row is next.
+    if (action == SaveSettingsAction::Replace) {
+        facts.sameAsSnapshot = Exists(snapshot) && drivefiles::SameBytes(staged.Path(), snapshot);
+        action = DecideSaveSettings(record, facts);
+    } else if (action == SaveSettingsAction::KeepBeside) {
+        facts.sameAsSaved = !record.savedImage.empty() && drivefiles::Fingerprint(staged.Path()) == record.savedImage;
+        facts.addsNothing = AddsNothing(staged.Path(), snapshot);
+        action = DecideSaveSettings(record, facts);
     }
-    return !drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[0]).empty();
+    for (;; action = SaveSettingsFallback(action)) {
+        switch (action) {
+        case SaveSettingsAction::NothingToSave:
+        case SaveSettingsAction::Unchanged:
+            return SaveOutcome::Saved;
+        case SaveSettingsAction::NotThisDrive:
+            return SaveOutcome::NotThisDrive;
+        case SaveSettingsAction::Fail:
+            return SaveOutcome::Failed;
+        case SaveSettingsAction::Replace: {
+            // The image's fingerprint goes on record before it is put in place: a
+            // stop cut in between still finds reg.xml to be the session's own.
+            const std::string fingerprint = drivefiles::Fingerprint(staged.Path());
+            if (record.present) {
+                record.snapshotNext = fingerprint;
+                if (!hostrecord::Write(record)) {
+                    record.snapshotNext.clear();
+                    break;
+                }
+            }
+            const drivefiles::SetAside aside = record.source == RestoreSource::Previous
+                                                   ? drivefiles::SetAside::Damaged
+                                                   : drivefiles::SetAside::Previous;
+            record.snapshotNext.clear();
+            if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside)) {
+                record.source = RestoreSource::Snapshot;
+                record.snapshot = fingerprint;
+                record.savedImage = fingerprint;
+                return SaveOutcome::Saved;
+            }
+            break;
+        }
+        case SaveSettingsAction::KeepBeside:
+            if (!drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Session).empty()) {
+                record.savedImage = drivefiles::Fingerprint(staged.Path());
+                return SaveOutcome::Saved;
+            }
+            break;
+        }
+    }
 }
 
 bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
-    if (record.present && record.drive != m_driveId)
+    const SaveOutcome outcome = SaveKernelNow(record, hostKernelFolder);
+    if (outcome == SaveOutcome::NotThisDrive)
         return true;
-    const bool saved = SaveKernelNow(record, hostKernelFolder);
+    const bool saved = outcome == SaveOutcome::Saved;
     if (record.present || !saved) {
         record.present = true;
-        record.drive = m_driveId;
-        record.lastKernelSave = saved ? hostrecord::kSaved : hostrecord::kFailed;
-        hostrecord::Write(record);
+        if (record.drive.empty())
+            record.drive = m_driveId;
+        record.lastKernelSave = saved ? LastSave::Saved : LastSave::Failed;
+        static_cast<void>(hostrecord::Write(record));   // as for the settings
     }
     if (!saved)
         m_report.Tell(orbnames::kMessageKernelSaveFailed);
     return saved;
 }
 
-bool CSessionKeeper::SaveKernelNow(const CSessionRecord& record, const std::string& hostKernelFolder)
+CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record,
+                                                          const std::string& hostKernelFolder)
 {
-    if (m_dataPath.empty() || hostKernelFolder.empty())
-        return true;
-    // A host set that did not arrive whole is never carried back over the drive's.
-    if (record.present && record.kernelOnHost == hostrecord::kPartial)
-        return false;
-    return kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) != kerneldata::CKernelSave::Failed;
+    if (m_dataPath.empty())
+        return SaveOutcome::Saved;
+    CSaveKernelFacts facts;
+    facts.hostFolderGiven = !hostKernelFolder.empty();
+    facts.hostFolderExists = facts.hostFolderGiven && Exists(hostKernelFolder);
+    facts.driveReachable = m_reachable;
+    facts.ownDrive = OwnRecord(record);
+    switch (DecideSaveKernel(record, facts)) {
+    case SaveKernelAction::Nothing:
+        return SaveOutcome::Saved;
+    case SaveKernelAction::NotThisDrive:
+        return SaveOutcome::NotThisDrive;
+    case SaveKernelAction::Refuse:
+    case SaveKernelAction::Fail:
+        return SaveOutcome::Failed;
+    case SaveKernelAction::Carry:
+        break;
+    }
+    if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed)
+        return SaveOutcome::Failed;
+    // The drive's set is now the session's: kept data are later compared with it.
+    record.kernelBegan = kerneldata::SetFingerprint(KernelFolder());
+    return SaveOutcome::Saved;
 }
 
 // ---- host clean-up
 
 CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
 {
-    CCleanupPlan plan;
     CSessionRecord record = hostrecord::Read();
-    if (!record.present || record.state == hostrecord::kStateRestoring)
-        return plan;   // nothing of a session that is not on the drive already
-    const bool ours = record.drive == m_driveId;
-    // Only a save that failed is tried again: a clean-up without a stop before it
-    // deletes the session, as it always did.
-    bool settingsSaved = record.lastSave != hostrecord::kFailed || !SettingsKeyExists();
-    bool kernelSaved = record.lastKernelSave != hostrecord::kFailed || hostKernelFolder.empty();
-    if (ours) {
-        // The stop did not succeed: once more, now.
-        if (!settingsSaved) {
-            settingsSaved = SaveSettingsNow(record);
-            record.lastSave = settingsSaved ? hostrecord::kSaved : hostrecord::kFailed;
+    CCleanupFacts facts;
+    // Without a data folder there was never a drive to save to, nor a record of one.
+    facts.driveReachable = m_reachable || m_dataPath.empty();
+    facts.ownDrive = m_reachable && OwnRecord(record);
+    facts.keyPresent = SettingsKeyExists();
+    facts.hostKernelExists = !hostKernelFolder.empty() && Exists(hostKernelFolder);
+    if (facts.ownDrive) {
+        // The stop's saves, whatever the record says: a stop that never ran, one
+        // that failed or was cut, and settings changed after it all end here.
+        if (facts.keyPresent) {
+            facts.settingsSaved = SaveSettingsNow(record) == SaveOutcome::Saved;
+            record.lastSave = facts.settingsSaved ? LastSave::Saved : LastSave::Failed;
         }
-        if (!kernelSaved && Exists(hostKernelFolder)) {
-            kernelSaved = SaveKernelNow(record, hostKernelFolder);
-            record.lastKernelSave = kernelSaved ? hostrecord::kSaved : hostrecord::kFailed;
+        if (facts.hostKernelExists) {
+            facts.kernelSaved = SaveKernelNow(record, hostKernelFolder) == SaveOutcome::Saved;
+            record.lastKernelSave = facts.kernelSaved ? LastSave::Saved : LastSave::Failed;
         }
-        // A host set that never arrived whole holds nothing the drive lacks.
-        kernelSaved = kernelSaved || record.kernelOnHost == hostrecord::kPartial || !Exists(hostKernelFolder);
-        hostrecord::Write(record);
-    } else {
-        // Another drive's session is not this clean-up's to end: unless it was
-        // saved, its key waits on the host for its drive.
-        settingsSaved = record.lastSave == hostrecord::kSaved || !SettingsKeyExists();
-        kernelSaved = true;   // the host folders are this run's
+        if (record.present)
+            static_cast<void>(hostrecord::Write(record));   // a parked key takes the record with it below
     }
-    if (!settingsSaved) {
-        plan.keyParked = hostrecord::ParkSettingsKey(record);
+    CCleanupPlan plan = DecideCleanup(record, facts);
+    if (plan.parkKey) {
+        CSessionRecord kept = record;
+        if (!kept.present) {
+            kept.present = true;
+            kept.drive = m_driveId;
+        }
+        kept.lastSave = LastSave::Failed;
+        // Parking deletes the settings key itself; a key that cannot be parked
+        // stays where it is, with its record.
+        plan.parkKey = hostrecord::ParkSettingsKey(kept);
         plan.deleteKey = false;
     }
-    plan.deleteKernel = kernelSaved;
-    if (!kernelSaved) {
-        std::vector<std::string> kept = hostrecord::KernelKept();
-        kept.push_back(record.drive + "|" + hostKernelFolder);
-        hostrecord::SetKernelKept(kept);
+    if (plan.keepKernel) {
+        std::vector<CKeptKernel> kept = hostrecord::KernelKept();
+        CKeptKernel entry;
+        entry.drive = record.present && !record.drive.empty() ? record.drive : m_driveId;
+        entry.folder = hostKernelFolder;
+        entry.began = record.kernelBegan;
+        entry.whole = record.present && record.kernelOnHost == HostCopy::Whole;
+        kept.push_back(entry);
+        // The folder stays whatever this gives; unrecorded, it is left on the host.
+        static_cast<void>(hostrecord::SetKernelKept(kept));
     }
-    if (ours && (!settingsSaved || !kernelSaved))
-        m_report.Tell(orbnames::kMessageCleanupKeptData);
+    if (plan.tell)
+        m_report.Tell(facts.driveReachable ? orbnames::kMessageCleanupKeptData : orbnames::kMessageDriveGoneKept);
     return plan;
 }
 
@@ -651,15 +811,17 @@ void CSessionKeeper::RemoveHostItems(const std::vector<std::string>& folders)
         if (!folder.empty() && std::find(pending.begin(), pending.end(), folder) == pending.end())
             pending.push_back(folder);
     }
-    hostrecord::SetPendingRemoval(pending);
-
-    const DWORD start = GetTickCount();
-    std::vector<std::string> remaining = RemoveNow(pending);
-    while (!remaining.empty() && GetTickCount() - start < kHostFilesWaitMs) {
-        Sleep(kHostFilesRetryStepMs);
-        remaining = RemoveNow(remaining);
+    std::vector<std::string> remaining = pending;
+    if (hostrecord::SetPendingRemoval(pending)) {
+        const DWORD start = GetTickCount();
+        remaining = RemoveNow(pending);
+        while (!remaining.empty() && GetTickCount() - start < kHostFilesWaitMs) {
+            Sleep(kHostFilesRetryStepMs);
+            remaining = RemoveNow(remaining);
+        }
+        static_cast<void>(hostrecord::SetPendingRemoval(remaining));   // what is gone is not looked for again
     }
-    hostrecord::SetPendingRemoval(remaining);
+    // Without the intent on record nothing is removed: the user hears what stays.
     if (remaining.empty())
         return;
     std::string names;
@@ -717,12 +879,15 @@ void CSessionKeeper::RemovePendingHostItems()
 {
     const std::vector<std::string> pending = hostrecord::PendingRemoval();
     if (!pending.empty())
-        hostrecord::SetPendingRemoval(RemoveNow(pending));
+        static_cast<void>(hostrecord::SetPendingRemoval(RemoveNow(pending)));   // the rest: the next run
 }
 
 void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
 {
     if (plan.deleteKey)
         DeleteSettingsKey();
-    hostrecord::Clear();
+    // A key still in place (one that could go nowhere safe) keeps its record.
+    if (SettingsKeyExists())
+        return;
+    static_cast<void>(hostrecord::Clear());   // a record left behind names no key: the next configuration replaces it
 }

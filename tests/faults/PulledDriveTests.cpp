@@ -31,14 +31,16 @@ protected:
     // The drive's letter as this process sees it.
     bool DriveGone() const { return Missing(Drive() + "\\"); }
 
-    // After a clean-up the host holds nothing of the launcher's.
-    void ExpectHostClean()
+    // After a clean-up the host holds nothing of the launcher's but the kernel
+    // data it was told to keep.
+    void ExpectHostClean(bool kernelGone)
     {
         EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, hostops::kSettingsKey));
         EXPECT_EQ(std::vector<bool>({false, false, false}), DataSourcesPresent());
         for (const std::string& name : ProgramFiles())
             EXPECT_TRUE(Missing(Host() + "\\" + name)) << name;
-        for (const char* folder : {"\\hbkernel", "\\temp", "\\database"})
+        EXPECT_EQ(kernelGone, Missing(Host() + "\\hbkernel"));
+        for (const char* folder : {"\\temp", "\\database"})
             EXPECT_TRUE(Missing(Host() + folder)) << folder;
         EXPECT_TRUE(Missing(Tmp() + "\\CatClient"));
     }
@@ -73,17 +75,22 @@ TEST_F(PulledDrive, DuringTheHostConfiguration)
     EXPECT_TRUE(FileHolds(Host() + "\\mfc100.dll", "program file mfc100.dll"));
     EXPECT_TRUE(Missing(Host() + "\\msvcrt.dll"));
 
-    // Clean-up with the drive still gone.
+    // Clean-up with the drive still gone: what the drive may lack (the settings
+    // key, the host's kernel data) stays on the PC, with one box; everything
+    // else goes.
     const FaultRun cleanup = LaunchWith("-u3hostcleanup", U3Environment(), RunHooks());
     EXPECT_TRUE(cleanup.run.finished);
-    EXPECT_TRUE(cleanup.run.boxes.empty());
-    ExpectHostClean();
+    ASSERT_EQ(1u, cleanup.run.boxes.size());
+    EXPECT_NE(std::string::npos, cleanup.run.boxes[0].text.find("nicht mehr erreichbar")) << cleanup.run.boxes[0].text;
+    ExpectHostClean(false);
 
     // Back again, the next configuration is whole.
     ASSERT_TRUE(DriveRequest("plug"));
     ASSERT_TRUE(testsupport::WriteFileBytes(Exec() + "\\mfc42.dll", "program file mfc42.dll"));
+    // The kept key and kernel data held nothing the drive lacks: dropped without a word.
     const LauncherRun next = LaunchU3("-u3hostconfig");
     EXPECT_TRUE(next.boxes.empty());
+    EXPECT_TRUE(Missing(Data() + "\\hbkept1"));
     for (const std::string& name : ProgramFiles())
         EXPECT_TRUE(FileHolds(Host() + "\\" + name, "program file " + name)) << name;
     EXPECT_EQ(std::vector<bool>({true, true, true}), DataSourcesPresent());
@@ -153,10 +160,14 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
         ForgetSessionRecord();
     }
 
-    // A stop that could not save (the drive goes before it begins), then the
-    // clean-up with the drive gone: it tries once more, says so, and keeps the
-    // session on the host (the settings key parked, the kernel data where they
-    // are); everything else goes.
+    // A session on the drive's own record whose drive goes before the stop: the
+    // stop says so and records it, the clean-up keeps the session on the host
+    // (the settings key parked, the kernel data where they are; one box), and
+    // everything else goes.
+    LaunchU3("-u3hostconfig");
+    WriteApplicationSettings("neu", 40, 40);
+    const hostops::RegTree newSettings = Settings();
+    ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
     ASSERT_TRUE(DriveRequest("pull"));
     const FaultRun failed = LaunchWith("-u3appstop", U3Environment(), RunHooks());
     EXPECT_FALSE(failed.run.boxes.empty());
@@ -171,13 +182,13 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
     ASSERT_TRUE(DriveRequest("plug"));
 
     // Back again: the next configuration carries the kept kernel data onto the
-    // drive before it copies anything, and restores what reg.xml holds; the
-    // parked session, which began on no record of this host, is kept beside it.
+    // drive (its set is the one they came from) before it copies anything, and
+    // the parked session, which began on the reg.xml still there, becomes reg.xml.
     LaunchU3("-u3hostconfig");
     EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
     EXPECT_TRUE(FileHolds(Host() + "\\hbkernel\\bpd\\customer.bpd", Bytes("bpd", 300000)));
-    EXPECT_EQ(oldSettings, Settings());
-    EXPECT_NE(std::string::npos, FileBytes(Data() + "\\reg.lft").find("neu"));
+    EXPECT_EQ(newSettings, Settings());
+    EXPECT_EQ(Describe(oldSnapshot), Describe(FileBytes(Data() + "\\reg.old")));
 }
 
 }  // namespace

@@ -234,6 +234,34 @@ TEST_F(KernelReplacement, NextRunFinishesAWholeRedoListAndDropsATornOne)
     }
 }
 
+// The list names its files in UTF-8, so that a PC with another code page
+// finishes what this one began; a name this PC's code page cannot spell leaves
+// the list and its staged files for a PC that can, and the drive's set as it is.
+TEST_F(KernelReplacement, RedoListNamesSurviveAnyCodePage)
+{
+    const std::string ansiName = "K\xFCnde.bpd";                  // "Künde.bpd" in code page 1252
+    const std::string redo = std::string("orbwusb kernel redo 2 utf-8\r\nP bpd\\K\xC3\xBCnde.bpd\r\nend 1\r\n");
+    Write(Drive(), kDriveSet);
+    Write(Staging(), {{"bpd\\", "/"}, {"bpd\\" + ansiName, "neu"}});
+    ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", redo));
+    EXPECT_TRUE(kerneldata::Recover(Drive()));
+    Tree expected = kDriveSet;
+    expected["bpd\\" + ansiName] = "neu";
+    EXPECT_EQ(Describe(expected), Describe(Read(Drive())));
+    EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+
+    // "łódź.bpd": no form in code page 1252.
+    const std::string foreign = "orbwusb kernel redo 2 utf-8\r\nP bpd\\\xC5\x82\xC3\xB3" "d\xC5\xBA.bpd\r\nend 1\r\n";
+    Write(Drive(), kDriveSet);
+    Write(Staging(), {{"bpd\\", "/"}});
+    ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", foreign));
+    EXPECT_FALSE(kerneldata::Recover(Drive()));
+    EXPECT_EQ(Describe(kDriveSet), Describe(Read(Drive())));
+    std::string kept;
+    EXPECT_TRUE(ReadFileBytes(Staging() + "\\redo", kept));
+    EXPECT_EQ(foreign, kept);
+}
+
 // A run cut after its steps were carried out, before the redo list went: the
 // next run carries the list out again over steps already done, among them a
 // file that gave way to a folder of its name and a folder that gave way to a
@@ -295,12 +323,12 @@ protected:
 TEST_F(SnapshotFiles, ReplacementKeepsTheReplacedFileAndADamagedOneApart)
 {
     ASSERT_TRUE(WriteFileBytes(File("reg.xml"), "eins"));
-    ASSERT_TRUE(drivefiles::ReplaceSnapshot(Data(), Staged("zwei"), "reg.old"));
+    ASSERT_TRUE(drivefiles::ReplaceSnapshot(Data(), Staged("zwei"), drivefiles::SetAside::Previous));
     EXPECT_EQ("zwei", Bytes("reg.xml"));
     EXPECT_EQ("eins", Bytes("reg.old"));
     // A damaged reg.xml goes to reg.bad; the good generation stays.
     ASSERT_TRUE(WriteFileBytes(File("reg.xml"), ""));
-    ASSERT_TRUE(drivefiles::ReplaceSnapshot(Data(), Staged("drei"), "reg.bad"));
+    ASSERT_TRUE(drivefiles::ReplaceSnapshot(Data(), Staged("drei"), drivefiles::SetAside::Damaged));
     EXPECT_EQ("drei", Bytes("reg.xml"));
     EXPECT_EQ("eins", Bytes("reg.old"));
     EXPECT_EQ("", Bytes("reg.bad"));
@@ -312,12 +340,12 @@ TEST_F(SnapshotFiles, KeptSessionsRotateAndTheOldestGoes)
 {
     const char* const sessions[] = {"1", "2", "3", "4"};
     for (const char* session : sessions)
-        EXPECT_EQ("reg.new", drivefiles::KeepSession(Data(), Staged(session), "reg.new"));
+        EXPECT_EQ("reg.new", drivefiles::KeepSession(Data(), Staged(session), drivefiles::KeptKind::Session));
     EXPECT_EQ("4", Bytes("reg.new"));
     EXPECT_EQ("3", Bytes("reg.ne2"));
     EXPECT_EQ("2", Bytes("reg.ne3"));
     EXPECT_EQ("x", (WriteFileBytes(File("reg.lft"), "x"), Bytes("reg.lft")));
-    EXPECT_EQ("reg.lft", drivefiles::KeepSession(Data(), Staged("y"), "reg.lft"));
+    EXPECT_EQ("reg.lft", drivefiles::KeepSession(Data(), Staged("y"), drivefiles::KeptKind::Leftover));
     EXPECT_EQ("y", Bytes("reg.lft"));
     EXPECT_EQ("x", Bytes("reg.lf2"));
 }

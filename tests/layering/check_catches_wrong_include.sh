@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layering check itself: on a copy of the product folders, each wrong include below
-# (the launcher's application header in the registry; the message box in the registry,
-# in the data sources and in the utilities) must fail the check with one line naming it,
+# (the launcher's application header in the registry and in the class layer's entry
+# point, a sub-folder; the message box in the registry, in the data sources and in the
+# utilities) must fail the check with one line naming it,
 # and the untouched copy must pass.
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
@@ -12,6 +13,7 @@ cases=(
   'registry/XmlReader.cpp|classlib/MessageBox.h|registry/DEPS forbids it'
   'odbc/OdbcReg.cpp|classlib/MessageBox.h|odbc/DEPS forbids it'
   'ZelUtilities/DirectoryOperations.cpp|classlib/MessageBox.h|ZelUtilities/DEPS forbids it'
+  'classlib/entry/WinMain.cpp|launcher/OrbwusbApp.h|classlib/DEPS does not allow launcher'
 )
 copy=""
 trap 'rm -rf "$copy"' EXIT

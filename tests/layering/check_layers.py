@@ -42,6 +42,19 @@ def owner(include):
     return None
 
 
+def sources(root, folder):
+    """The source files of a folder and of its sub-folders that are not product
+    folders of their own (classlib/entry belongs to classlib), by name relative
+    to the folder."""
+    directory = os.path.join(root, folder)
+    for current, subfolders, files in os.walk(directory):
+        relative = os.path.relpath(current, root).replace(os.sep, "/")
+        subfolders[:] = sorted(d for d in subfolders if f"{relative}/{d}" not in FOLDERS)
+        for name in sorted(files):
+            if name.endswith(SOURCE_ENDINGS):
+                yield os.path.relpath(os.path.join(current, name), directory).replace(os.sep, "/"), os.path.join(current, name)
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
     failures = []
@@ -51,11 +64,7 @@ def main():
             failures.append(f"{folder}: no DEPS file")
             continue
         rules, denied = read
-        directory = os.path.join(root, folder)
-        for name in sorted(os.listdir(directory)):
-            path = os.path.join(directory, name)
-            if not os.path.isfile(path) or not name.endswith(SOURCE_ENDINGS):
-                continue
+        for name, path in sources(root, folder):
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)

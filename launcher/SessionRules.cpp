@@ -1,0 +1,163 @@
+#include "launcher/SessionRules.h"
+
+// Each function is one section of the table in SessionKeeper.h; its rows are
+// tried in the table's order, and the first that fits decides.
+
+LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& facts)
+{
+    if (facts.exported == ExportResult::KeyMissing)
+        return LeftKeyAction::Discard;
+    // A configuration cut while it rebuilt the key, before any stop: reg.xml is
+    // still on the drive as it was, and the key holds nothing of a session.
+    if (record.present && record.state == RestoreState::Restoring && record.lastSave == LastSave::None)
+        return LeftKeyAction::Discard;
+    if (!facts.ownDrive)
+        return record.lastSave == LastSave::Saved ? LeftKeyAction::Discard : LeftKeyAction::Park;
+    // Nothing can be compared with, or written to, a drive that cannot be reached.
+    if (!facts.driveReachable || facts.exported == ExportResult::Failed)
+        return LeftKeyAction::Park;
+    if (facts.addsNothing)
+        return LeftKeyAction::Discard;
+    // The newest settings win where that is safe: the session began with the
+    // whole reg.xml that is still on the drive.
+    if (facts.exported == ExportResult::Complete && record.present && record.state == RestoreState::Restored &&
+        facts.snapshotAsBegun)
+        return LeftKeyAction::BecomeSnapshot;
+    return LeftKeyAction::KeepBeside;
+}
+
+LeftKeyAction LeftKeyFallback(LeftKeyAction failed)
+{
+    switch (failed) {
+    case LeftKeyAction::BecomeSnapshot: return LeftKeyAction::KeepBeside;
+    case LeftKeyAction::KeepBeside: return LeftKeyAction::Park;   // a full or read-only drive
+    case LeftKeyAction::Discard:
+    case LeftKeyAction::Park:
+    case LeftKeyAction::LeaveInPlace: break;
+    }
+    return LeftKeyAction::LeaveInPlace;
+}
+
+RestoreFrom DecideRestoreSource(SnapshotFile snapshot, bool previousExists)
+{
+    switch (snapshot) {
+    case SnapshotFile::Missing:
+        // reg.xml lost beside a whole generation: that generation, not a first start.
+        return previousExists ? RestoreFrom::Previous : RestoreFrom::Nothing;
+    case SnapshotFile::Unreadable:
+    case SnapshotFile::Present: break;
+    }
+    return RestoreFrom::Snapshot;
+}
+
+bool RestoreFromPreviousInstead(bool snapshotDamaged, bool previousExists)
+{
+    return snapshotDamaged && previousExists;
+}
+
+SaveSettingsAction DecideSaveSettings(const CSessionRecord& record, const CSaveSettingsFacts& facts)
+{
+    if (facts.exported == ExportResult::KeyMissing)
+        return SaveSettingsAction::NothingToSave;
+    if (facts.driveReachable && !facts.ownDrive)
+        return SaveSettingsAction::NotThisDrive;
+    if (!facts.driveReachable || facts.exported == ExportResult::Failed)
+        return SaveSettingsAction::Fail;
+    // reg.xml is replaced only by a whole key that began as this drive's whole
+    // current reg.xml; a drive without a record of ours keeps the plain rule.
+    const bool replaceable =
+        facts.exported == ExportResult::Complete &&
+        (!record.present || (record.state == RestoreState::Restored && facts.snapshotAsBegun));
+    if (replaceable)
+        return facts.sameAsSnapshot ? SaveSettingsAction::Unchanged : SaveSettingsAction::Replace;
+    if (facts.sameAsSaved || facts.addsNothing)
+        return SaveSettingsAction::Unchanged;
+    return SaveSettingsAction::KeepBeside;
+}
+
+SaveSettingsAction SaveSettingsFallback(SaveSettingsAction failed)
+{
+    return failed == SaveSettingsAction::Replace ? SaveSettingsAction::KeepBeside : SaveSettingsAction::Fail;
+}
+
+SaveKernelAction DecideSaveKernel(const CSessionRecord& record, const CSaveKernelFacts& facts)
+{
+    if (!facts.hostFolderGiven)
+        return SaveKernelAction::Nothing;
+    if (facts.driveReachable && !facts.ownDrive)
+        return SaveKernelAction::NotThisDrive;
+    if (!facts.hostFolderExists)
+        return SaveKernelAction::Nothing;
+    if (!facts.driveReachable)
+        return SaveKernelAction::Fail;
+    // A host set that was never recorded whole (a copy that failed, or a
+    // configuration cut before it) is never carried back over the drive's.
+    if (record.present && record.kernelOnHost != HostCopy::Whole)
+        return SaveKernelAction::Refuse;
+    return SaveKernelAction::Carry;
+}
+
+CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& facts)
+{
+    CCleanupPlan plan;
+    // Settings: whatever could not be saved waits on the host for its drive.
+    bool settingsSafe = !facts.keyPresent;
+    if (!settingsSafe) {
+        if (facts.ownDrive && facts.driveReachable)
+            settingsSafe = facts.settingsSaved;
+        else if (facts.driveReachable)   // another drive's session is not this clean-up's to save
+            settingsSafe = !record.present || record.lastSave == LastSave::Saved;
+        else   // nothing could be compared or saved: kept, whatever the record says
+            settingsSafe = false;
+    }
+    if (!settingsSafe) {
+        plan.deleteKey = false;
+        plan.parkKey = true;
+    }
+    // Kernel data: the host folder is this run's; only its own drive's unsaved
+    // set (or any set while the drive is gone) stays.
+    bool kernelSafe = !facts.hostKernelExists;
+    if (!kernelSafe) {
+        if (facts.ownDrive && facts.driveReachable)
+            kernelSafe = facts.kernelSaved;
+        else
+            kernelSafe = facts.driveReachable;
+    }
+    if (!kernelSafe) {
+        plan.deleteKernel = false;
+        plan.keepKernel = true;
+    }
+    plan.tell = (!settingsSafe || !kernelSafe) && (facts.ownDrive || !facts.driveReachable);
+    return plan;
+}
+
+KeptKernelAction DecideKeptKernel(const CKeptKernel& kept, const CKeptKernelFacts& facts)
+{
+    if (!facts.folderExists)
+        return KeptKernelAction::Forget;
+    if (!facts.ownDrive)
+        return facts.inThisRunsHostFolder ? KeptKernelAction::MoveAside : KeptKernelAction::Leave;
+    if (!facts.driveReachable)
+        return facts.inThisRunsHostFolder ? KeptKernelAction::MoveAside : KeptKernelAction::Leave;
+    if (facts.driveHoldsAll)
+        return KeptKernelAction::Drop;
+    // Carried over only a drive set that nobody wrote since they were kept, and
+    // only when they arrived whole on the host in the first place.
+    if (kept.whole && facts.driveSetWhole && facts.driveUnchanged)
+        return KeptKernelAction::CarryOver;
+    return KeptKernelAction::KeepBeside;
+}
+
+KeptKernelAction KeptKernelFallback(KeptKernelAction failed, const CKeptKernelFacts& facts)
+{
+    switch (failed) {
+    case KeptKernelAction::CarryOver: return KeptKernelAction::KeepBeside;
+    case KeptKernelAction::MoveAside: return KeptKernelAction::Leave;
+    case KeptKernelAction::KeepBeside:
+    case KeptKernelAction::Drop:
+        return facts.inThisRunsHostFolder ? KeptKernelAction::MoveAside : KeptKernelAction::Leave;
+    case KeptKernelAction::Forget:
+    case KeptKernelAction::Leave: break;
+    }
+    return KeptKernelAction::Leave;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The session keeper's decisions, one function per section of its table
+// (SessionKeeper.h), in the same order. Each takes the host's record and the
+// facts the keeper gathered and says what to do; none reads or writes anything.
+// The keeper carries the answer out, and where carrying it out fails, asks the
+// section's fallback for the next safest step.
+#include "launcher/HostRecord.h"
+
+// What an export of the settings key into a staged image gave.
+enum class ExportResult { KeyMissing, Complete, Incomplete, Failed };
+
+// ---- configuration, a settings key left on the host (or a parked key of this drive)
+
+enum class LeftKeyAction {
+    Discard,          // holds nothing the drive lacks: deleted
+    BecomeSnapshot,   // replaces reg.xml (reg.old, or reg.bad for a damaged one, keeps the old)
+    KeepBeside,       // kept on the drive as reg.lft (rotated)
+    Park,             // kept on the host, out of the way, until its drive comes back
+    LeaveInPlace,     // cannot go anywhere safe: stays; nothing is restored over it
+};
+
+struct CLeftKeyFacts {
+    bool driveReachable = true;    // this run's data folder can be read and written
+    bool ownDrive = true;          // no record, or the record names this drive
+    ExportResult exported = ExportResult::Complete;
+    bool addsNothing = false;      // only the launcher's values, or the same as reg.xml apart from them
+    bool snapshotAsBegun = false;  // reg.xml is the file the session began with (or itself put in place)
+};
+
+LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& facts);
+// The next step when carrying out `failed` did not succeed.
+LeftKeyAction LeftKeyFallback(LeftKeyAction failed);
+
+// ---- configuration, the restore
+
+enum class SnapshotFile { Missing, Unreadable, Present };
+enum class RestoreFrom { Nothing, Snapshot, Previous };
+
+// Where the restore begins: reg.xml, or reg.old where reg.xml is missing beside it.
+RestoreFrom DecideRestoreSource(SnapshotFile snapshot, bool previousExists);
+// After reg.xml did not import whole: whether reg.old stands in for it (only for
+// a damaged file, never for one held open or with refused values).
+bool RestoreFromPreviousInstead(bool snapshotDamaged, bool previousExists);
+
+// ---- application stop (and the clean-up's save), the settings
+
+enum class SaveSettingsAction {
+    NothingToSave,   // no key: reg.xml stays as it is
+    NotThisDrive,    // the key is another drive's: nothing of it is written here
+    Unchanged,       // reg.xml (or the last kept image) already holds it: nothing written
+    Replace,         // it replaces reg.xml
+    KeepBeside,      // kept on the drive as reg.new (rotated)
+    Fail,            // cannot be saved: it stays on the host, the user is told
+};
+
+struct CSaveSettingsFacts {
+    bool driveReachable = true;
+    bool ownDrive = true;            // no record, or the record names this drive
+    ExportResult exported = ExportResult::Complete;
+    bool snapshotAsBegun = false;    // reg.xml is the file the session began with (or itself put in place)
+    bool sameAsSnapshot = false;     // the image is byte-equal to reg.xml
+    bool sameAsSaved = false;        // the image is byte-equal to what the last save kept
+    bool addsNothing = false;        // the image holds nothing reg.xml lacks
+};
+
+SaveSettingsAction DecideSaveSettings(const CSessionRecord& record, const CSaveSettingsFacts& facts);
+SaveSettingsAction SaveSettingsFallback(SaveSettingsAction failed);
+
+// ---- application stop (and the clean-up's save), the kernel data
+
+enum class SaveKernelAction {
+    Nothing,        // no host folder (not a U3 run, or the folder is gone): the drive keeps its set
+    NotThisDrive,   // the host's record is another drive's
+    Refuse,         // the host set never arrived whole: it is never carried over the drive's
+    Carry,          // changed files written, files the host no longer has deleted
+    Fail,           // the drive cannot be reached
+};
+
+struct CSaveKernelFacts {
+    bool hostFolderGiven = true;   // a U3 run with a host folder
+    bool hostFolderExists = true;
+    bool driveReachable = true;
+    bool ownDrive = true;
+};
+
+SaveKernelAction DecideSaveKernel(const CSessionRecord& record, const CSaveKernelFacts& facts);
+
+// ---- clean-up: what may be removed once the save was tried
+
+struct CCleanupFacts {
+    bool ownDrive = true;             // the record names this drive (false also without a reachable drive)
+    bool driveReachable = true;
+    bool keyPresent = true;
+    bool settingsSaved = true;        // this clean-up's save of the settings succeeded (or had nothing to do)
+    bool hostKernelExists = true;
+    bool kernelSaved = true;          // this clean-up's save of the kernel data succeeded (or had nothing to do)
+};
+
+// What a clean-up may remove once PrepareCleanup has made the session safe.
+struct CCleanupPlan {
+    bool deleteKey = true;      // the settings key (false: kept on the host)
+    bool parkKey = false;       // moved out of the settings key, to wait for its drive
+    bool deleteKernel = true;   // the host's kernel data
+    bool keepKernel = false;    // recorded as kept, for the next configuration of its drive
+    bool tell = false;          // the user hears that data stay on this PC
+};
+
+CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& facts);
+
+// ---- configuration, kernel data a clean-up kept on this host
+
+enum class KeptKernelAction {
+    Forget,       // the folder is gone: only the entry goes
+    Drop,         // the drive holds every file of it already: removed from the host
+    CarryOver,    // carried over the drive's set (only changed files written)
+    KeepBeside,   // copied onto the drive beside its set (hbkept1 ...), the user told
+    MoveAside,    // another drive's, in the folder this configuration fills: moved beside it
+    Leave,        // another drive's, or this drive cannot take them now: they stay
+};
+
+struct CKeptKernelFacts {
+    bool folderExists = true;
+    bool ownDrive = true;
+    bool driveReachable = true;
+    bool inThisRunsHostFolder = false;   // the folder this configuration fills
+    bool driveHoldsAll = false;          // every kept file is on the drive, byte-equal
+    bool driveSetWhole = true;           // nothing left half replaced on the drive
+    bool driveUnchanged = false;         // the drive's set is the one the kept data were copied from
+};
+
+KeptKernelAction DecideKeptKernel(const CKeptKernel& kept, const CKeptKernelFacts& facts);
+KeptKernelAction KeptKernelFallback(KeptKernelAction failed, const CKeptKernelFacts& facts);

@@ -1,0 +1,353 @@
+// The session keeper's table (launcher/SessionKeeper.h) as a test: one row per
+// line of the header's table, in its order, each through the decision function
+// of its section. A change of behaviour is a change of a row here and of one
+// function there.
+#include <gtest/gtest.h>
+
+#include "launcher/HostRecord.h"
+#include "launcher/SessionRules.h"
+
+namespace {
+
+CSessionRecord NoRecord()
+{
+    return CSessionRecord();
+}
+
+CSessionRecord Record(RestoreState state, LastSave lastSave = LastSave::None, HostCopy copy = HostCopy::Whole)
+{
+    CSessionRecord record;
+    record.present = true;
+    record.drive = "1234ABCD|DATA";
+    record.state = state;
+    record.lastSave = lastSave;
+    record.kernelOnHost = copy;
+    return record;
+}
+
+// ---- 1. a key left on the host at configuration
+
+struct LeftKeyRow {
+    const char* says;
+    CSessionRecord record;
+    CLeftKeyFacts facts;
+    LeftKeyAction expected;
+};
+
+CLeftKeyFacts LeftFacts(bool own, ExportResult exported, bool addsNothing, bool asBegun, bool reachable = true)
+{
+    CLeftKeyFacts facts;
+    facts.ownDrive = own;
+    facts.exported = exported;
+    facts.addsNothing = addsNothing;
+    facts.snapshotAsBegun = asBegun;
+    facts.driveReachable = reachable;
+    return facts;
+}
+
+TEST(SessionRules, LeftKeyAtConfiguration)
+{
+    using E = ExportResult;
+    using A = LeftKeyAction;
+    const LeftKeyRow rows[] = {
+        {"key missing", Record(RestoreState::Restored), LeftFacts(true, E::KeyMissing, false, false), A::Discard},
+        {"Restoring, no save yet: a cut configuration", Record(RestoreState::Restoring),
+         LeftFacts(true, E::Complete, false, true), A::Discard},
+        {"another drive's, saved", Record(RestoreState::Restored, LastSave::Saved),
+         LeftFacts(false, E::Complete, false, false), A::Discard},
+        {"another drive's, not saved", Record(RestoreState::Restored), LeftFacts(false, E::Complete, false, false),
+         A::Park},
+        {"another drive's, save failed", Record(RestoreState::Restored, LastSave::Failed),
+         LeftFacts(false, E::Complete, false, false), A::Park},
+        {"another drive's, cut during its restore", Record(RestoreState::Restoring),
+         LeftFacts(false, E::Complete, false, false), A::Discard},
+        {"this drive unreachable", Record(RestoreState::Restored), LeftFacts(true, E::Complete, false, true, false),
+         A::Park},
+        {"export failed", Record(RestoreState::Restored), LeftFacts(true, E::Failed, false, true), A::Park},
+        {"adds nothing", Record(RestoreState::Restored), LeftFacts(true, E::Complete, true, true), A::Discard},
+        {"adds nothing, no record", NoRecord(), LeftFacts(true, E::Complete, true, false), A::Discard},
+        {"whole, Restored, reg.xml as begun", Record(RestoreState::Restored), LeftFacts(true, E::Complete, false, true),
+         A::BecomeSnapshot},
+        {"whole, Restored, a failed stop, reg.xml as begun", Record(RestoreState::Restored, LastSave::Failed),
+         LeftFacts(true, E::Complete, false, true), A::BecomeSnapshot},
+        {"no record (an older launcher)", NoRecord(), LeftFacts(true, E::Complete, false, true), A::KeepBeside},
+        {"Partial", Record(RestoreState::Partial), LeftFacts(true, E::Complete, false, true), A::KeepBeside},
+        {"a cut configuration that a stop saw", Record(RestoreState::Restoring, LastSave::Failed),
+         LeftFacts(true, E::Complete, false, true), A::KeepBeside},
+        {"an incomplete image", Record(RestoreState::Restored), LeftFacts(true, E::Incomplete, false, true),
+         A::KeepBeside},
+        {"reg.xml changed since", Record(RestoreState::Restored), LeftFacts(true, E::Complete, false, false),
+         A::KeepBeside},
+    };
+    for (const LeftKeyRow& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(row.expected, DecideLeftKey(row.record, row.facts));
+    }
+}
+
+TEST(SessionRules, LeftKeyFallbacksEndInPlaceNeverInADelete)
+{
+    const std::pair<LeftKeyAction, LeftKeyAction> rows[] = {
+        {LeftKeyAction::BecomeSnapshot, LeftKeyAction::KeepBeside},
+        {LeftKeyAction::KeepBeside, LeftKeyAction::Park},
+        {LeftKeyAction::Park, LeftKeyAction::LeaveInPlace},
+        {LeftKeyAction::LeaveInPlace, LeftKeyAction::LeaveInPlace},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.first));
+        EXPECT_EQ(row.second, LeftKeyFallback(row.first));
+        EXPECT_NE(LeftKeyAction::Discard, LeftKeyFallback(row.first));
+    }
+}
+
+// ---- 2. kept kernel data at configuration
+
+struct KeptKernelRow {
+    const char* says;
+    bool whole;
+    CKeptKernelFacts facts;
+    KeptKernelAction expected;
+};
+
+CKeptKernelFacts KernelFacts(bool exists, bool own, bool inFolder, bool holdsAll, bool setWhole, bool unchanged,
+                             bool reachable = true)
+{
+    CKeptKernelFacts facts;
+    facts.folderExists = exists;
+    facts.ownDrive = own;
+    facts.inThisRunsHostFolder = inFolder;
+    facts.driveHoldsAll = holdsAll;
+    facts.driveSetWhole = setWhole;
+    facts.driveUnchanged = unchanged;
+    facts.driveReachable = reachable;
+    return facts;
+}
+
+TEST(SessionRules, KeptKernelDataAtConfiguration)
+{
+    using A = KeptKernelAction;
+    const KeptKernelRow rows[] = {
+        {"folder gone", true, KernelFacts(false, true, false, false, true, true), A::Forget},
+        {"another drive's, in the folder this run fills", true, KernelFacts(true, false, true, false, true, true),
+         A::MoveAside},
+        {"another drive's, elsewhere", true, KernelFacts(true, false, false, false, true, true), A::Leave},
+        {"the drive holds every file", false, KernelFacts(true, true, true, true, true, false), A::Drop},
+        {"whole, drive unchanged", true, KernelFacts(true, true, true, false, true, true), A::CarryOver},
+        {"whole, drive changed since", true, KernelFacts(true, true, true, false, true, false), A::KeepBeside},
+        {"never whole on the host", false, KernelFacts(true, true, true, false, true, true), A::KeepBeside},
+        {"the drive's set half replaced", true, KernelFacts(true, true, true, false, false, true), A::KeepBeside},
+        {"this drive unreachable", true, KernelFacts(true, true, false, false, true, true, false), A::Leave},
+    };
+    for (const KeptKernelRow& row : rows) {
+        SCOPED_TRACE(row.says);
+        CKeptKernel kept;
+        kept.whole = row.whole;
+        EXPECT_EQ(row.expected, DecideKeptKernel(kept, row.facts));
+    }
+    // Fallbacks never drop what could not be put anywhere.
+    const CKeptKernelFacts inFolder = KernelFacts(true, true, true, false, true, true);
+    const CKeptKernelFacts elsewhere = KernelFacts(true, true, false, false, true, true);
+    EXPECT_EQ(A::KeepBeside, KeptKernelFallback(A::CarryOver, inFolder));
+    EXPECT_EQ(A::MoveAside, KeptKernelFallback(A::KeepBeside, inFolder));
+    EXPECT_EQ(A::Leave, KeptKernelFallback(A::KeepBeside, elsewhere));
+    EXPECT_EQ(A::Leave, KeptKernelFallback(A::MoveAside, inFolder));
+}
+
+// ---- 4. the restore
+
+TEST(SessionRules, RestoreSource)
+{
+    struct Row { const char* says; SnapshotFile file; bool previous; RestoreFrom expected; };
+    const Row rows[] = {
+        {"reg.xml missing, reg.old there", SnapshotFile::Missing, true, RestoreFrom::Previous},
+        {"reg.xml missing, no reg.old: a first start", SnapshotFile::Missing, false, RestoreFrom::Nothing},
+        {"reg.xml there", SnapshotFile::Present, true, RestoreFrom::Snapshot},
+        {"reg.xml held open", SnapshotFile::Unreadable, true, RestoreFrom::Snapshot},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(row.expected, DecideRestoreSource(row.file, row.previous));
+    }
+    EXPECT_TRUE(RestoreFromPreviousInstead(true, true));
+    EXPECT_FALSE(RestoreFromPreviousInstead(true, false));
+    EXPECT_FALSE(RestoreFromPreviousInstead(false, true));   // held open or refused values: Partial
+}
+
+// ---- 5. the stop's (and the clean-up's) save of the settings
+
+struct SaveRow {
+    const char* says;
+    CSessionRecord record;
+    CSaveSettingsFacts facts;
+    SaveSettingsAction expected;
+};
+
+CSaveSettingsFacts SaveFacts(ExportResult exported, bool asBegun, bool sameAsSnapshot, bool sameAsSaved = false,
+                             bool addsNothing = false, bool own = true, bool reachable = true)
+{
+    CSaveSettingsFacts facts;
+    facts.exported = exported;
+    facts.snapshotAsBegun = asBegun;
+    facts.sameAsSnapshot = sameAsSnapshot;
+    facts.sameAsSaved = sameAsSaved;
+    facts.addsNothing = addsNothing;
+    facts.ownDrive = own;
+    facts.driveReachable = reachable;
+    return facts;
+}
+
+TEST(SessionRules, SaveSettings)
+{
+    using E = ExportResult;
+    using A = SaveSettingsAction;
+    const RestoreState restored = RestoreState::Restored;
+    const SaveRow rows[] = {
+        {"key missing", Record(restored), SaveFacts(E::KeyMissing, true, false), A::NothingToSave},
+        {"key missing, drive unreachable", Record(restored),
+         SaveFacts(E::KeyMissing, false, false, false, false, true, false), A::NothingToSave},
+        {"another drive's record", Record(restored), SaveFacts(E::Complete, true, false, false, false, false),
+         A::NotThisDrive},
+        {"drive unreachable", Record(restored), SaveFacts(E::Complete, false, false, false, false, false, false),
+         A::Fail},
+        {"export failed", Record(restored), SaveFacts(E::Failed, true, false), A::Fail},
+        {"whole, Restored, as begun, byte-equal", Record(restored), SaveFacts(E::Complete, true, true), A::Unchanged},
+        {"whole, Restored, as begun, changed", Record(restored), SaveFacts(E::Complete, true, false), A::Replace},
+        {"whole, no record", NoRecord(), SaveFacts(E::Complete, false, false), A::Replace},
+        {"whole, no record, byte-equal", NoRecord(), SaveFacts(E::Complete, false, true), A::Unchanged},
+        {"same as the image the last save kept", Record(RestoreState::Partial),
+         SaveFacts(E::Complete, true, false, true), A::Unchanged},
+        {"adds nothing to reg.xml", Record(RestoreState::Partial), SaveFacts(E::Complete, true, false, false, true),
+         A::Unchanged},
+        {"Partial", Record(RestoreState::Partial), SaveFacts(E::Complete, true, false), A::KeepBeside},
+        {"Restoring (a cut configuration)", Record(RestoreState::Restoring), SaveFacts(E::Complete, true, false),
+         A::KeepBeside},
+        {"reg.xml changed since the session began", Record(restored), SaveFacts(E::Complete, false, false),
+         A::KeepBeside},
+        {"an incomplete image", Record(restored), SaveFacts(E::Incomplete, true, false), A::KeepBeside},
+    };
+    for (const SaveRow& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(row.expected, DecideSaveSettings(row.record, row.facts));
+    }
+    EXPECT_EQ(A::KeepBeside, SaveSettingsFallback(A::Replace));
+    EXPECT_EQ(A::Fail, SaveSettingsFallback(A::KeepBeside));
+}
+
+// ---- 6. the stop's (and the clean-up's) save of the kernel data
+
+TEST(SessionRules, SaveKernelData)
+{
+    using A = SaveKernelAction;
+    struct Row { const char* says; CSessionRecord record; CSaveKernelFacts facts; A expected; };
+    const auto facts = [](bool given, bool exists, bool reachable, bool own) {
+        CSaveKernelFacts f;
+        f.hostFolderGiven = given;
+        f.hostFolderExists = exists;
+        f.driveReachable = reachable;
+        f.ownDrive = own;
+        return f;
+    };
+    const RestoreState restored = RestoreState::Restored;
+    const Row rows[] = {
+        {"not a U3 run", Record(restored), facts(false, false, true, true), A::Nothing},
+        {"another drive's record", Record(restored), facts(true, true, true, false), A::NotThisDrive},
+        {"host folder missing", Record(restored), facts(true, false, true, true), A::Nothing},
+        {"drive unreachable", Record(restored), facts(true, true, false, false), A::Fail},
+        {"host copy Partial", Record(restored, LastSave::None, HostCopy::Partial), facts(true, true, true, true),
+         A::Refuse},
+        {"host copy never recorded (a cut configuration)", Record(restored, LastSave::None, HostCopy::None),
+         facts(true, true, true, true), A::Refuse},
+        {"host copy whole", Record(restored), facts(true, true, true, true), A::Carry},
+        {"no record (an older launcher)", NoRecord(), facts(true, true, true, true), A::Carry},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(row.expected, DecideSaveKernel(row.record, row.facts));
+    }
+}
+
+// ---- 7. the clean-up
+
+TEST(SessionRules, Cleanup)
+{
+    struct Row {
+        const char* says;
+        CSessionRecord record;
+        CCleanupFacts facts;
+        bool deleteKey, parkKey, deleteKernel, keepKernel, tell;
+    };
+    const auto facts = [](bool own, bool reachable, bool key, bool settingsSaved, bool kernel, bool kernelSaved) {
+        CCleanupFacts f;
+        f.ownDrive = own;
+        f.driveReachable = reachable;
+        f.keyPresent = key;
+        f.settingsSaved = settingsSaved;
+        f.hostKernelExists = kernel;
+        f.kernelSaved = kernelSaved;
+        return f;
+    };
+    const RestoreState restored = RestoreState::Restored;
+    const Row rows[] = {
+        {"own drive, saved", Record(restored), facts(true, true, true, true, true, true), true, false, true, false,
+         false},
+        {"no key, no host kernel data", Record(restored), facts(true, true, false, false, false, false), true, false,
+         true, false, false},
+        {"own drive, settings not saved", Record(restored), facts(true, true, true, false, true, true), false, true,
+         true, false, true},
+        {"own drive, kernel data not saved", Record(restored), facts(true, true, true, true, true, false), true, false,
+         false, true, true},
+        {"another drive's key, saved", Record(restored, LastSave::Saved), facts(false, true, true, false, true, false),
+         true, false, true, false, false},
+        {"another drive's key, not saved", Record(restored), facts(false, true, true, false, true, false), false, true,
+         true, false, false},
+        {"no data folder, no record", NoRecord(), facts(false, true, true, false, false, false), true, false, true,
+         false, false},
+        {"drive unreachable", Record(restored, LastSave::Saved), facts(false, false, true, false, true, false), false,
+         true, false, true, true},
+        {"drive unreachable, no record", NoRecord(), facts(false, false, true, false, true, false), false, true, false,
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        const CCleanupPlan plan = DecideCleanup(row.record, row.facts);
+        EXPECT_EQ(row.deleteKey, plan.deleteKey);
+        EXPECT_EQ(row.parkKey, plan.parkKey);
+        EXPECT_EQ(row.deleteKernel, plan.deleteKernel);
+        EXPECT_EQ(row.keepKernel, plan.keepKernel);
+        EXPECT_EQ(row.tell, plan.tell);
+    }
+}
+
+// ---- the record's texts: what an unknown one reads as keeps most
+
+TEST(SessionRules, RecordTextsReadAsTheStateThatKeepsMost)
+{
+    struct Row { const char* text; RestoreState state; LastSave save; HostCopy copy; };
+    const Row rows[] = {
+        {"Restored", RestoreState::Restored, LastSave::Failed, HostCopy::Partial},
+        {"Saved", RestoreState::Restoring, LastSave::Saved, HostCopy::Partial},
+        {"Whole", RestoreState::Restoring, LastSave::Failed, HostCopy::Whole},
+        {"Partial", RestoreState::Partial, LastSave::Failed, HostCopy::Partial},
+        {"", RestoreState::Restoring, LastSave::None, HostCopy::None},
+        {"restored", RestoreState::Restoring, LastSave::Failed, HostCopy::Partial},
+        {"Gespeichert", RestoreState::Restoring, LastSave::Failed, HostCopy::Partial},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.state, hostrecord::ParseRestoreState(row.text));
+        EXPECT_EQ(row.save, hostrecord::ParseLastSave(row.text));
+        EXPECT_EQ(row.copy, hostrecord::ParseHostCopy(row.text));
+    }
+    // Every state reads back as itself.
+    for (RestoreState state : {RestoreState::Restoring, RestoreState::Restored, RestoreState::Partial})
+        EXPECT_EQ(state, hostrecord::ParseRestoreState(hostrecord::Text(state)));
+    for (LastSave save : {LastSave::None, LastSave::Saved, LastSave::Failed})
+        EXPECT_EQ(save, hostrecord::ParseLastSave(hostrecord::Text(save)));
+    for (HostCopy copy : {HostCopy::None, HostCopy::Whole, HostCopy::Partial})
+        EXPECT_EQ(copy, hostrecord::ParseHostCopy(hostrecord::Text(copy)));
+    EXPECT_EQ(RestoreSource::Snapshot, hostrecord::ParseRestoreSource("reg.xml"));
+    EXPECT_EQ(RestoreSource::Previous, hostrecord::ParseRestoreSource("reg.old"));
+    EXPECT_EQ(RestoreSource::Previous, hostrecord::ParseRestoreSource("reg.xyz"));
+}
+
+}  // namespace
