@@ -46,7 +46,10 @@ BOOL AfxEnsureCommonControls()
     if (s_done)
         return TRUE;
     HMODULE library = ::LoadLibraryA("comctl32.dll");
-    auto init = library ? reinterpret_cast<InitFunction>(::GetProcAddress(library, "InitCommonControlsEx")) : nullptr;
+    // Through void*: the exported function's real type is not FARPROC's.
+    auto init = library ? reinterpret_cast<InitFunction>(
+                              reinterpret_cast<void*>(::GetProcAddress(library, "InitCommonControlsEx")))
+                        : nullptr;
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
     if (!init || !init(&controls))
         return FALSE;

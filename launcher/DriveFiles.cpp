@@ -181,13 +181,14 @@ const char* const* KeptNames(KeptKind kind)
 
 namespace {
 
-// Makes room under the kind's first name: the oldest goes, the others move down.
+// Makes room under the kind's first name, the others moving down; false when
+// the last place is taken (a kept file may be a session's only copy).
 bool MakeRoom(const std::string& dataPath, KeptKind kind)
 {
     const char* const* names = KeptNames(kind);
-    if (Exists(In(dataPath, names[2])) && !Delete(In(dataPath, names[2])))
+    if (Exists(In(dataPath, names[kKeptPerKind - 1])))
         return false;
-    for (int i = 1; i >= 0; --i) {
+    for (int i = kKeptPerKind - 2; i >= 0; --i) {
         if (Exists(In(dataPath, names[i])) && !Rename(In(dataPath, names[i]), In(dataPath, names[i + 1])))
             return false;
     }

@@ -45,15 +45,16 @@ enum class SetAside { Previous, Damaged };
 bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, SetAside aside);
 
 // Keeps staged under the first name of a kept kind, the older ones moving down
-// one place and the oldest of three going. Returns the name it was kept under
-// ("" on failure: nothing kept, nothing lost).
+// one place. No kept file is ever dropped to make room: with every place of the
+// kind taken, nothing is kept (the session then stays where it is). Returns the
+// name it was kept under ("" on failure: nothing kept, nothing lost).
 std::string KeepSession(const std::string& dataPath, const std::string& staged, KeptKind kind);
 
 // Moves the data folder's reg.xml to a kept kind (the damaged one).
 bool SetSnapshotAside(const std::string& dataPath, KeptKind kind);
 
 // The names of each kept kind, newest first.
-constexpr int kKeptPerKind = 3;
+constexpr int kKeptPerKind = 9;
 const char* const* KeptNames(KeptKind kind);
 constexpr KeptKind kKeptKinds[] = {KeptKind::Session, KeptKind::Leftover, KeptKind::Damaged};
 

@@ -165,6 +165,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         if (m_progressWindow)
             m_progressWindow->WaitForWindowSystem();
         BroadcastCleanUp();
+        WaitForApplicationEnd(environment);
         // What the drive lacks is saved now, or kept on the host.
         if (m_keeper)
             m_cleanupPlan = m_keeper->PrepareCleanup(

@@ -66,6 +66,9 @@ public:
     // failure, not a success: true when the message could not be registered or
     // posted. The run ignores it.
     bool BroadcastCleanUp();
+    // Waits, bounded, until no program runs from the application's folder any
+    // more (the application ends on the clean-up message, writing as it goes).
+    void WaitForApplicationEnd(const CAppEnvironment& environment);
     void DeleteSettingsKey();
     void RemoveHostFiles(const CAppEnvironment& environment);
     void SaveRegistryToDevice(const CAppEnvironment& environment);

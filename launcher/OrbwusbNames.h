@@ -141,9 +141,12 @@ constexpr char kSnapshotFileName[] = "reg.xml";
 // the file the last replacement of reg.xml replaced, then the kept kinds, newest
 // first, and the two staging names of a replacement.
 constexpr char kPreviousSnapshotFileName[] = "reg.old";
-constexpr const char* kKeptSessionNames[] = {"reg.new", "reg.ne2", "reg.ne3"};
-constexpr const char* kKeptLeftoverNames[] = {"reg.lft", "reg.lf2", "reg.lf3"};
-constexpr const char* kKeptDamagedNames[] = {"reg.bad", "reg.ba2", "reg.ba3"};
+constexpr const char* kKeptSessionNames[] = {"reg.new", "reg.ne2", "reg.ne3", "reg.ne4", "reg.ne5",
+                                             "reg.ne6", "reg.ne7", "reg.ne8", "reg.ne9"};
+constexpr const char* kKeptLeftoverNames[] = {"reg.lft", "reg.lf2", "reg.lf3", "reg.lf4", "reg.lf5",
+                                              "reg.lf6", "reg.lf7", "reg.lf8", "reg.lf9"};
+constexpr const char* kKeptDamagedNames[] = {"reg.bad", "reg.ba2", "reg.ba3", "reg.ba4", "reg.ba5",
+                                             "reg.ba6", "reg.ba7", "reg.ba8", "reg.ba9"};
 constexpr char kSnapshotWritingName[] = "reg.xm-";
 constexpr char kSnapshotCommittedName[] = "reg.xm~";          // reg.xml goes to reg.old
 constexpr char kSnapshotCommittedDamagedName[] = "reg.xb~";   // reg.xml goes to reg.bad

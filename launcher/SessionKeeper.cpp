@@ -48,11 +48,13 @@ bool DeleteSettingsKey()
 
 // The drive as the volume's serial number and the data folder below its root, so
 // that the same drive is known again under another letter or on another host.
-// "" when the volume cannot be read (a pulled drive): an identity that cannot
-// be read is none, never a serial number of 0.
+// "" when the volume cannot be read or the data folder is not there (a pulled
+// drive; the system may go on answering for the letter a while): an identity
+// that cannot be read is none, never a serial number of 0.
 std::string DriveIdentity(const std::string& dataPath)
 {
-    if (dataPath.empty())
+    const DWORD folder = dataPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(dataPath.c_str());
+    if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY))
         return std::string();
     char full[MAX_PATH] = {0};
     const DWORD length = GetFullPathNameA(dataPath.c_str(), MAX_PATH, full, nullptr);
@@ -615,7 +617,7 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 bool CSessionKeeper::SaveSettings()
 {
     CSessionRecord record = hostrecord::Read();
-    const SaveOutcome outcome = SaveSettingsNow(record);
+    const SaveOutcome outcome = SaveSettingsNow(record, false);
     if (outcome == SaveOutcome::NotThisDrive)
         return true;   // another drive's key: nothing of it is written here
     const bool saved = outcome == SaveOutcome::Saved;
@@ -634,7 +636,7 @@ bool CSessionKeeper::SaveSettings()
     return saved;
 }
 
-CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& record)
+CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& record, bool cleanup)
 {
     if (m_dataPath.empty())
         return SaveOutcome::Saved;   // no drive folder: there is nowhere to save (the run said why)
@@ -648,8 +650,12 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
         facts.exported = SettingsKeyExists() ? ExportResult::Complete : ExportResult::KeyMissing;
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
     const bool image = facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete;
-    if (image && m_reachable && facts.ownDrive)
+    facts.cleanup = cleanup;
+    if (image && m_reachable && facts.ownDrive) {
         facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
+        if (cleanup)
+            facts.addsNothing = AddsNothing(staged.Path(), snapshot);
+    }
     SaveSettingsAction action = DecideSaveSettings(record, facts);
     // The comparisons read whole files: each is made only where its row is next.
     if (action == SaveSettingsAction::Replace) {
@@ -657,7 +663,8 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
         action = DecideSaveSettings(record, facts);
     } else if (action == SaveSettingsAction::KeepBeside) {
         facts.sameAsSaved = !record.savedImage.empty() && drivefiles::Fingerprint(staged.Path()) == record.savedImage;
-        facts.addsNothing = AddsNothing(staged.Path(), snapshot);
+        if (!cleanup)   // the clean-up's was read above
+            facts.addsNothing = AddsNothing(staged.Path(), snapshot);
         action = DecideSaveSettings(record, facts);
     }
     for (;; action = SaveSettingsFallback(action)) {
@@ -764,7 +771,7 @@ CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
         // The stop's saves, whatever the record says: a stop that never ran, one
         // that failed or was cut, and settings changed after it all end here.
         if (facts.keyPresent) {
-            facts.settingsSaved = SaveSettingsNow(record) == SaveOutcome::Saved;
+            facts.settingsSaved = SaveSettingsNow(record, true) == SaveOutcome::Saved;
             record.lastSave = facts.settingsSaved ? LastSave::Saved : LastSave::Failed;
         }
         if (facts.hostKernelExists) {
@@ -781,7 +788,6 @@ CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
             kept.present = true;
             kept.drive = m_driveId;
         }
-        kept.lastSave = LastSave::Failed;
         // Parking deletes the settings key itself; a key that cannot be parked
         // stays where it is, with its record.
         plan.parkKey = hostrecord::ParkSettingsKey(kept);

@@ -11,13 +11,15 @@
 //
 //   reg.xml            the snapshot the next configuration restores
 //   reg.old            the file the last replacement of reg.xml replaced
-//   reg.new reg.ne2 reg.ne3   kept sessions (KeptKind::Session): a session that did
-//                      not begin with the whole reg.xml of this drive, or an image
-//                      the registry did not give whole (newest first)
-//   reg.lft reg.lf2 reg.lf3   kept left keys (KeptKind::Leftover): a crashed
-//                      session's key that could not become reg.xml (newest first)
-//   reg.bad reg.ba2 reg.ba3   damaged snapshots (KeptKind::Damaged) set aside when
-//                      a session restored from reg.old replaced them (newest first)
+//   reg.new reg.ne2 ... reg.ne9   kept sessions (KeptKind::Session): a session
+//                      that did not begin with the whole reg.xml of this drive, or
+//                      an image the registry did not give whole
+//   reg.lft reg.lf2 ... reg.lf9   kept left keys (KeptKind::Leftover): a crashed
+//                      session's key that could not become reg.xml
+//   reg.bad reg.ba2 ... reg.ba9   damaged snapshots (KeptKind::Damaged) set aside
+//                      when a session restored from reg.old replaced them
+//                      (each kind newest first; none is ever dropped to make room:
+//                      with nine kept, the next is not kept and stays on the host)
 //   reg.xm-            staging: an image being written (incomplete; deleted by recovery)
 //   reg.xm~            staging: a complete image whose replacement of reg.xml is
 //                      under way, reg.xml going to reg.old (recovery finishes it)
@@ -97,6 +99,8 @@
 //      key missing                                  -> NothingToSave
 //      another drive's record                       -> NotThisDrive
 //      drive unreachable, or export failed          -> Fail
+//      the clean-up's save, adds nothing to reg.xml -> Unchanged (only the launcher's
+//                                                      own values differ, if anything)
 //      whole, and no record or Restored with reg.xml as begun
 //                                                   -> Unchanged when byte-equal, else
 //                                                      Replace (reg.old, or reg.bad)
@@ -208,7 +212,7 @@ private:
     void SecureKeptKernelData();
     bool KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
-    SaveOutcome SaveSettingsNow(CSessionRecord& record);
+    SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
     SaveOutcome SaveKernelNow(CSessionRecord& record, const std::string& hostKernelFolder);
     void RemovePendingHostItems();
     static std::vector<std::string> RemoveNow(const std::vector<std::string>& items);

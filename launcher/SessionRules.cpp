@@ -63,6 +63,10 @@ SaveSettingsAction DecideSaveSettings(const CSessionRecord& record, const CSaveS
         return SaveSettingsAction::NotThisDrive;
     if (!facts.driveReachable || facts.exported == ExportResult::Failed)
         return SaveSettingsAction::Fail;
+    // The clean-up writes only what the drive lacks: not the launcher's own
+    // values (a first start, a new date) over a reg.xml that holds the rest.
+    if (facts.cleanup && facts.addsNothing)
+        return SaveSettingsAction::Unchanged;
     // reg.xml is replaced only by a whole key that began as this drive's whole
     // current reg.xml; a drive without a record of ours keeps the plain rule.
     const bool replaceable =

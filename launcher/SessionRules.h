@@ -61,6 +61,7 @@ struct CSaveSettingsFacts {
     bool sameAsSnapshot = false;     // the image is byte-equal to reg.xml
     bool sameAsSaved = false;        // the image is byte-equal to what the last save kept
     bool addsNothing = false;        // the image holds nothing reg.xml lacks
+    bool cleanup = false;            // the clean-up's save: only what the drive lacks is written
 };
 
 SaveSettingsAction DecideSaveSettings(const CSessionRecord& record, const CSaveSettingsFacts& facts);

@@ -21,7 +21,7 @@ std::string UnixNameOf(const std::string& windowsPath)
 {
     // Wine's own export; the parent is resolved, so the last part need not exist.
     static const UnixNameFunction toUnix = reinterpret_cast<UnixNameFunction>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (toUnix == nullptr || windowsPath.empty())
         return std::string();
     const size_t slash = windowsPath.find_last_of('\\');

@@ -143,6 +143,24 @@ TEST_F(KeeperRows, CleanupWithoutAStopSavesTheSession)
     }
 }
 
+// The application ends on the clean-up message and writes as it goes: the
+// clean-up saves only once it has ended (bounded), so its last value reaches the
+// drive and no key of it is left on the PC.
+TEST_F(KeeperRows, CleanupSavesWhatTheApplicationWroteAsItEnded)
+{
+    SavedSession();
+    LaunchU3("-u3hostconfig");
+    hostops::CCleanupStandin application(Local("standin"));
+    ASSERT_TRUE(CreateDirectoryA(Local("standin").c_str(), nullptr));
+    ASSERT_TRUE(application.StartFrom(Host(), "--exit-on-cleanup 1500 --write-value BeimBeenden"));
+    const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
+    const std::vector<std::string> received = application.Stop();
+    ASSERT_EQ(1u, received.size());   // the application took the message and ended
+    EXPECT_TRUE(cleanup.boxes.empty()) << BoxTexts(cleanup.boxes);
+    EXPECT_TRUE(Contains(FileBytes(Snapshot()), "name=\"BeimBeenden\" value=\"beim Beenden\""));
+    EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+}
+
 // A setting changed after the stop (the application ran again, or wrote on its
 // way out) is saved by the clean-up; the stop's reg.xml is kept as reg.old.
 TEST_F(KeeperRows, SettingChangedAfterTheStopIsSavedByTheCleanup)

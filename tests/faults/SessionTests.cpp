@@ -78,15 +78,20 @@ const char kStateKey[] = "Software\\Orbana_MV_Launcher";
 // nor a kept session: staging left behind.
 std::vector<std::string> StrayFiles(const std::string& data)
 {
-    static const char* const kKnown[] = {"reg.xml", "reg.old", "reg.new", "reg.ne2", "reg.ne3", "reg.lft",
-                                         "reg.lf2", "reg.lf3", "reg.bad", "reg.ba2", "reg.ba3"};
+    // reg.xml, reg.old and the kept kinds' nine names each (reg.new, reg.ne2 ... reg.ne9).
+    std::vector<std::string> known = {"reg.xml", "reg.old"};
+    for (const char* kind : {"new", "lft", "bad"}) {
+        known.push_back(std::string("reg.") + kind);
+        for (char n = '2'; n <= '9'; ++n)
+            known.push_back(std::string("reg.") + kind[0] + kind[1] + n);
+    }
     std::vector<std::string> stray;
     for (const auto& entry : ReadTree(data)) {
         const std::string& name = entry.first;
         if (name.compare(0, 4, "reg.") != 0 && name.compare(0, 8, "hbkerne~") != 0 &&
             name.compare(0, 8, "hbkerne_") != 0)
             continue;
-        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown))
+        if (std::find(known.begin(), known.end(), name) == known.end())
             stray.push_back(name);
     }
     return stray;
@@ -257,8 +262,9 @@ TEST_F(Sessions, EmptyOrDeclarationOnlySnapshotNeverReplacesTheGoodGeneration)
     }
 }
 
-// 4. Sessions kept in a row are never overwritten: up to three of each kind,
-// the oldest going first, and the user is told of each once.
+// 4. Sessions kept in a row are never overwritten nor dropped (a session begun
+// without the saved settings holds only its own changes: its kept file may be
+// its only copy), and the user is told of each once.
 TEST_F(Sessions, CrashedSessionsInARowAreEachKeptAndTold)
 {
     SavedSession();
@@ -277,11 +283,11 @@ TEST_F(Sessions, CrashedSessionsInARowAreEachKeptAndTold)
     }
     const LauncherRun config = LaunchU3("-u3hostconfig");
     EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Snapshot())));
-    // The three newest crashed sessions are on the drive, newest first; the
-    // oldest went to make room.
+    // Every crashed session is on the drive, newest first.
     EXPECT_TRUE(Contains(FileBytes(Kept("reg.lft")), "value=\"vierte\""));
     EXPECT_TRUE(Contains(FileBytes(Kept("reg.lf2")), "value=\"dritte\""));
     EXPECT_TRUE(Contains(FileBytes(Kept("reg.lf3")), "value=\"zweite\""));
+    EXPECT_TRUE(Contains(FileBytes(Kept("reg.lf4")), "value=\"erste\""));
     EXPECT_TRUE(AnyBoxSays(config.boxes, "reg.lft")) << BoxTexts(config.boxes);
 
     // A session made while reg.xml was held open is kept beside it at its stop;
@@ -467,7 +473,29 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
     }
     EXPECT_TRUE(Missing(Host() + "\\hbkernel"));
 
-    // Held throughout: named, recorded, and removed by the next run.
+    // Held throughout: named, recorded, and removed by the next run. (A file of
+    // the application's own folders; a held kernel file is the next case.)
+    const std::string heldTemp = Host() + "\\temp\\offen.tmp";
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(testsupport::WriteFileBytes(heldTemp, "offen"));
+    LaunchU3("-u3appstop");
+    {
+        CLockedFile file(heldTemp);
+        ASSERT_TRUE(file.Locked());
+        const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
+        EXPECT_TRUE(AnyBoxSays(cleanup.boxes, kHostFilesWords)) << BoxTexts(cleanup.boxes);
+        EXPECT_TRUE(AnyBoxSays(cleanup.boxes, "offen.tmp")) << BoxTexts(cleanup.boxes);
+        EXPECT_FALSE(Missing(heldTemp));
+    }
+    EXPECT_TRUE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey));
+    LaunchUsb("-usbappstop");
+    EXPECT_TRUE(Missing(Host() + "\\temp"));
+    EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey)) << DumpKey(kStateKey);
+
+    // A kernel file held throughout cannot be read, so the clean-up cannot tell
+    // whether the drive has it: the host's kernel data stay (one box), and the
+    // drive's next configuration on this PC, finding every file on the drive,
+    // drops them. (Until this round the folder was removed as any other.)
     LaunchU3("-u3hostconfig");
     ASSERT_TRUE(testsupport::WriteFileBytes(held, "offen"));
     LaunchU3("-u3appstop");
@@ -475,12 +503,14 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
         CLockedFile file(held);
         ASSERT_TRUE(file.Locked());
         const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
-        EXPECT_TRUE(AnyBoxSays(cleanup.boxes, kHostFilesWords)) << BoxTexts(cleanup.boxes);
-        EXPECT_TRUE(AnyBoxSays(cleanup.boxes, "offen.bpd")) << BoxTexts(cleanup.boxes);
+        EXPECT_TRUE(AnyBoxSays(cleanup.boxes, "bleiben deshalb auf diesem PC")) << BoxTexts(cleanup.boxes);
         EXPECT_FALSE(Missing(held));
     }
     EXPECT_TRUE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey));
-    LaunchUsb("-usbappstop");
+    const LauncherRun config = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(config.boxes.empty()) << BoxTexts(config.boxes);
+    EXPECT_TRUE(Missing(Data() + "\\hbkept1"));
+    LaunchU3("-u3hostcleanup");
     EXPECT_TRUE(Missing(Host() + "\\hbkernel"));
     EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey)) << DumpKey(kStateKey);
 }

@@ -189,11 +189,22 @@ CCleanupStandin::~CCleanupStandin()
 
 bool CCleanupStandin::Start()
 {
+    return StartFrom(std::string(), std::string());
+}
+
+bool CCleanupStandin::StartFrom(const std::string& programFolder, const std::string& arguments)
+{
     for (const std::string& file : {m_record, m_ready, m_stop})
         DeleteFileA(file.c_str());
-    const std::string exe = testsupport::UnixToWinePath(CLEANUP_STANDIN_EXE);
+    std::string exe = testsupport::UnixToWinePath(CLEANUP_STANDIN_EXE);
+    if (!programFolder.empty()) {
+        const std::string copy = programFolder + "\\Orbana.exe";
+        if (!CopyFileA(exe.c_str(), copy.c_str(), FALSE))
+            return false;
+        exe = copy;
+    }
     const std::string args = "--record \"" + m_record + "\" --ready \"" + m_ready + "\" --stop \"" + m_stop +
-                             "\" --timeout 120000";
+                             "\" --timeout 120000" + (arguments.empty() ? std::string() : " " + arguments);
     if (!m_process.Start({exe, args, std::string(), {}}))
         return false;
     for (int i = 0; i < 1000 && !Exists(m_ready); ++i) {

@@ -68,6 +68,9 @@ public:
     CCleanupStandin& operator=(const CCleanupStandin&) = delete;
     // True once it listens.
     bool Start();
+    // The same, run from a copy of it in programFolder (as the banking
+    // application runs from its folder), with further arguments.
+    bool StartFrom(const std::string& programFolder, const std::string& arguments);
     // Ends it after it has taken what is queued; its record lines
     // "sequence<TAB>wParam<TAB>lParam<TAB>appdb present".
     std::vector<std::string> Stop();

@@ -336,7 +336,10 @@ TEST_F(SnapshotFiles, ReplacementKeepsTheReplacedFileAndADamagedOneApart)
         EXPECT_EQ("<missing>", Bytes(staging)) << staging;
 }
 
-TEST_F(SnapshotFiles, KeptSessionsRotateAndTheOldestGoes)
+// Kept files move down a place for each newer one and none is dropped: with
+// every place of a kind taken, a further session is refused, and the nine kept
+// stay as they were.
+TEST_F(SnapshotFiles, KeptSessionsRotateAndNoneIsDropped)
 {
     const char* const sessions[] = {"1", "2", "3", "4"};
     for (const char* session : sessions)
@@ -344,10 +347,19 @@ TEST_F(SnapshotFiles, KeptSessionsRotateAndTheOldestGoes)
     EXPECT_EQ("4", Bytes("reg.new"));
     EXPECT_EQ("3", Bytes("reg.ne2"));
     EXPECT_EQ("2", Bytes("reg.ne3"));
+    EXPECT_EQ("1", Bytes("reg.ne4"));
     EXPECT_EQ("x", (WriteFileBytes(File("reg.lft"), "x"), Bytes("reg.lft")));
     EXPECT_EQ("reg.lft", drivefiles::KeepSession(Data(), Staged("y"), drivefiles::KeptKind::Leftover));
     EXPECT_EQ("y", Bytes("reg.lft"));
     EXPECT_EQ("x", Bytes("reg.lf2"));
+
+    for (const char* session : {"5", "6", "7", "8", "9"})
+        EXPECT_EQ("reg.new", drivefiles::KeepSession(Data(), Staged(session), drivefiles::KeptKind::Session));
+    EXPECT_EQ("1", Bytes("reg.ne9"));
+    EXPECT_EQ("", drivefiles::KeepSession(Data(), Staged("10"), drivefiles::KeptKind::Session));
+    EXPECT_EQ("9", Bytes("reg.new"));
+    EXPECT_EQ("1", Bytes("reg.ne9"));
+    EXPECT_EQ("<missing>", Bytes("reg.xm-"));
 }
 
 // What a replacement cut at each step leaves, and what the next run makes of it.

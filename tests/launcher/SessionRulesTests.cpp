@@ -210,6 +210,13 @@ TEST(SessionRules, SaveSettings)
         {"drive unreachable", Record(restored), SaveFacts(E::Complete, false, false, false, false, false, false),
          A::Fail},
         {"export failed", Record(restored), SaveFacts(E::Failed, true, false), A::Fail},
+        {"the clean-up's save, adds nothing", Record(restored), [&] {
+             CSaveSettingsFacts f = SaveFacts(E::Complete, true, false, false, true);
+             f.cleanup = true;
+             return f;
+         }(), A::Unchanged},
+        {"the stop's save, adds nothing but the launcher's values (a first start)", Record(restored),
+         SaveFacts(E::Complete, true, false, false, true), A::Replace},
         {"whole, Restored, as begun, byte-equal", Record(restored), SaveFacts(E::Complete, true, true), A::Unchanged},
         {"whole, Restored, as begun, changed", Record(restored), SaveFacts(E::Complete, true, false), A::Replace},
         {"whole, no record", NoRecord(), SaveFacts(E::Complete, false, false), A::Replace},

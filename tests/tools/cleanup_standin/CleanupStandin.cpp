@@ -1,6 +1,7 @@
 // Stands in for the banking application at host clean-up, for tests only.
 //
 //   cleanup_standin --record FILE --ready FILE [--stop FILE] [--timeout MS]
+//                   [--exit-on-cleanup MS --write-value NAME]
 //
 // Registers "Orbana_App_CleanUp", makes a hidden top-level window and, once it
 // can receive, writes the ready file. Each clean-up message is appended to the
@@ -8,7 +9,9 @@
 // appdb is 1 when the user data source ORBWMV_APPDB still existed as the
 // message was taken. Ends when the stop file appears or after the timeout
 // (60 s by default), after recording what is still queued. Exit code 0, or 2
-// when it could not start.
+// when it could not start. With --exit-on-cleanup it behaves as the banking
+// application does on the message: it works on for MS milliseconds, then writes
+// the value NAME ("beim Beenden") into the settings key and ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +29,23 @@ std::string g_recordFile;
 std::string g_stopFile;
 DWORD g_deadline = 0;
 long g_recorded = 0;
+DWORD g_exitAfterMs = 0;
+bool g_exitOnCleanUp = false;
+std::string g_valueOnExit;
+
+void WriteValueAndEnd()
+{
+    Sleep(g_exitAfterMs);
+    HKEY key = nullptr;
+    if (!g_valueOnExit.empty() &&
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Orbana_MV", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        static const char kText[] = "beim Beenden";
+        RegSetValueExA(key, g_valueOnExit.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kText), sizeof(kText));
+        RegCloseKey(key);
+    }
+    PostQuitMessage(0);
+}
 
 bool WatchedDataSourceExists()
 {
@@ -73,6 +93,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 {
     if (message == g_cleanUpMessage && g_cleanUpMessage != 0) {
         Record(wParam, lParam);
+        if (g_exitOnCleanUp)
+            WriteValueAndEnd();
         return 0;
     }
     switch (message) {
@@ -105,6 +127,11 @@ int main(int argc, char** argv)
             g_stopFile = argv[i + 1];
         else if (!std::strcmp(argv[i], "--timeout"))
             timeout = static_cast<DWORD>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (!std::strcmp(argv[i], "--exit-on-cleanup")) {
+            g_exitOnCleanUp = true;
+            g_exitAfterMs = static_cast<DWORD>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (!std::strcmp(argv[i], "--write-value"))
+            g_valueOnExit = argv[i + 1];
     }
     if (g_recordFile.empty())
         return 2;
