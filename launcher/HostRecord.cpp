@@ -22,12 +22,9 @@ constexpr char kValueLastSave[] = "LastSave";
 constexpr char kValueLastKernelSave[] = "LastKernelSave";
 constexpr char kValueKernelOnHost[] = "KernelOnHost";
 constexpr char kValuePendingRemoval[] = "PendingRemoval";
-constexpr char kValueToldKept[] = "ToldKept";
 constexpr char kValueKernelKept[] = "KernelKept";
 constexpr char kParkedKey[] = "Parked";
 constexpr char kParkedSettings[] = "Settings";
-// Enough to remember every kept file of a few drives.
-constexpr size_t kToldEntriesKept = 64;
 
 struct Field {
     const char* name;
@@ -261,21 +258,6 @@ std::vector<std::string> KernelKept()
 void SetKernelKept(const std::vector<std::string>& entries)
 {
     WriteList(kValueKernelKept, entries);
-}
-
-bool WasTold(const std::string& entry)
-{
-    const std::vector<std::string> told = ReadList(kValueToldKept);
-    return std::find(told.begin(), told.end(), entry) != told.end();
-}
-
-void NoteTold(const std::vector<std::string>& entries)
-{
-    std::vector<std::string> told = ReadList(kValueToldKept);
-    told.insert(told.end(), entries.begin(), entries.end());
-    if (told.size() > kToldEntriesKept)
-        told.erase(told.begin(), told.end() - kToldEntriesKept);
-    WriteList(kValueToldKept, told);
 }
 
 }  // namespace hostrecord

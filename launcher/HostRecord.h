@@ -54,8 +54,4 @@ void SetPendingRemoval(const std::vector<std::string>& items);
 std::vector<std::string> KernelKept();
 void SetKernelKept(const std::vector<std::string>& entries);
 
-// Kept files the user has been told of.
-bool WasTold(const std::string& entry);
-void NoteTold(const std::vector<std::string>& entries);
-
 }  // namespace hostrecord

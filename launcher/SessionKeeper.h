@@ -19,6 +19,7 @@
 //   reg.xm-            staging: an image being written (incomplete; deleted by recovery)
 //   reg.xm~            staging: a complete image whose replacement of reg.xml is
 //                      under way (recovery finishes it)
+//   reg.tld            the kept files the user has been told of (size|time a line)
 //   hbkerne~\          kernel staging: changed files, and "redo", the list of steps
 //                      that replace the kernel data (see KernelDataTransfer.h)
 //
@@ -37,7 +38,6 @@
 //   KernelKept         host kernel data a clean-up kept because they could not be
 //                      saved (drive|folder); the next configuration of that drive
 //                      carries them over first, any other moves them aside
-//   ToldKept           kept files the user has been told of (drive|name|size|time)
 //
 // What each action does, by state. Every run first takes the drive's run lock
 // (one run per drive; a second start waits, bounded), then recovers: a reg.xm-
@@ -55,12 +55,14 @@
 //     owner is another drive, saved               -> discarded
 //     no record (an older launcher)               -> reg.lft when it differs from reg.xml
 //   configuration, parked keys of this drive      -> handled as a left key of this drive
-//   configuration, kept files not yet told of     -> one box naming them
+//   configuration, kept files not yet told of     -> one information box naming them
+//                                                    with their dates (reg.tld remembers)
 //   configuration, restore: record Restoring first, then delete the key and import
 //     reg.xml whole                               -> Restored from reg.xml
 //     reg.xml damaged (empty, cut, parse error, another key) and reg.old whole
 //                                                 -> Restored from reg.old; box
-//     otherwise (held open, refused values)       -> Partial
+//     otherwise (held open, refused values)       -> Partial; held or damaged: a box
+//                                                    names the file and what is kept
 //   stop (export staged in the host's temporary folder first):
 //     key missing                                 -> nothing written, saved
 //     this drive, Restored, reg.xml as it began   -> byte-equal: nothing written;
@@ -100,6 +102,8 @@ struct CSessionRecord;
 class ISessionReport : public IImportReport {
 public:
     virtual void Tell(const std::string& text) = 0;
+    // Something the user should know that is not a fault (an information box).
+    virtual void Inform(const std::string& text) { Tell(text); }
 protected:
     ~ISessionReport() = default;
 };

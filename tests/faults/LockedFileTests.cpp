@@ -32,7 +32,7 @@ TEST_F(LockedFiles, ProgramFileOnHostOrDrive)
             ASSERT_TRUE(locked.Locked());
             const LauncherRun run = LaunchU3("-u3hostconfig");
             ASSERT_EQ(1u, run.boxes.size());
-            EXPECT_EQ(kCopyFailedText, run.boxes[0].text);
+            EXPECT_EQ(hostops::CopyFailedText("orbgui.dll"), run.boxes[0].text);
             EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
             EXPECT_TRUE(FileHolds(Host() + "\\orbkernel.dll", "program file orbkernel.dll"));
         }

@@ -75,11 +75,12 @@ const char kBusyWords[] = "arbeitet bereits mit diesem mobilen Laufwerk";
 const char kStateKey[] = "Software\\Orbana_MV_Launcher";
 
 // Files in the data folder that are neither the snapshot, its kept generation
-// nor a kept session: staging left behind.
+// nor a kept session, nor the list of kept files the user was told of: staging
+// left behind.
 std::vector<std::string> StrayFiles(const std::string& data)
 {
     static const char* const kKnown[] = {"reg.xml", "reg.old", "reg.new", "reg.ne2", "reg.ne3", "reg.lft",
-                                         "reg.lf2", "reg.lf3", "reg.bad", "reg.ba2", "reg.ba3"};
+                                         "reg.lf2", "reg.lf3", "reg.bad", "reg.ba2", "reg.ba3", "reg.tld"};
     std::vector<std::string> stray;
     for (const auto& entry : ReadTree(data)) {
         const std::string& name = entry.first;
