@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "classlib/Scoped.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
@@ -66,13 +67,22 @@ bool IsFullPath(const std::string& path)
 }
 
 // Whether a file can be made in the folder (made and removed again at once).
+// Made by hand: GetTempFileName reports a name under Wine even where none could
+// be created (a read-only drive).
 bool FolderTakesFiles(const std::string& folder)
 {
-    char probe[MAX_PATH + 16] = {0};
-    if (!GetTempFileNameA(WithSeparator(folder).c_str(), "orb", 0, probe))
-        return false;
-    DeleteFileA(probe);
-    return true;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "orb%04lx%02x.tmp", GetCurrentProcessId() & 0xffffUL, attempt);
+        CScopedFile probe(CreateFileA((WithSeparator(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (probe)
+            return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
 }
 
 }  // namespace

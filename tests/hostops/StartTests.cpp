@@ -27,6 +27,9 @@ const char kUpdateNoDrive[] =
     "Die Programmdateien können nicht aktualisiert werden, weil der Programmordner des mobilen Laufwerks "
     "nicht bekannt ist (U3_DEVICE_EXEC_PATH ist nicht gesetzt).\n"
     "Die Aktualisierung wird von der Software des mobilen Laufwerks gestartet.";
+const char kUpdateDriveMissing[] =
+    "Die Programmdateien können nicht aktualisiert werden, weil der Programmordner des mobilen Laufwerks "
+    "nicht gefunden wurde:\n";
 const char kReasonRelative[] =
     "Bitte geben Sie den Ordner vollständig mit Laufwerk an, zum Beispiel -update:C:\\Programme\\Orbana\\";
 const char kReasonIsFile[] = "Unter diesem Namen besteht bereits eine Datei.";
@@ -106,33 +109,42 @@ TEST_F(Starts, UpdateCommandLines)
 {
     FillDrive();
     ASSERT_TRUE(WriteFileBytes(Local("datei.txt"), "a file"));
+    enum class Drive { Known, Unknown, Gone };   // the drive's folders as the U3 variables give them
     struct Case {
         const char* label;
         std::string args;
-        bool u3;                 // the drive's folders are known
+        Drive drive;
         std::string folder;      // where the program files must land ("" for nowhere)
         std::vector<std::string> boxes;
     };
+    const std::string gone = DriveRoot() + "\\Weg";
     const std::string spaced = Local("Program Files\\Orbana");
     const Case cases[] = {
-        {"documented form", "-update:" + Local("Doku") + "\\", true, Local("Doku"), {}},
-        {"no trailing backslash", "-update:" + Local("Ziel"), true, Local("Ziel"), {}},
-        {"folder quoted", "-update:\"" + spaced + "\\\"", true, spaced, {}},
-        {"whole argument quoted", "\"-update:" + Local("Mit Leer") + "\"", true, Local("Mit Leer"), {}},
-        {"trailing blanks", "-update:" + Local("Blank") + "\\  ", true, Local("Blank"), {}},
-        {"relative folder", "-update:Ziel\\", true, "", {kFolderRefused + std::string("Ziel\n") + kReasonRelative}},
-        {"a file", "-update:" + Local("datei.txt") + "\\", true, "",
+        {"documented form", "-update:" + Local("Doku") + "\\", Drive::Known, Local("Doku"), {}},
+        {"no trailing backslash", "-update:" + Local("Ziel"), Drive::Known, Local("Ziel"), {}},
+        {"folder quoted", "-update:\"" + spaced + "\\\"", Drive::Known, spaced, {}},
+        {"whole argument quoted", "\"-update:" + Local("Mit Leer") + "\"", Drive::Known, Local("Mit Leer"), {}},
+        {"trailing blanks", "-update:" + Local("Blank") + "\\  ", Drive::Known, Local("Blank"), {}},
+        {"relative folder", "-update:Ziel\\", Drive::Known, "", {kFolderRefused + std::string("Ziel\n") + kReasonRelative}},
+        {"a file", "-update:" + Local("datei.txt") + "\\", Drive::Known, "",
          {kFolderRefused + Local("datei.txt") + "\n" + kReasonIsFile}},
-        {"the drive's own program folder", "-update:" + Exec() + "\\", true, "",
+        {"the drive's own program folder", "-update:" + Exec() + "\\", Drive::Known, "",
          {kFolderRefused + Exec() + "\n" + kReasonIsDrive}},
-        {"bare switch", "-update:", true, "", {kUpdateNoFolder}},
-        {"only a quote", "-update:\"", true, "", {kUpdateNoFolder}},
-        {"without the drive's folders", "-update:" + Local("Ohne") + "\\", false, "", {kUpdateNoDrive}},
+        {"bare switch", "-update:", Drive::Known, "", {kUpdateNoFolder}},
+        {"only a quote", "-update:\"", Drive::Known, "", {kUpdateNoFolder}},
+        {"without the drive's folders", "-update:" + Local("Ohne") + "\\", Drive::Unknown, "", {kUpdateNoDrive}},
+        {"the drive's program folder gone", "-update:" + Local("Weg") + "\\", Drive::Gone, "",
+         {kUpdateDriveMissing + gone}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::vector<std::string> before = ListTree(m_local.Path());
-        const LauncherRun run = Launch(c.args, c.u3 ? U3Environment() : BaseEnvironment());
+        std::vector<EnvChange> env = c.drive == Drive::Unknown ? BaseEnvironment() : U3Environment();
+        for (EnvChange& change : env) {
+            if (c.drive == Drive::Gone && change.name == "U3_DEVICE_EXEC_PATH")
+                change.value = gone;
+        }
+        const LauncherRun run = Launch(c.args, env);
         EXPECT_EQ(c.boxes, Texts(run));
         for (const SeenBox& box : run.boxes)
             EXPECT_EQ(kBoxCaption, box.caption);
