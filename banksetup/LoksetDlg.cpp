@@ -2,10 +2,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <string>
+
 #include "banksetup/LoksetNames.h"
 #include "banksetup/RegistryWriter.h"
 #include "banksetup/Resource.h"
 #include "classlib/Gdi.h"
+#include "classlib/MessageBox.h"
 #include "classlib/WinApp.h"
 
 namespace {
@@ -14,9 +18,54 @@ const int kBlzLength = 8;
 const int kSmallestBlz = 10000000;
 const int kLargestBlz = 99999999;
 
+// The clipboard's text, without the blanks and line ends a copy from a
+// document brings along; "" when there is none.
+std::string ClipboardText(HWND owner)
+{
+    std::string text;
+    if (!OpenClipboard(owner))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* locked = static_cast<const char*>(GlobalLock(data))) {
+            text = locked;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    const std::string::size_type first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 }  // namespace
 
 using namespace lokset;
+
+BOOL CBlzEdit::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message != WM_PASTE)
+        return CEdit::OnWndMsg(message, wParam, lParam, result);
+    const std::string pasted = ClipboardText(m_hWnd);
+    CString current;
+    GetWindowText(current);
+    const std::string text = static_cast<const char*>(current);
+    int start = 0, end = 0;
+    GetSel(start, end);
+    start = std::min(std::max(start, 0), static_cast<int>(text.size()));
+    end = std::min(std::max(end, start), static_cast<int>(text.size()));
+    const std::string after = text.substr(0, start) + pasted + text.substr(end);
+    const bool digits = !pasted.empty() && pasted.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && after.size() <= static_cast<size_t>(kBlzLength)) {
+        ReplaceSel(pasted.c_str(), TRUE);
+    } else if (!pasted.empty()) {
+        ShowMessageBox(::GetParent(m_hWnd), kInvalidBlzText, kInvalidBlzCaption, MB_OK | MB_ICONINFORMATION);
+        SetFocus();
+        SetSel(0, -1);
+    }
+    *result = 0;
+    return TRUE;
+}
 
 CLoksetDlg::CLoksetDlg(CWnd* parent)
     : CDialog(IDD_LOKSET_DIALOG, parent),

@@ -7,6 +7,14 @@
 #include "classlib/Dialog.h"
 #include "classlib/String.h"
 
+// The bank-code field. A paste goes in only when the field then holds at most
+// eight digits; otherwise it is refused with the dialog's box, never cut to the
+// field's length.
+class CBlzEdit : public CEdit {
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
 class CLoksetDlg : public CDialog {
 public:
     explicit CLoksetDlg(CWnd* parent = nullptr);
@@ -30,7 +38,7 @@ protected:
     HCURSOR OnQueryDragIcon();
 
     CButton m_confirmButton;
-    CEdit m_blzField;
+    CBlzEdit m_blzField;
     CString m_blz;
     HICON m_hIcon;      // shared resource icon: the system owns it, nobody destroys it
 };

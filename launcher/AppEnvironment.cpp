@@ -3,7 +3,13 @@
 #include "launcher/OrbwusbNames.h"
 
 #include <windows.h>
+#include <winioctl.h>
+
+#include <cstddef>
 #include <cstring>
+#include <cwchar>
+
+#include "classlib/Scoped.h"
 
 #include <vector>
 
@@ -41,6 +47,58 @@ bool ToAnsi(const std::wstring& text, std::string& ansi)
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), &ansi[0], length,
                         nullptr, &usedDefault);
     return !usedDefault;
+}
+
+// The volume the path lies on, as "X:\\" or its mount point; "" when unknown.
+std::wstring VolumeOf(const std::wstring& path)
+{
+    std::vector<wchar_t> volume(path.size() + MAX_PATH);
+    if (GetVolumePathNameW(path.c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        return volume.data();
+    if (path.size() >= 2 && path[1] == L':')
+        return path.substr(0, 2) + L"\\";
+    return std::wstring();
+}
+
+bool AttachedThroughUsb(const std::wstring& volume)
+{
+    if (volume.size() < 2 || volume[1] != L':')
+        return false;
+    const std::wstring device = L"\\\\.\\" + volume.substr(0, 2);
+    CScopedFile handle(CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    if (!handle)
+        return false;
+    STORAGE_PROPERTY_QUERY query = {};
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+    STORAGE_DEVICE_DESCRIPTOR descriptor = {};
+    DWORD returned = 0;
+    return DeviceIoControl(handle.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &descriptor,
+                           sizeof(descriptor), &returned, nullptr) &&
+           returned >= offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) + sizeof(descriptor.BusType) &&
+           descriptor.BusType == BusTypeUsb;
+}
+
+// A removable drive, or a fixed disk on USB (some sticks say they are fixed);
+// never the drive Windows runs from, nor a network share.
+bool OnPortableDrive(const std::wstring& path)
+{
+    const std::wstring volume = VolumeOf(path);
+    if (volume.empty() || volume.compare(0, 2, L"\\\\") == 0)
+        return false;
+    wchar_t windows[MAX_PATH] = {0};
+    const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && _wcsicmp(VolumeOf(windows).c_str(), volume.c_str()) == 0)
+        return false;
+    switch (GetDriveTypeW(volume.c_str())) {
+    case DRIVE_REMOVABLE:
+        return true;
+    case DRIVE_FIXED:
+        return AttachedThroughUsb(volume);
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -105,6 +163,10 @@ void CUsbEnvironment::InitPaths()
     const std::string workingDirectory = NameInAnsi(wide);
     if (workingDirectory.empty())
         return;
+    if (!OnPortableDrive(wide)) {
+        SetForeignFolder(workingDirectory);
+        return;
+    }
     SetAppDataPath(workingDirectory);
     SetHostExecPath(workingDirectory);
     SetDeviceExecPath(workingDirectory);

@@ -3,6 +3,7 @@
 // is constructed, and every host operation reads them from it. None of the paths
 // ends with a separator; an empty path means that folder is not available.
 #include <string>
+#include <utility>
 
 class CAppEnvironment {
 public:
@@ -29,6 +30,10 @@ public:
     // A folder the run was given but cannot name in the ANSI code page (not even
     // by its short name), as far as it can be shown; its path stays empty.
     std::string GetRefusedFolder() const { return m_refusedFolder; }
+    // A working folder that does not lie on a portable drive (the host's system
+    // drive, a fixed disk, a network share), as far as it can be shown; the
+    // paths then stay empty and the run touches nothing.
+    std::string GetForeignFolder() const { return m_foreignFolder; }
 
 protected:
     CAppEnvironment() = default;
@@ -38,6 +43,7 @@ protected:
     // The path in the ANSI code page: as it is, or by its short name when a
     // character has no ANSI form. Empty (and noted as refused) when neither names it.
     std::string NameInAnsi(const std::wstring& path);
+    void SetForeignFolder(std::string folder) { m_foreignFolder = std::move(folder); }
 
 private:
     std::string m_appDataPath;         // data on the drive: reg.xml, database, hbkernel
@@ -46,6 +52,7 @@ private:
     std::string m_deviceDocumentPath;  // the documents folder on the drive
     std::string m_refusedFolder;
     bool m_deviceAvailable = true;
+    std::string m_foreignFolder;
 };
 
 // A U3 smart drive: the four paths come from the U3_* variables of the process
@@ -57,8 +64,10 @@ public:
 };
 
 // A plain USB stick or mIDentity device: the working directory is the drive's
-// program folder and stands for all four paths. If it cannot be determined,
-// the paths stay empty.
+// program folder and stands for all four paths. If it cannot be determined, or
+// does not lie on a portable drive (a removable drive, or a fixed one attached
+// through USB, never the drive Windows runs from), the paths stay empty: the
+// customer's settings are only ever written to the drive.
 class CUsbEnvironment : public CAppEnvironment {
 public:
     CUsbEnvironment();

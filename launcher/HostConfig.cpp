@@ -9,11 +9,13 @@
 #include <windows.h>
 #include <io.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "classlib/Scoped.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
@@ -44,7 +46,74 @@ bool FoldersOverlap(const std::string& first, const std::string& second)
                           static_cast<int>(shorter)) == CSTR_EQUAL;
 }
 
+bool SameFolder(const std::string& first, const std::string& second)
+{
+    char fullFirst[MAX_PATH] = {0}, fullSecond[MAX_PATH] = {0};
+    const DWORD lengthFirst = GetFullPathNameA(WithSeparator(first).c_str(), MAX_PATH, fullFirst, nullptr);
+    const DWORD lengthSecond = GetFullPathNameA(WithSeparator(second).c_str(), MAX_PATH, fullSecond, nullptr);
+    return lengthFirst > 0 && lengthFirst < MAX_PATH && lengthFirst == lengthSecond &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fullFirst, static_cast<int>(lengthFirst), fullSecond,
+                          static_cast<int>(lengthSecond)) == CSTR_EQUAL;
+}
+
+// A folder named from the root of a drive ("C:\\x", "C:" alone for its root) or
+// of a share ("\\\\server\\share"); anything else would depend on the working folder.
+bool IsFullPath(const std::string& path)
+{
+    const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                       (path.size() == 2 || path[2] == '\\' || path[2] == '/');
+    const bool share = path.size() > 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+    return drive || share;
+}
+
+// Whether a file can be made in the folder (made and removed again at once).
+// Made by hand: GetTempFileName reports a name under Wine even where none could
+// be created (a read-only drive).
+bool FolderTakesFiles(const std::string& folder)
+{
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "orb%04lx%02x.tmp", GetCurrentProcessId() & 0xffffUL, attempt);
+        CScopedFile probe(CreateFileA((WithSeparator(folder) + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (probe)
+            return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string COrbwusbApp::UpdateRefusal(const CAppEnvironment& environment)
+{
+    const std::string device = environment.GetDeviceExecPath();
+    if (device.empty())
+        return orbnames::kMessageUpdateNoDrive;
+    const DWORD deviceAttributes = GetFileAttributesA(device.c_str());
+    if (deviceAttributes == INVALID_FILE_ATTRIBUTES || !(deviceAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return orbnames::kMessageUpdateDriveMissing + device;
+
+    const char* reason = nullptr;
+    const DWORD attributes = GetFileAttributesA(WithSeparator(UpdatePath).c_str());
+    if (!IsFullPath(UpdatePath))
+        reason = orbnames::kReasonFolderRelative;
+    else if (GetFileAttributesA(UpdatePath.c_str()) != INVALID_FILE_ATTRIBUTES && attributes == INVALID_FILE_ATTRIBUTES)
+        reason = orbnames::kReasonFolderIsFile;
+    else if (SameFolder(UpdatePath, device))
+        reason = orbnames::kReasonFolderIsDrive;
+    else if (attributes == INVALID_FILE_ATTRIBUTES &&
+             (!CFileAndPathUtilities::CreateDirectoryTree(UpdatePath.c_str()) ||
+              GetFileAttributesA(WithSeparator(UpdatePath).c_str()) == INVALID_FILE_ATTRIBUTES))
+        reason = orbnames::kReasonFolderNotMade;
+    else if (!FolderTakesFiles(UpdatePath))
+        reason = orbnames::kReasonFolderNotWritable;
+    if (!reason)
+        return std::string();
+    return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason;
+}
 
 void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
 {
@@ -163,7 +232,8 @@ bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
             ++failures;
         } else if (!::CopyFileA((deviceFolder + name).c_str(), (hostFolder + name).c_str(), FALSE)) {
             ++failures;
-            ShowErrorBox(orbnames::kMessageCopyFailed);   // modal; the loop goes on once it is closed
+            // Modal; the loop goes on once it is closed.
+            ShowErrorBox((std::string(orbnames::kMessageCopyFailed) + "\n" + name).c_str());
         }
         progress += static_cast<int>(step);
         SetProgressPos(progress);

@@ -24,12 +24,9 @@ constexpr char kValueLastKernelSave[] = "LastKernelSave";
 constexpr char kValueKernelOnHost[] = "KernelOnHost";
 constexpr char kValueKernelBegan[] = "KernelBegan";
 constexpr char kValuePendingRemoval[] = "PendingRemoval";
-constexpr char kValueToldKept[] = "ToldKept";
 constexpr char kValueKernelKept[] = "KernelKept";
 constexpr char kParkedKey[] = "Parked";
 constexpr char kParkedSettings[] = "Settings";
-// Enough to remember every kept file of a few drives.
-constexpr size_t kToldEntriesKept = 64;
 
 constexpr char kTextRestoring[] = "Restoring";
 constexpr char kTextRestored[] = "Restored";
@@ -381,22 +378,6 @@ bool SetKernelKept(const std::vector<CKeptKernel>& entries)
         lines.push_back(entry.drive + "\t" + entry.began + "\t" + (entry.whole ? kTextWhole : kTextPartial) + "\t" +
                         entry.folder);
     return WriteList(kValueKernelKept, lines);
-}
-
-bool WasTold(const std::string& entry)
-{
-    const std::vector<std::string> told = ReadList(kValueToldKept);
-    return std::find(told.begin(), told.end(), entry) != told.end();
-}
-
-void NoteTold(const std::vector<std::string>& entries)
-{
-    std::vector<std::string> told = ReadList(kValueToldKept);
-    told.insert(told.end(), entries.begin(), entries.end());
-    if (told.size() > kToldEntriesKept)
-        told.erase(told.begin(), told.end() - kToldEntriesKept);
-    // Only a second box is at stake when this is lost.
-    WriteList(kValueToldKept, told);
 }
 
 }  // namespace hostrecord

@@ -74,10 +74,6 @@ std::vector<std::string> PendingRemoval();
 std::vector<CKeptKernel> KernelKept();
 [[nodiscard]] bool SetKernelKept(const std::vector<CKeptKernel>& entries);
 
-// Kept files the user has been told of.
-bool WasTold(const std::string& entry);
-void NoteTold(const std::vector<std::string>& entries);
-
 // The record's texts, for the table test and for what support reads.
 const char* Text(RestoreState state);
 const char* Text(LastSave save);

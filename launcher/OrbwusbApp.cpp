@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "classlib/MessageBox.h"
 #include "launcher/OrbwusbNames.h"
@@ -84,6 +86,18 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
         environment.reset(new CUsbEnvironment);   // also for a run without a switch
     if (m_observer)
         m_observer->OnEnvironment(*environment);
+
+    // A start that cannot do what was asked says why and touches nothing.
+    const std::string refusal = RunRefusal(*environment);
+    if (!refusal.empty()) {
+        if (m_action == RunAction::ActionNone)
+            ShowInformationBox(refusal.c_str());
+        else
+            ShowErrorBox(refusal.c_str());
+        if (traceFile)
+            m_observer = nullptr;
+        return;
+    }
 
     // One run at a time per drive; a run that cannot have the drive touches nothing.
     if (m_action != RunAction::ActionNone) {
@@ -242,14 +256,41 @@ void COrbwusbApp::ParseCommandLine(const std::string& commandLine)
     if (commandLine.find(orbnames::kSwitchUpdate) == std::string::npos)
         return;
     m_action = RunAction::ActionUpdate;
-    // The folder is what follows the line's first colon, whichever that is, up to
-    // the last character, which is dropped (the closing backslash or quote).
-    const std::string::size_type colon = commandLine.find(':');
-    const std::string rest = commandLine.substr(colon + 1);
-    if (rest.size() >= 2)
-        UpdatePath = rest.substr(0, rest.size() - 1);
+    UpdatePath = UpdateFolderFrom(commandLine.substr(commandLine.find(orbnames::kSwitchUpdate) +
+                                                     std::strlen(orbnames::kSwitchUpdate)));
     if (!UpdatePath.empty())
         m_deviceType = DeviceType::DeviceU3;
+}
+
+std::string COrbwusbApp::UpdateFolderFrom(std::string text)
+{
+    // A Windows path holds no quotes: whether the folder or the whole argument was
+    // quoted, they go.
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    const std::string::size_type first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    while (!text.empty() && (text.back() == '\\' || text.back() == '/'))
+        text.pop_back();
+    return text;
+}
+
+std::string COrbwusbApp::RunRefusal(const CAppEnvironment& environment)
+{
+    if (m_action == RunAction::ActionNone)
+        return orbnames::kMessageNoSwitch;
+    if (m_action == RunAction::ActionUpdate && m_deviceType != DeviceType::DeviceU3)
+        return orbnames::kMessageUpdateNoFolder;
+    if (m_deviceType != DeviceType::DeviceU3 && environment.GetAppDataPath().empty() &&
+        environment.GetRefusedFolder().empty()) {
+        const std::string folder = environment.GetForeignFolder();
+        return orbnames::kMessageNotOnDrive + (folder.empty() ? std::string(orbnames::kUnknownFolder) : folder) +
+               orbnames::kMessageNotOnDriveAdvice;
+    }
+    if (m_action == RunAction::ActionUpdate)
+        return UpdateRefusal(environment);
+    return std::string();
 }
 
 void COrbwusbApp::ShowStatusText(const std::string& text)
@@ -299,6 +340,11 @@ void COrbwusbApp::Tell(const std::string& text)
     ShowErrorBox(text.c_str());
 }
 
+void COrbwusbApp::Inform(const std::string& text)
+{
+    ShowInformationBox(text.c_str());
+}
+
 void COrbwusbApp::KeyRefused(const CString& text)
 {
     ShowPlainBox(text, true);
@@ -325,6 +371,14 @@ int COrbwusbApp::ShowPlainBox(const char* text, bool arrowCursor)
     if (arrowCursor)
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     return AfxMessageBox(text, MB_OK);
+}
+
+int COrbwusbApp::ShowInformationBox(const char* text)
+{
+    if (m_observer)
+        m_observer->OnMessageBox(text);
+    HWND owner = m_progressWindow ? m_progressWindow->Settle() : nullptr;
+    return ShowMessageBox(owner, text, orbnames::kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 int COrbwusbApp::ShowErrorBox(const char* text)

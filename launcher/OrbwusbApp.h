@@ -31,6 +31,9 @@ public:
     // are searched case-sensitively as substrings, in a fixed order; the first
     // found decides. Members are only ever set, never reset.
     void ParseCommandLine(const std::string& commandLine);
+    // The folder named after "-update:": quotes, surrounding blanks and trailing
+    // separators removed; "" when none is left.
+    static std::string UpdateFolderFrom(std::string text);
 
     // Plain store and load of the numbers (see RunModes.h).
     void SetAction(int action) { m_action = static_cast<RunAction>(action); }
@@ -79,7 +82,7 @@ public:
     bool RemoveDataSources();                                   // true when all three were removed
     static bool RemoveDataSource(const std::string& name);
 
-    // The host folder given with "-update:" (without its last character).
+    // The host folder given with "-update:" (without quotes and trailing separator).
     std::string UpdatePath;
     // The 71 program file names, in the order of copying and removal.
     const std::vector<std::string> ProgramFiles;
@@ -90,8 +93,16 @@ private:
     void CloseProgressWindow();
     void NoteOperation(const char* name);
     int ShowErrorBox(const char* text);
+    int ShowInformationBox(const char* text);
+    // Why this start must do nothing at all (no switch, no update folder, no
+    // drive), as the box says it; "" when it may run.
+    std::string RunRefusal(const CAppEnvironment& environment);
+    // The update's drive folder and target, checked (the target is made when
+    // missing) before anything is copied; the box text, or "".
+    std::string UpdateRefusal(const CAppEnvironment& environment);
     // The session keeper's word to the user: a box like every other.
     void Tell(const std::string& text) override;
+    void Inform(const std::string& text) override;
     // The registry import's texts, in the plain box they have always had (the
     // application's caption, OK only), recorded like every other box.
     void KeyRefused(const CString& text) override;

@@ -49,17 +49,73 @@ constexpr char kCaptionCopyFilePrefix[] = "Kopiere ";
 
 // Message boxes.
 constexpr char kMessageCaption[] = "Achtung!";
-constexpr char kMessageCopyFailed[] = "Beim Kopieren einer Datei ist ein Fehler aufgetreten";
+constexpr char kMessageCopyFailed[] = "Beim Kopieren einer Datei ist ein Fehler aufgetreten";   // the file's name follows on a line of its own
 constexpr char kMessageUpdateFailed[] =
     "Orbana Software kann die Dateien auf dem Host-PC nicht aktualisieren.\n"
     "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
     "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
 
+// A start without a switch, and the caption of information boxes.
+constexpr char kInformationCaption[] = "Orbana Software";
+constexpr char kMessageNoSwitch[] =
+    "Dieses Programm richtet Orbana Software auf diesem PC für das mobile Laufwerk ein, sichert beim Beenden "
+    "Ihre Daten auf das Laufwerk und räumt den PC danach wieder auf.\n"
+    "Es wird von der Software des mobilen Laufwerks gestartet und tut nichts, wenn man es selbst aufruft.";
+// A USB or mIDentity run whose working folder is not on a portable drive; the
+// folder follows.
+constexpr char kMessageNotOnDrive[] =
+    "Orbana Software wurde nicht vom mobilen Laufwerk aus gestartet, sondern aus diesem Ordner:\n";
+constexpr char kMessageNotOnDriveAdvice[] =
+    "\nIhre Einstellungen werden nur auf dem mobilen Laufwerk gespeichert; deshalb wurde nichts verändert. "
+    "Bitte starten Sie Orbana Software über das mobile Laufwerk.";
+constexpr char kUnknownFolder[] = "(unbekannt)";
+
+// The update, refused before anything is copied.
+constexpr char kMessageUpdateNoFolder[] =
+    "Die Programmdateien können nicht aktualisiert werden, weil nach -update: kein Zielordner angegeben ist.\n"
+    "Beispiel: -update:C:\\Programme\\Orbana\\";
+constexpr char kMessageUpdateNoDrive[] =
+    "Die Programmdateien können nicht aktualisiert werden, weil der Programmordner des mobilen Laufwerks "
+    "nicht bekannt ist (U3_DEVICE_EXEC_PATH ist nicht gesetzt).\n"
+    "Die Aktualisierung wird von der Software des mobilen Laufwerks gestartet.";
+constexpr char kMessageUpdateDriveMissing[] =
+    "Die Programmdateien können nicht aktualisiert werden, weil der Programmordner des mobilen Laufwerks "
+    "nicht gefunden wurde:\n";
+// The folder and one of the reasons follow, each on a line of its own.
+constexpr char kMessageUpdateFolderRefused[] = "Die Programmdateien können nicht in diesen Ordner kopiert werden:\n";
+constexpr char kReasonFolderRelative[] =
+    "Bitte geben Sie den Ordner vollständig mit Laufwerk an, zum Beispiel -update:C:\\Programme\\Orbana\\";
+constexpr char kReasonFolderIsFile[] = "Unter diesem Namen besteht bereits eine Datei.";
+constexpr char kReasonFolderNotMade[] = "Der Ordner kann nicht angelegt werden.";
+constexpr char kReasonFolderNotWritable[] = "In diesen Ordner kann nicht geschrieben werden.";
+constexpr char kReasonFolderIsDrive[] = "Das ist der Programmordner des mobilen Laufwerks.";
+
 // What the session keeper tells the user (each with the caption above).
+// An information box; each kept file follows on a line of its own with its date.
 constexpr char kMessageKeptSessions[] =
-    "Auf dem mobilen Laufwerk wurden Einstellungen einer früheren Sitzung gesondert aufbewahrt, "
-    "weil sie nicht in die Datei reg.xml übernommen werden konnten. "
-    "Der Support kann sie wiederherstellen:";
+    "Auf dem mobilen Laufwerk wurden Einstellungen früherer Sitzungen gesondert aufbewahrt, "
+    "weil sie nicht in die Datei reg.xml übernommen werden konnten.\n"
+    "Falls Ihnen Einstellungen fehlen: Beenden Sie Orbana Software und räumen Sie den PC auf, "
+    "geben Sie danach der gewünschten Datei den Namen reg.xml (die bisherige reg.xml vorher umbenennen) "
+    "und schließen Sie das mobile Laufwerk erneut an. Der Support hilft Ihnen gern dabei.\n"
+    "Aufbewahrte Dateien:";
+constexpr char kKeptFileDateFormat[] = " (vom %02d.%02d.%04d, %02d:%02d Uhr)";
+// When a configuration starts without the saved settings: the reason and the
+// file, what is kept, what to do (the import's own line may follow last).
+constexpr char kMessageSnapshotHeld[] =
+    "Ihre gespeicherten Einstellungen konnten nicht gelesen werden, weil ein anderes Programm die Datei "
+    "geöffnet hält:\n";
+constexpr char kMessageSnapshotUnreadable[] =
+    "Ihre gespeicherten Einstellungen konnten nicht gelesen werden, weil die Datei beschädigt ist:\n";
+constexpr char kMessageSnapshotNothingLost[] =
+    "\nEs ist nichts verloren: Die Datei bleibt unverändert auf dem mobilen Laufwerk. Orbana Software startet "
+    "diesmal nicht mit allen gespeicherten Einstellungen; was Sie jetzt ändern, wird beim Beenden daneben "
+    "als reg.new aufbewahrt.\n";
+constexpr char kMessageSnapshotHeldAdvice[] =
+    "Bitte beenden Sie Orbana Software, schließen Sie das andere Programm (zum Beispiel eine Datensicherung "
+    "oder einen Virenscanner) und schließen Sie das mobile Laufwerk erneut an.";
+constexpr char kMessageSnapshotDamagedAdvice[] =
+    "Bitte wenden Sie sich an den Support: Er kann Ihre Einstellungen aus dieser Datei wiederherstellen.";
 constexpr char kMessageSaveFailed[] =
     "Die Einstellungen konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
     "Sie bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
@@ -147,6 +203,9 @@ constexpr const char* kKeptLeftoverNames[] = {"reg.lft", "reg.lf2", "reg.lf3", "
                                               "reg.lf6", "reg.lf7", "reg.lf8", "reg.lf9"};
 constexpr const char* kKeptDamagedNames[] = {"reg.bad", "reg.ba2", "reg.ba3", "reg.ba4", "reg.ba5",
                                              "reg.ba6", "reg.ba7", "reg.ba8", "reg.ba9"};
+// The kept files the user has been told of, remembered with the drive's data
+// (not on the host, which keeps nothing of the customer's after a clean-up).
+constexpr char kToldFileName[] = "reg.tld";
 constexpr char kSnapshotWritingName[] = "reg.xm-";
 constexpr char kSnapshotCommittedName[] = "reg.xm~";          // reg.xml goes to reg.old
 constexpr char kSnapshotCommittedDamagedName[] = "reg.xb~";   // reg.xml goes to reg.bad

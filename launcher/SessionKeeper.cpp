@@ -12,6 +12,7 @@
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
 #include "launcher/KernelDataTransfer.h"
+#include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
 #include "registry/XmlReader.h"
@@ -121,6 +122,25 @@ bool SnapshotDamaged(CImportOutcome outcome)
     return outcome == CImportOutcome::ParseError || outcome == CImportOutcome::CutShort ||
            outcome == CImportOutcome::NotThisKey || outcome == CImportOutcome::Malformed;
 }
+
+// Passes the import's refusals on as they come, but keeps its first parse error
+// for the box that says what it means for the customer.
+class CParseErrorKept final : public IImportReport {
+public:
+    explicit CParseErrorKept(IImportReport& report) : m_report(report) {}
+    void KeyRefused(const CString& text) override { m_report.KeyRefused(text); }
+    void ValueRefused(const CString& text) override { m_report.ValueRefused(text); }
+    void ParseError(const CString& text) override
+    {
+        if (m_text.empty())
+            m_text = static_cast<const char*>(text);
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    IImportReport& m_report;
+    std::string m_text;
+};
 
 // Reads a file a line at a time (each with its line end), so that comparing
 // snapshots holds one line of each, not the files.
@@ -362,31 +382,41 @@ bool CSessionKeeper::RestoreSettings()
                               : record.snapshot.empty() ? SnapshotFile::Unreadable
                                                         : SnapshotFile::Present;
     bool whole = false;
+    // Why the session starts without the saved settings, if it does.
+    const char* unread = nullptr;
+    CParseErrorKept report(m_report);
     switch (DecideRestoreSource(file, Exists(previous))) {
     case RestoreFrom::Nothing:   // the first start: nothing to restore
         whole = true;
         break;
     case RestoreFrom::Previous:
         record.source = RestoreSource::Previous;
-        whole = ImportSettingsFile(previous, m_report) == CImportOutcome::Complete;
+        whole = ImportSettingsFile(previous, report) == CImportOutcome::Complete;
         if (whole)
             m_report.Tell(orbnames::kMessageSnapshotMissing);
         break;
     case RestoreFrom::Snapshot: {
-        if (file == SnapshotFile::Unreadable)
-            break;   // held open past every retry: the session begins without it
-        const CImportOutcome outcome = ImportSettingsFile(snapshot, m_report);
+        if (file == SnapshotFile::Unreadable) {
+            unread = orbnames::kMessageSnapshotHeld;   // still held after the retries
+            break;
+        }
+        const CImportOutcome outcome = ImportSettingsFile(snapshot, report);
         whole = outcome == CImportOutcome::Complete;
+        if (outcome == CImportOutcome::FileNotRead)
+            unread = orbnames::kMessageSnapshotHeld;
+        else if (SnapshotDamaged(outcome))
+            unread = orbnames::kMessageSnapshotUnreadable;
         if (RestoreFromPreviousInstead(SnapshotDamaged(outcome), Exists(previous))) {
             DeleteSettingsKey();
-            if (ImportSettingsFile(previous, m_report) == CImportOutcome::Complete) {
+            if (ImportSettingsFile(previous, report) == CImportOutcome::Complete) {
                 whole = true;
+                unread = nullptr;
                 record.source = RestoreSource::Previous;
                 m_report.Tell(orbnames::kMessageSnapshotDamaged);
             } else {
                 // Neither is whole: as much of the newer one as can be read.
                 DeleteSettingsKey();
-                ImportSettingsFile(snapshot, m_report);
+                ImportSettingsFile(snapshot, report);
             }
         }
         break;
@@ -397,6 +427,14 @@ bool CSessionKeeper::RestoreSettings()
     // replace reg.xml.
     if (!hostrecord::Write(record))
         m_report.Tell(orbnames::kMessageRecordNotWritten);
+    if (unread) {
+        const bool held = unread == orbnames::kMessageSnapshotHeld;
+        std::string text = unread + snapshot + orbnames::kMessageSnapshotNothingLost +
+                           (held ? orbnames::kMessageSnapshotHeldAdvice : orbnames::kMessageSnapshotDamagedAdvice);
+        if (!report.Text().empty())
+            text += "\n" + report.Text();
+        m_report.Tell(text);
+    }
     return true;
 }
 
@@ -566,6 +604,10 @@ bool CSessionKeeper::KeepKernelBeside(const std::string& folder)
 
 void CSessionKeeper::TellOfKeptFiles()
 {
+    // What an older launcher remembered on the host goes to the drive.
+    std::vector<std::string> told = keptnotice::TakeOverHostList(m_driveId);
+    const std::vector<std::string> onDrive = keptnotice::Told(m_dataPath);
+    told.insert(told.end(), onDrive.begin(), onDrive.end());
     std::vector<std::string> entries;
     std::string names;
     for (drivefiles::KeptKind kind : drivefiles::kKeptKinds) {
@@ -575,21 +617,21 @@ void CSessionKeeper::TellOfKeptFiles()
             WIN32_FILE_ATTRIBUTE_DATA data;
             if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
                 continue;
-            char stamp[64];
-            std::snprintf(stamp, sizeof(stamp), "|%lu|%lu%08lu", data.nFileSizeLow, data.ftLastWriteTime.dwHighDateTime,
-                          data.ftLastWriteTime.dwLowDateTime);
             // Without the name: a kept file that moves down a place is not news.
-            const std::string entry = m_driveId + stamp;
-            if (hostrecord::WasTold(entry))
+            const std::string entry = keptnotice::Entry(data);
+            if (std::find(told.begin(), told.end(), entry) != told.end())
                 continue;
             entries.push_back(entry);
-            names += "\n" + path;
+            names += "\n" + path + keptnotice::DateText(data.ftLastWriteTime);
         }
     }
-    if (entries.empty())
-        return;
-    m_report.Tell(orbnames::kMessageKeptSessions + names);
-    hostrecord::NoteTold(entries);
+    if (!entries.empty())
+        m_report.Inform(orbnames::kMessageKeptSessions + names);
+    // Also when nothing is new: what the host remembered is now on the drive.
+    if (!entries.empty() || told.size() != onDrive.size()) {
+        told.insert(told.end(), entries.begin(), entries.end());
+        keptnotice::SetTold(m_dataPath, told);
+    }
 }
 
 void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
@@ -892,6 +934,7 @@ void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
 {
     if (plan.deleteKey)
         DeleteSettingsKey();
+    keptnotice::ForgetHostList();
     // A key still in place (one that could go nowhere safe) keeps its record.
     if (SettingsKeyExists())
         return;

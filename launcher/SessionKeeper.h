@@ -24,6 +24,7 @@
 //   reg.xm~            staging: a complete image whose replacement of reg.xml is
 //                      under way, reg.xml going to reg.old (recovery finishes it)
 //   reg.xb~            the same, reg.xml going to reg.bad
+//   reg.tld            the kept files the user has been told of (size|time a line)
 //   hbkerne~\          kernel staging: changed files, and "redo", the list of steps
 //                      that replace the kernel data (see KernelDataTransfer.h)
 //   hbkept1\ ...       kernel data a host kept for this drive that could not be
@@ -48,7 +49,6 @@
 //                      first), until its own drive comes back
 //   PendingRemoval     host files a clean-up could not remove (removed by the next run)
 //   KernelKept         host kernel data a clean-up kept (drive, set, whole, folder)
-//   ToldKept           kept files the user has been told of (drive|size|time)
 //
 // Every run first takes the run lock (CRunLock: the drive's, then the PC user's;
 // a second start waits, bounded; one that cannot take both, or cannot make
@@ -82,7 +82,8 @@
 //      whole host copy, drive set unchanged since   -> CarryOver
 //      otherwise                                    -> KeepBeside (hbkept<n>, box)
 //    fallbacks: CarryOver -> KeepBeside -> Leave (MoveAside where in the way).
-// 3. configuration, kept files not yet told of      -> one box naming them
+// 3. configuration, kept files not yet told of      -> one information box naming them
+//                                                      with their dates (reg.tld remembers)
 // 4. configuration, restore (DecideRestoreSource, RestoreFromPreviousInstead):
 //    the record Restoring is written first (not written: nothing is deleted,
 //    nothing restored, box); then the key is deleted and
@@ -91,7 +92,8 @@
 //      reg.xml imported whole                       -> Restored from reg.xml
 //      reg.xml damaged (empty, cut, parse error, another key) and reg.old whole
 //                                                   -> Restored from reg.old; box
-//      otherwise (held open, refused values)        -> Partial
+//      otherwise (held open, refused values)        -> Partial; held or damaged: a box
+//                                                      names the file and what is kept
 //    then the kernel copy onto the host: KernelOnHost Whole or Partial, with
 //    KernelBegan; a configuration cut before leaves it empty.
 // 5. stop (and the clean-up's save), settings (DecideSaveSettings); the export is
@@ -149,6 +151,8 @@
 class ISessionReport : public IImportReport {
 public:
     virtual void Tell(const std::string& text) = 0;
+    // Something the user should know that is not a fault (an information box).
+    virtual void Inform(const std::string& text) { Tell(text); }
 protected:
     ~ISessionReport() = default;
 };

@@ -118,6 +118,11 @@ sample, out, values_file = sys.argv[1:4]
 per_folder, groups, per_group = map(int, sys.argv[4:7])
 random.seed(19)
 shutil.copytree(sample, out, symlinks=True)
+# Stand-ins for the run-time libraries named like the system's, which the sample
+# leaves out (a launcher started beside them would load them).
+for lib in ("mfc42.dll", "msvcirt.dll", "msvcp60.dll", "msvcrt.dll"):
+    with open(os.path.join(out, "Orbana", "Exec", lib), "w", newline="\n") as f:
+        f.write(f"Beispieldatei {lib} des Beispiel-Laufwerks\n")
 os.makedirs(os.path.join(out, "Documents"), exist_ok=True)
 with open(os.path.join(out, ".windows-label"), "w") as f:
     f.write("ORBSTICK")

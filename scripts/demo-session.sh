@@ -40,6 +40,12 @@ orb_screen
 
 # The portable drive: a copy of the sample, with the freshly built launcher on it.
 cp -a "$root/samples/drive" "$work/drive"
+# The run-time libraries named like the system's are not in the sample (a
+# launcher started beside them would load them); the copy gets stand-ins, since
+# the launcher here runs from the package.
+for lib in mfc42.dll msvcirt.dll msvcp60.dll msvcrt.dll; do
+  printf 'Beispieldatei %s des Beispiel-Laufwerks\n' "$lib" > "$work/drive/Orbana/Exec/$lib"
+done
 mkdir -p "$work/drive/Documents"
 cp "$dist/orbwusb.exe" "$work/drive/Orbana/Exec/orbwusb.exe"
 printf 'ORBANA' > "$work/drive/.windows-label"

@@ -1,6 +1,7 @@
 // The bank-code dialog, driven on the screen like a user would drive it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "LoksetProcess.h"
@@ -223,6 +224,63 @@ TEST_F(LoksetDialogTest, FieldTakesOnlyDigitsAndAtMostEight)
         EXPECT_EQ(8, SendMessageA(lokset.Field(), EM_GETLIMITTEXT, 0, 0));
         lokset.PressKey(VK_ESCAPE);
         ASSERT_TRUE(lokset.WaitForExit());
+    }
+}
+
+// Puts the text on the clipboard, as a copy from a document or a letter would.
+bool SetClipboardText(const std::string& text)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    bool set = false;
+    if (memory) {
+        if (char* locked = static_cast<char*>(GlobalLock(memory))) {
+            memcpy(locked, text.c_str(), text.size() + 1);
+            GlobalUnlock(memory);
+            set = SetClipboardData(CF_TEXT, memory) != nullptr;
+        }
+        if (!set)
+            GlobalFree(memory);
+    }
+    CloseClipboard();
+    return set;
+}
+
+// A pasted code goes in whole when the field then holds at most eight digits
+// (the blanks and line end a copy brings along dropped); anything else is
+// refused with the dialog's box, never cut to the field's eight characters.
+TEST_F(LoksetDialogTest, PastedCodeIsTakenWholeOrRefused)
+{
+    struct Case { const char* clipboard; bool refused; const char* shown; };
+    const Case cases[] = {
+        {"123456789", true, ""},
+        {"1234-5678", true, ""},
+        {"BLZ 12345678", true, ""},
+        {"12345678", false, "12345678"},
+        {" 87654321\r\n", false, "87654321"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        testsupport::DeleteHkcuValue(kBankKey, kBankValue);
+        CLoksetProcess lokset;
+        StartDialog(lokset, "");
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return lokset.Focus() == lokset.Field(); }, 5000));
+        ASSERT_TRUE(SetClipboardText(c.clipboard));
+        PostMessageA(lokset.Field(), WM_PASTE, 0, 0);
+        if (c.refused) {
+            ExpectRejected(lokset, "");
+            lokset.PressKey(VK_ESCAPE);
+            ASSERT_TRUE(lokset.WaitForExit());
+            continue;
+        }
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return lokset.FieldText() == c.shown; }, 5000)) << lokset.FieldText();
+        lokset.PressKey(VK_RETURN);
+        ASSERT_TRUE(lokset.WaitForExit());
+        std::string code;
+        ASSERT_TRUE(ReadCode(code));
+        EXPECT_EQ(c.shown, code);
     }
 }
 

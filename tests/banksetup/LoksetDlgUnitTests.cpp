@@ -124,3 +124,63 @@ TEST(LoksetDlgWindow, SetsItsIconAndAnswersTheDragIconQuery)
 }
 
 }  // namespace
+
+#include "banksetup/LoksetApp.h"
+
+namespace {
+
+// The "-tmpdir:" command line: which lines are one, and the folder they name.
+TEST(LoksetCommandLine, TmpDirArgumentTakesTheQuotedFormsAndDropsTheSeparator)
+{
+    struct Case { const char* line; bool tmpDir; const char* folder; };
+    const Case cases[] = {
+        {"-tmpdir:C:\\Setup1", true, "C:\\Setup1"},
+        {"-tmpdir:C:\\Setup1\\", true, "C:\\Setup1"},
+        {"-tmpdir:C:\\Setup1\\\\", true, "C:\\Setup1"},
+        {"-tmpdir:C:\\Bank Daten", true, "C:\\Bank Daten"},
+        {"-tmpdir:\"C:\\Bank Daten\"", true, "C:\\Bank Daten"},
+        {"-tmpdir:\"C:\\Bank Daten\\\"", true, "C:\\Bank Daten"},
+        {"\"-tmpdir:C:\\Bank Daten\"", true, "C:\\Bank Daten"},
+        {"  \"-tmpdir:C:\\Bank Daten\\\" ", true, "C:\\Bank Daten"},
+        {"-tmpdir:", true, ""},
+        {"-tmpdir:\"\"", true, ""},
+        {"-tmpdir:Rel", true, "Rel"},
+        // Not the switch: the dialog (the switch is exact, at the first character
+        // or right after the quote that opens the argument).
+        {"", false, ""},
+        {"12345678", false, ""},
+        {"-TMPDIR:C:\\Setup1", false, ""},
+        {"x-tmpdir:C:\\Setup1", false, ""},
+        {" -tmpdir:C:\\Setup1", false, ""},
+        {"\"12345678\"", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string folder = "untouched";
+        EXPECT_EQ(c.tmpDir, CLoksetApp::TmpDirArgument(c.line, folder));
+        EXPECT_EQ(c.tmpDir ? std::string(c.folder) : std::string("untouched"), folder);
+    }
+}
+
+TEST(LoksetCommandLine, OnlyAnExistingFolderNamedFromItsRootIsUsable)
+{
+    testsupport::CTempDir temp;
+    ASSERT_TRUE(testsupport::MakeDirs(temp.Sub("Setup1")));
+    ASSERT_TRUE(testsupport::WriteFileBytes(temp.Sub("file.txt"), "x"));
+    struct Case { std::string folder; bool usable; };
+    const Case cases[] = {
+        {temp.Sub("Setup1"), true},
+        {temp.Sub("Missing"), false},
+        {temp.Sub("file.txt"), false},
+        {"Setup1", false},
+        {"\\Setup1", false},
+        {"C:", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(c.usable, CLoksetApp::IsUsableFolder(c.folder));
+    }
+}
+
+}  // namespace

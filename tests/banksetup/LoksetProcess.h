@@ -33,6 +33,8 @@ public:
     // True once the process has ended.
     bool WaitForExit(DWORD timeoutMs = 10000);
     DWORD ProcessId() const { return m_process.Id(); }
+    // Its exit code: STILL_ACTIVE while it runs.
+    DWORD ExitCode() const { return m_process.ExitCode(); }
 
     HWND Dialog() const { return m_dialog; }
     HWND Control(int id) const { return m_dialog ? GetDlgItem(m_dialog, id) : nullptr; }

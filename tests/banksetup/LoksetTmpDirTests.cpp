@@ -16,6 +16,8 @@ const char kSettingsKey[] = "Software\\Orbana_MV";
 const char kTmpValue[] = "VurozUvezTmp";
 const char kBankKey[] = "Software\\Orbana";
 const char kBankValue[] = "VurozUvezBlz";
+// lokset's exit code for a "-tmpdir:" folder it refuses.
+const DWORD kExitFolderRefused = 1;
 
 class LoksetTmpDirTest : public ::testing::Test {
 protected:
@@ -29,18 +31,36 @@ protected:
     }
 
     // Runs lokset with the arguments and expects it to end on its own, with no
-    // window ever shown.
-    static void RunWithoutWindow(const std::string& args)
+    // window ever shown; its exit code (STILL_ACTIVE when it did not end).
+    static DWORD RunWithoutWindow(const std::string& args)
     {
         CLoksetProcess lokset;
-        ASSERT_TRUE(lokset.Start(args));
+        EXPECT_TRUE(lokset.Start(args));
         bool sawWindow = false;
         bool ended = testsupport::WaitUntil([&] {
-            sawWindow = sawWindow || lokset.WaitForDialog(0) != nullptr;
+            sawWindow = sawWindow || lokset.WaitForDialog(0) != nullptr || AnyWindowOf(lokset.ProcessId());
             return lokset.WaitForExit(0);
         }, 10000);
         EXPECT_TRUE(ended) << "lokset kept running (waiting for a user?)";
         EXPECT_FALSE(sawWindow) << "a window was shown";
+        return lokset.ExitCode();
+    }
+
+    // Whether the process shows any visible top-level window (a dialog or a box).
+    static bool AnyWindowOf(DWORD processId)
+    {
+        struct Search { DWORD process; bool found; } search{processId, false};
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                if (owner == s.process && IsWindowVisible(window))
+                    s.found = true;
+                return !s.found;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
     }
 
     // A bank-data folder as the setup leaves it.
@@ -74,7 +94,7 @@ TEST_F(LoksetTmpDirTest, FolderIsRenamedAndRecorded)
         const std::string folder = temp.Sub(name);
         MakeBankData(folder);
 
-        RunWithoutWindow("-tmpdir:" + folder);
+        EXPECT_EQ(0u, RunWithoutWindow("-tmpdir:" + folder));
 
         EXPECT_FALSE(Exists(folder));
         EXPECT_EQ(BankDataTree(), testsupport::ListTree(folder + "_mv"));
@@ -110,38 +130,71 @@ TEST_F(LoksetTmpDirTest, LeftoverOfAnEarlierRunIsRemovedFirst)
     EXPECT_EQ(leftover, recorded);
 }
 
-TEST_F(LoksetTmpDirTest, TrailingBackslashGetsTheSuffixAfterIt)
+// The forms an installation writes: the folder quoted, the whole argument
+// quoted, a trailing separator. Each names the same folder, which is set aside.
+TEST_F(LoksetTmpDirTest, QuotedFormsAndTrailingSeparatorNameTheFolder)
 {
-    // "C:\x\" + "_mv" names a folder inside the folder itself: the rename
-    // cannot happen, the folder stays, and the name is recorded all the same.
     CTempDir temp;
-    const std::string folder = temp.Sub("Setup1");
-    MakeBankData(folder);
+    const std::string folder = temp.Sub("Bank Daten");
+    struct Case { std::string args; };
+    const Case cases[] = {
+        {"-tmpdir:" + folder + "\\"},
+        {"-tmpdir:" + folder + "/"},
+        {"-tmpdir:\"" + folder + "\""},
+        {"-tmpdir:\"" + folder + "\\\""},
+        {"\"-tmpdir:" + folder + "\""},
+        {"  \"-tmpdir:" + folder + "\\\"  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ClearValues();
+        testsupport::RemoveTree(folder + "_mv");
+        MakeBankData(folder);
 
-    RunWithoutWindow("-tmpdir:" + folder + "\\");
+        EXPECT_EQ(0u, RunWithoutWindow(c.args));
 
-    EXPECT_EQ(BankDataTree(), testsupport::ListTree(folder));
-    std::string recorded;
-    ASSERT_TRUE(testsupport::ReadHkcuString(kSettingsKey, kTmpValue, recorded));
-    EXPECT_EQ(folder + "\\_mv", recorded);
+        EXPECT_FALSE(Exists(folder));
+        EXPECT_EQ(BankDataTree(), testsupport::ListTree(folder + "_mv"));
+        std::string recorded;
+        ASSERT_TRUE(testsupport::ReadHkcuString(kSettingsKey, kTmpValue, recorded));
+        EXPECT_EQ(folder + "_mv", recorded);
+    }
 }
 
-TEST_F(LoksetTmpDirTest, MissingFolderIsRecordedAllTheSame)
+// A folder that cannot be set aside is refused: nothing recorded, nothing
+// moved, no window, and an exit code the installation can read.
+TEST_F(LoksetTmpDirTest, UnusableFolderIsRefusedWithAnExitCode)
 {
     CTempDir temp;
-    const std::string folder = temp.Sub("NoSuchFolder");
-
-    RunWithoutWindow("-tmpdir:" + folder);
-
-    EXPECT_FALSE(Exists(folder + "_mv"));
-    std::string recorded;
-    ASSERT_TRUE(testsupport::ReadHkcuString(kSettingsKey, kTmpValue, recorded));
-    EXPECT_EQ(folder + "_mv", recorded);
+    const std::string existing = temp.Sub("Setup1");
+    MakeBankData(existing);
+    ASSERT_TRUE(testsupport::WriteFileBytes(temp.Sub("eineDatei.txt"), "x"));
+    struct Case { const char* label; std::string args; };
+    const Case cases[] = {
+        {"missing folder", "-tmpdir:" + temp.Sub("GibtEsNicht")},
+        {"missing folder, quoted", "\"-tmpdir:" + temp.Sub("GibtEsNicht") + "\""},
+        {"a file", "-tmpdir:" + temp.Sub("eineDatei.txt")},
+        {"relative folder", "-tmpdir:Setup1"},
+        {"relative to the drive", "-tmpdir:\\Setup1"},
+        {"only blanks", "-tmpdir:   "},
+        {"only quotes", "-tmpdir:\"\""},
+        {"a drive's root", "-tmpdir:C:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ClearValues();
+        EXPECT_EQ(kExitFolderRefused, RunWithoutWindow(c.args));
+        std::string value;
+        EXPECT_FALSE(testsupport::ReadHkcuString(kSettingsKey, kTmpValue, value)) << value;
+        EXPECT_FALSE(testsupport::ReadHkcuString(kBankKey, kBankValue, value)) << value;
+        EXPECT_FALSE(Exists(temp.Sub("GibtEsNicht_mv")));
+        EXPECT_EQ(BankDataTree(), testsupport::ListTree(existing));
+    }
 }
 
 TEST_F(LoksetTmpDirTest, BareSwitchDoesNothing)
 {
-    RunWithoutWindow("-tmpdir:");
+    EXPECT_EQ(kExitFolderRefused, RunWithoutWindow("-tmpdir:"));
     std::string value;
     EXPECT_FALSE(testsupport::ReadHkcuString(kSettingsKey, kTmpValue, value)) << value;
     EXPECT_FALSE(testsupport::ReadHkcuString(kBankKey, kBankValue, value)) << value;

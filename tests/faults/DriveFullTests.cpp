@@ -166,8 +166,8 @@ TEST_F(DriveFullHostConfig, UpdateIntoAFullOrReadOnlyFolderShowsEveryFailure)
     for (const char* name : {"Orbana.exe", "orbcore.dll", "msvcrt.dll"})
         ASSERT_TRUE(testsupport::WriteFileBytes(Exec() + "\\" + name, Bytes(name, 200000)));
 
-    // Read-only: no file can be written. Full: the small files are rewritten in
-    // the room they had, the three big ones do not fit.
+    // Read-only: no file can be written, which is said once. Full: the small
+    // files are rewritten in the room they had, the three big ones do not fit.
     struct Case { const char* fault; size_t failures; };
     for (const Case& c : {Case{"ro", ProgramFiles().size()}, Case{"fill", 3}}) {
         SCOPED_TRACE(c.fault);
@@ -177,9 +177,20 @@ TEST_F(DriveFullHostConfig, UpdateIntoAFullOrReadOnlyFolderShowsEveryFailure)
         EXPECT_TRUE(DriveRequest("rw"));
         EXPECT_TRUE(DriveRequest("unfill"));
 
+        if (c.failures == ProgramFiles().size()) {
+            // A folder that takes no file is refused in one box before anything is copied.
+            ASSERT_EQ(1u, run.boxes.size());
+            EXPECT_EQ("Die Programmdateien können nicht in diesen Ordner kopiert werden:\n" + update +
+                          "\nIn diesen Ordner kann nicht geschrieben werden.",
+                      run.boxes[0].text);
+            EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
+            EXPECT_EQ(Describe(before), Describe(ReadTree(DriveRoot())));
+            continue;
+        }
         ASSERT_EQ(c.failures + 1, run.boxes.size());
+        const char* const big[] = {"Orbana.exe", "orbcore.dll", "msvcrt.dll"};
         for (size_t i = 0; i + 1 < run.boxes.size(); ++i) {
-            EXPECT_EQ(kCopyFailedText, run.boxes[i].text) << i;
+            EXPECT_EQ(hostops::CopyFailedText(big[i]), run.boxes[i].text) << i;
             EXPECT_EQ(kBoxCaption, run.boxes[i].caption) << i;
         }
         EXPECT_EQ(kUpdateFailedText, run.boxes.back().text);
@@ -191,9 +202,6 @@ TEST_F(DriveFullHostConfig, UpdateIntoAFullOrReadOnlyFolderShowsEveryFailure)
             notWhole += (now == "old " + name || now == FileBytes(Exec() + "\\" + name)) ? 0 : 1;
         }
         EXPECT_LE(notWhole, c.failures);
-        if (c.failures == ProgramFiles().size()) {
-            EXPECT_EQ(Describe(before), Describe(ReadTree(DriveRoot())));
-        }
     }
 
     // Updating from a full drive into a host folder works as usual.

@@ -32,7 +32,7 @@ TEST_F(LockedFiles, ProgramFileOnHostOrDrive)
             ASSERT_TRUE(locked.Locked());
             const LauncherRun run = LaunchU3("-u3hostconfig");
             ASSERT_EQ(1u, run.boxes.size());
-            EXPECT_EQ(kCopyFailedText, run.boxes[0].text);
+            EXPECT_EQ(hostops::CopyFailedText("orbgui.dll"), run.boxes[0].text);
             EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
             EXPECT_TRUE(FileHolds(Host() + "\\orbkernel.dll", "program file orbkernel.dll"));
         }
@@ -125,7 +125,12 @@ TEST_F(LockedFiles, SnapshotDuringTheHostConfiguration)
         CLockedFile locked(Snapshot());
         ASSERT_TRUE(locked.Locked());
         const LauncherRun run = LaunchU3("-u3hostconfig");
-        EXPECT_TRUE(run.boxes.empty());
+        // The customer hears why the settings are missing, which file, and what to do.
+        ASSERT_EQ(1u, run.boxes.size());
+        EXPECT_EQ(0u, run.boxes[0].text.find("Ihre gespeicherten Einstellungen konnten nicht gelesen werden, weil ein "
+                                             "anderes Programm die Datei geöffnet hält:\n" + Snapshot() + "\n"))
+            << run.boxes[0].text;
+        EXPECT_NE(std::string::npos, run.boxes[0].text.find("Es ist nichts verloren")) << run.boxes[0].text;
         // Unreadable: the key holds the launcher's own values only.
         EXPECT_EQ("1", hostops::ReadStringValues(hostops::kSettingsKey)["IsMobileVersion"]);
         EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, std::string(hostops::kSettingsKey) + "\\Konten"));

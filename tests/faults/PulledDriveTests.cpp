@@ -68,10 +68,11 @@ TEST_F(PulledDrive, DuringTheHostConfiguration)
     EXPECT_TRUE(DriveGone());
     for (const char* step : {"op CopyHbciKernelToHost", "op SetupDataSources", "op CopyDocuments"})
         EXPECT_TRUE(Holds(pulled.run.trace, step)) << step;
-    // mfc42.dll and the three files after it.
-    EXPECT_EQ(4u, pulled.run.boxes.size());
-    for (const SeenBox& box : pulled.run.boxes)
-        EXPECT_EQ(kCopyFailedText, box.text);
+    // mfc42.dll and the three files after it, each named in its box.
+    ASSERT_EQ(4u, pulled.run.boxes.size());
+    const char* const lost[] = {"mfc42.dll", "msvcirt.dll", "msvcp60.dll", "msvcrt.dll"};
+    for (size_t i = 0; i < pulled.run.boxes.size(); ++i)
+        EXPECT_EQ(hostops::CopyFailedText(lost[i]), pulled.run.boxes[i].text);
     EXPECT_TRUE(FileHolds(Host() + "\\mfc100.dll", "program file mfc100.dll"));
     EXPECT_TRUE(Missing(Host() + "\\msvcrt.dll"));
 

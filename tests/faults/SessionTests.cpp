@@ -75,11 +75,12 @@ const char kBusyWords[] = "arbeitet bereits mit diesem mobilen Laufwerk";
 const char kStateKey[] = "Software\\Orbana_MV_Launcher";
 
 // Files in the data folder that are neither the snapshot, its kept generation
-// nor a kept session: staging left behind.
+// nor a kept session, nor the list of kept files the user was told of: staging
+// left behind.
 std::vector<std::string> StrayFiles(const std::string& data)
 {
     // reg.xml, reg.old and the kept kinds' nine names each (reg.new, reg.ne2 ... reg.ne9).
-    std::vector<std::string> known = {"reg.xml", "reg.old"};
+    std::vector<std::string> known = {"reg.xml", "reg.old", "reg.tld"};
     for (const char* kind : {"new", "lft", "bad"}) {
         known.push_back(std::string("reg.") + kind);
         for (char n = '2'; n <= '9'; ++n)

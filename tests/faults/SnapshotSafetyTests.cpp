@@ -46,14 +46,15 @@ protected:
     }
 
     // Names on the drive's data folder that are neither the snapshot, its kept
-    // generation nor the images beside it: temporary files left behind.
+    // generation, the images beside it nor the list of kept files the user was
+    // told of: temporary files left behind.
     std::vector<std::string> StrayFiles() const
     {
         std::vector<std::string> stray;
         for (const auto& entry : ReadTree(Data())) {
             const std::string& name = entry.first;
             if (name.compare(0, 4, "reg.") == 0 && name != "reg.xml" && name != "reg.old" && name != "reg.new" &&
-                name != "reg.lft" && name != "reg.lf2")
+                name != "reg.lft" && name != "reg.lf2" && name != "reg.tld")
                 stray.push_back(name);
         }
         return stray;
@@ -73,11 +74,26 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
                                whole.substr(whole.size() / 2);
     const std::string cut = whole.substr(0, whole.rfind("\r\n", whole.size() / 2) + 2);
 
-    struct Case { const char* label; std::string bytes; bool locked; bool parseErrorBox; };
+    // The customer hears why, in German, with the file named and what is kept;
+    // the reader's own line of a parse error comes last.
+    const std::string held = "Ihre gespeicherten Einstellungen konnten nicht gelesen werden, weil ein anderes "
+                             "Programm die Datei geöffnet hält:\n";
+    const std::string damaged =
+        "Ihre gespeicherten Einstellungen konnten nicht gelesen werden, weil die Datei beschädigt ist:\n";
+    const std::string nothingLost =
+        "\nEs ist nichts verloren: Die Datei bleibt unverändert auf dem mobilen Laufwerk. Orbana Software startet "
+        "diesmal nicht mit allen gespeicherten Einstellungen; was Sie jetzt ändern, wird beim Beenden daneben "
+        "als reg.new aufbewahrt.\n";
+    const std::string heldAdvice = "Bitte beenden Sie Orbana Software, schließen Sie das andere Programm (zum "
+                                   "Beispiel eine Datensicherung oder einen Virenscanner) und schließen Sie das "
+                                   "mobile Laufwerk erneut an.";
+    const std::string damagedAdvice =
+        "Bitte wenden Sie sich an den Support: Er kann Ihre Einstellungen aus dieser Datei wiederherstellen.";
+    struct Case { const char* label; std::string bytes; bool locked; std::string box; bool parseLine; };
     const Case cases[] = {
-        {"held open by another program", whole, true, false},
-        {"a parse error half way", broken, false, true},
-        {"cut short", cut, false, false},
+        {"held open by another program", whole, true, held + Snapshot() + nothingLost + heldAdvice, false},
+        {"a parse error half way", broken, false, damaged + Snapshot() + nothingLost + damagedAdvice, true},
+        {"cut short", cut, false, damaged + Snapshot() + nothingLost + damagedAdvice, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -87,9 +103,16 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
             CLockedFile locked(c.locked ? Snapshot() : Local("nothing-held"));
             ASSERT_EQ(c.locked, locked.Locked());
             const LauncherRun run = LaunchU3("-u3hostconfig");
-            ASSERT_EQ(c.parseErrorBox ? 1u : 0u, run.boxes.size());
-            if (c.parseErrorBox) {
-                EXPECT_EQ(0u, run.boxes[0].text.find("Parse error in line ")) << run.boxes[0].text;
+            ASSERT_EQ(1u, run.boxes.size());
+            EXPECT_EQ("Achtung!", run.boxes[0].caption);
+            if (c.parseLine) {
+                const std::string parseLine = "\nParse error in line ";
+                const std::string::size_type at = run.boxes[0].text.rfind(parseLine);
+                ASSERT_NE(std::string::npos, at) << run.boxes[0].text;
+                EXPECT_EQ(std::string::npos, run.boxes[0].text.find('\n', at + 1)) << "not the last line";
+                EXPECT_EQ(c.box, run.boxes[0].text.substr(0, at));
+            } else {
+                EXPECT_EQ(c.box, run.boxes[0].text);
             }
         }
         // The fault happened: the key is not what the snapshot holds.

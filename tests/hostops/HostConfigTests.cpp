@@ -222,7 +222,7 @@ TEST_F(HostConfig, MissingProgramFileGivesOneBoxAndTheOthersAreCopied)
     const LauncherRun run = LaunchU3("-u3hostconfig");
     ASSERT_EQ(1u, run.boxes.size());
     EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
-    EXPECT_EQ(kCopyFailedText, run.boxes[0].text);
+    EXPECT_EQ(CopyFailedText("orbhbci.dll"), run.boxes[0].text);
     EXPECT_TRUE(run.boxes[0].owned);   // by the progress window
     for (const std::string& name : ProgramFiles())
         EXPECT_EQ(name != "orbhbci.dll", Exists(Host() + "\\" + name)) << name;
@@ -249,7 +249,7 @@ TEST_F(Update, CopiesIntoTheGivenFolderOnly)
     FillDrive();
     const std::string folder = Local("Neu");
     ASSERT_TRUE(testsupport::MakeDirs(folder));
-    // The switch's last character (the closing backslash) is dropped.
+    // The closing backslash is dropped.
     const LauncherRun run = Launch("-update:" + folder + "\\", U3Environment());
     EXPECT_TRUE(run.boxes.empty());
     for (const std::string& name : ProgramFiles())
@@ -263,10 +263,13 @@ TEST_F(Update, CopiesIntoTheGivenFolderOnly)
 
 TEST_F(Update, FailuresGiveOneBoxEachThenTheUpdateMessage)
 {
-    struct Case { const char* name; std::vector<std::string> missing; bool blockedFolder; size_t copyBoxes; };
+    // A file that fails is named in its box; a folder that can take no file at
+    // all is refused in one box before anything is copied.
+    struct Case { const char* name; std::vector<std::string> missing; bool blockedFolder; };
     const Case cases[] = {
-        {"one program file missing", {"Orbana.chm"}, false, 1},
-        {"update folder cannot be written", {}, true, 71},
+        {"one program file missing", {"Orbana.chm"}, false},
+        {"two program files missing", {"orbzip.dll", "msvcp100.dll"}, false},
+        {"update folder cannot be made", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,15 +285,24 @@ TEST_F(Update, FailuresGiveOneBoxEachThenTheUpdateMessage)
             folder = Local("blocker") + "\\Ziel";
         }
         const LauncherRun run = Launch("-update:" + folder + "\\", U3Environment());
-        ASSERT_EQ(c.copyBoxes + 1, run.boxes.size());
-        for (size_t i = 0; i < c.copyBoxes; ++i) {
-            EXPECT_EQ(kBoxCaption, run.boxes[i].caption);
-            EXPECT_EQ(kCopyFailedText, run.boxes[i].text);
+        std::vector<std::string> expected;
+        for (const std::string& name : c.missing)
+            expected.push_back(CopyFailedText(name));
+        if (c.blockedFolder)
+            expected.push_back("Die Programmdateien können nicht in diesen Ordner kopiert werden:\n" + folder +
+                               "\nDer Ordner kann nicht angelegt werden.");
+        else
+            expected.push_back(kUpdateFailedText);
+        std::vector<std::string> texts;
+        for (const SeenBox& box : run.boxes) {
+            texts.push_back(box.text);
+            EXPECT_EQ(kBoxCaption, box.caption);
         }
+        EXPECT_EQ(expected, texts);
+        // Boxes during the copy belong to the progress window; a refusal comes
+        // before the window.
         for (const SeenBox& box : run.boxes)
-            EXPECT_TRUE(box.owned);
-        EXPECT_EQ(kBoxCaption, run.boxes.back().caption);
-        EXPECT_EQ(kUpdateFailedText, run.boxes.back().text);
+            EXPECT_EQ(!c.blockedFolder, box.owned);
         for (const std::string& name : ProgramFiles()) {
             const bool missing = std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
             EXPECT_EQ(!c.blockedFolder && !missing, Exists(folder + "\\" + name)) << name;

@@ -17,6 +17,11 @@ const char kUpdateFailedText[] =
     "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
 const char kBoxCaption[] = "Achtung!";
 
+std::string CopyFailedText(const std::string& name)
+{
+    return std::string(kCopyFailedText) + "\n" + name;
+}
+
 namespace {
 
 const char* const kDataSources[] = {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"};

@@ -142,6 +142,8 @@ protected:
 
 // Message-box texts as the launcher shows them (code page 1252).
 extern const char kCopyFailedText[];
+// The copy box for one program file: the text, then the file's name on a line of its own.
+std::string CopyFailedText(const std::string& name);
 extern const char kUpdateFailedText[];
 extern const char kBoxCaption[];
 

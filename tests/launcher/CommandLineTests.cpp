@@ -48,15 +48,20 @@ TEST(CommandLine, SwitchTable)
         {"-usbhostconfig -u3appstop", 3, 1, ""},
         {"-u3appstop -update:C:\\A\\", 3, 1, ""},
         {"-update:C:\\A\\ -usbhostcleanup", 2, 2, ""},
-        // the update text: after the line's first colon, last character dropped
+        // the update text: the folder after the switch, as the user named it, without
+        // quotes, surrounding blanks and trailing separators
         {"-update:", 4, 0, ""},
-        {"-update:X", 4, 0, ""},
-        {"-update:XY", 4, 1, "X"},
-        {"-update:C:\\A", 4, 1, "C:\\"},
-        {"a:b -update:C:\\A\\", 4, 1, "b -update:C:\\A"},
-        {"-update:\"C:\\Program Files\\Orbana\\\"", 4, 1, "\"C:\\Program Files\\Orbana\\"},
-        {"-update: C:\\A\\ ", 4, 1, " C:\\A\\"},   // blanks stay
-        {"-update:  ", 4, 1, " "},
+        {"-update:\\", 4, 0, ""},
+        {"-update:\"\"", 4, 0, ""},
+        {"-update:  ", 4, 0, ""},
+        {"-update:X", 4, 1, "X"},
+        {"-update:C:\\A", 4, 1, "C:\\A"},
+        {"-update:C:\\Ziel", 4, 1, "C:\\Ziel"},
+        {"-update:C:\\A//", 4, 1, "C:\\A"},
+        {"a:b -update:C:\\A\\", 4, 1, "C:\\A"},
+        {"-update:\"C:\\Program Files\\Orbana\\\"", 4, 1, "C:\\Program Files\\Orbana"},
+        {"\"-update:C:\\Program Files\\Orbana\"", 4, 1, "C:\\Program Files\\Orbana"},
+        {"-update: C:\\A\\ ", 4, 1, "C:\\A"},
         {"x -update:D:\\Update\\Folder\\", 4, 1, "D:\\Update\\Folder"},
     };
     for (const SwitchCase& c : cases) {
@@ -107,7 +112,7 @@ TEST(CommandLine, ShortUpdateTextKeepsTheDeviceType)
     // "-update:" without a folder changes only the action.
     COrbwusbApp app;
     app.SetDeviceType(2);   // USB stick
-    app.ParseCommandLine("-update:Z");
+    app.ParseCommandLine("-update:\\");
     EXPECT_EQ(4, app.GetAction());   // update
     EXPECT_EQ(2, app.GetDeviceType());
     EXPECT_EQ("", app.UpdatePath);

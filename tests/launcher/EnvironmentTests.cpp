@@ -72,13 +72,53 @@ TEST(U3Environment, ReadsTheVariablesOnlyWhenMade)
     EXPECT_EQ("E:\\Data", u3.GetAppDataPath());
 }
 
+// A folder of this process on the mapped removable drive, removed again at the end.
+class CDriveFolder {
+public:
+    explicit CDriveFolder(const char* name)
+        : m_path(testsupport::TestDrive().empty()
+                     ? std::string()
+                     : testsupport::TestDrive() + "\\" + name + "_" + std::to_string(GetCurrentProcessId()))
+    {
+        if (!m_path.empty())
+            testsupport::MakeDirs(m_path);
+    }
+    ~CDriveFolder()
+    {
+        if (!m_path.empty())
+            testsupport::RemoveTree(m_path);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 TEST(UsbEnvironment, WorkingDirectoryInAllFourPaths)
 {
-    testsupport::CTempDir folder;
+    CDriveFolder folder("Usb");
+    if (folder.Path().empty())
+        GTEST_SKIP() << "no test drive mapped";
     CScopedWorkingDirectory cwd(folder.Path());
     ASSERT_TRUE(cwd.Changed());
     CUsbEnvironment usb;
     ExpectPaths({folder.Path(), folder.Path(), folder.Path(), folder.Path()}, usb);
+    EXPECT_EQ("", usb.GetForeignFolder());
+}
+
+// The customer's settings go to the drive only: a working directory on the
+// host (the system drive, its root, a folder of it) gives no paths at all.
+TEST(UsbEnvironment, WorkingDirectoryOffTheDriveGivesNoPaths)
+{
+    testsupport::CTempDir folder;
+    for (const std::string& path : {folder.Path(), std::string("C:\\")}) {
+        SCOPED_TRACE(path);
+        CScopedWorkingDirectory cwd(path);
+        ASSERT_TRUE(cwd.Changed());
+        CUsbEnvironment usb;
+        ExpectPaths({"", "", "", ""}, usb);
+        EXPECT_EQ(path, usb.GetForeignFolder());
+    }
 }
 
 TEST(UsbEnvironment, WorkingDirectoryOnTheMappedDrive)
@@ -107,7 +147,9 @@ TEST(UsbEnvironment, WorkingDirectoryOnTheMappedDrive)
 
 TEST(UsbEnvironment, IgnoresTheU3Variables)
 {
-    testsupport::CTempDir folder;
+    CDriveFolder folder("UsbU3");
+    if (folder.Path().empty())
+        GTEST_SKIP() << "no test drive mapped";
     CScopedEnvironment variables;
     ApplyU3Paths(variables, {"E:\\Data", "C:\\Host", "E:\\Exec", "E:\\Docs"});
     CScopedWorkingDirectory cwd(folder.Path());

@@ -130,8 +130,7 @@ TEST_F(RunEndToEnd, WorkingDirectoryRunsOnTheDrive)
         {"-usbappstop", Action::AppStop, Device::Usb},
         {"-midentityhostconfig", Action::HostConfig, Device::MIdentity},
         {"-midentityhostcleanup", Action::HostCleanup, Device::MIdentity},
-        {"-help", Action::None, Device::None},
-        {"", Action::None, Device::None},
+        // A start without a valid switch waits in its box, answered in Starts.*.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -157,7 +156,7 @@ TEST_F(RunEndToEnd, NoTraceWithoutTheVariable)
 {
     DeleteFileA(Trace().c_str());
     const testsupport::ProcessResult result =
-        testsupport::RunProgram(OrbwusbExe(), "-usbhostcleanup", m_local.Path(), {{"ORBWUSB_TRACE", "", true}});
+        testsupport::RunProgram(OrbwusbExe(), "-usbhostcleanup", m_driveRoot, {{"ORBWUSB_TRACE", "", true}});
     EXPECT_TRUE(result.finished);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Trace().c_str()));
 }

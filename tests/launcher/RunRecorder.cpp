@@ -61,7 +61,7 @@ void AddCopyLoop(std::vector<std::string>& events, int start, const std::vector<
     for (const std::string& name : programFiles) {
         events.push_back("caption Kopiere " + name);
         if (std::find(failedFiles.begin(), failedFiles.end(), name) != failedFiles.end())
-            events.push_back("msgbox Beim Kopieren einer Datei ist ein Fehler aufgetreten");
+            events.push_back("msgbox Beim Kopieren einer Datei ist ein Fehler aufgetreten\\n" + name);
         progress += step;
         events.push_back("progress " + std::to_string(progress));
     }

@@ -159,13 +159,22 @@ protected:
         SetMessageBoxHook(m_previousHook);
         // Host configurations write the settings key; leave the prefix as found.
         testsupport::DeleteHkcuTree("Software\\Orbana_MV");
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
+        if (!testsupport::TestDrive().empty())
+            testsupport::RemoveTree(Stick());
     }
 
     std::string Data() const { return m_root.Sub("Data"); }
     std::string Host() const { return m_root.Sub("Host"); }
     std::string Exec() const { return m_root.Sub("Exec"); }
     std::string Docs() const { return m_root.Sub("Docs"); }
-    std::string Stick() const { return m_root.Sub("Stick"); }
+    // A USB stick's program folder: on the mapped removable drive, since a
+    // working folder of the host is refused.
+    std::string Stick() const
+    {
+        const std::string drive = testsupport::TestDrive();
+        return drive.empty() ? m_root.Sub("Stick") : drive + "\\seq_stick_" + std::to_string(GetCurrentProcessId());
+    }
     std::string Update() const { return m_root.Sub("Update"); }
 
     std::vector<std::string> U3EnvironmentLines() const { return EnvironmentLines(Data(), Host(), Exec(), Docs()); }
@@ -181,21 +190,33 @@ protected:
 TEST_F(RUN_SEQUENCE, PerActionAndDeviceType)
 {
     const std::string updateLine = "-update:" + Update() + "\\";
-    struct Case { std::string commandLine; Action action; Device device; int finalProgress; };
+    // A start that cannot do anything says why in one box (before any window) and
+    // takes no step.
+    const std::string noSwitch =
+        "Dieses Programm richtet Orbana Software auf diesem PC für das mobile Laufwerk ein, sichert beim Beenden "
+        "Ihre Daten auf das Laufwerk und räumt den PC danach wieder auf.\n"
+        "Es wird von der Software des mobilen Laufwerks gestartet und tut nichts, wenn man es selbst aufruft.";
+    const std::string noFolder =
+        "Die Programmdateien können nicht aktualisiert werden, weil nach -update: kein Zielordner angegeben ist.\n"
+        "Beispiel: -update:C:\\Programme\\Orbana\\";
+    const std::string relative =
+        "Die Programmdateien können nicht in diesen Ordner kopiert werden:\nX\n"
+        "Bitte geben Sie den Ordner vollständig mit Laufwerk an, zum Beispiel -update:C:\\Programme\\Orbana\\";
+    struct Case { std::string commandLine; Action action; Device device; int finalProgress; std::string refusal; };
     const Case cases[] = {
-        {"", Action::None, Device::None, 0},
-        {"-help", Action::None, Device::None, 0},
-        {"-update:", Action::None, Device::None, 0},
-        {"-update:X", Action::None, Device::None, 0},
-        {"-u3hostconfig", Action::HostConfig, Device::U3, 100},
-        {"-u3hostcleanup", Action::HostCleanup, Device::U3, 100},
-        {"-u3appstop", Action::AppStop, Device::U3, 100},
-        {updateLine, Action::Update, Device::U3, 100},
-        {"-usbhostconfig", Action::HostConfig, Device::Usb, 40},
-        {"-usbhostcleanup", Action::HostCleanup, Device::Usb, 0},
-        {"-usbappstop", Action::AppStop, Device::Usb, 0},
-        {"-midentityhostconfig", Action::HostConfig, Device::MIdentity, 40},
-        {"-midentityhostcleanup", Action::HostCleanup, Device::MIdentity, 0},
+        {"", Action::None, Device::None, 0, noSwitch},
+        {"-help", Action::None, Device::None, 0, noSwitch},
+        {"-update:", Action::None, Device::None, 0, noFolder},
+        {"-update:X", Action::None, Device::U3, 0, relative},
+        {"-u3hostconfig", Action::HostConfig, Device::U3, 100, ""},
+        {"-u3hostcleanup", Action::HostCleanup, Device::U3, 100, ""},
+        {"-u3appstop", Action::AppStop, Device::U3, 100, ""},
+        {updateLine, Action::Update, Device::U3, 100, ""},
+        {"-usbhostconfig", Action::HostConfig, Device::Usb, 40, ""},
+        {"-usbhostcleanup", Action::HostCleanup, Device::Usb, 0, ""},
+        {"-usbappstop", Action::AppStop, Device::Usb, 0, ""},
+        {"-midentityhostconfig", Action::HostConfig, Device::MIdentity, 40, ""},
+        {"-midentityhostcleanup", Action::HostCleanup, Device::MIdentity, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("command line: [" + c.commandLine + "]");
@@ -206,12 +227,25 @@ TEST_F(RUN_SEQUENCE, PerActionAndDeviceType)
         app.SetRunObserver(&watcher);
         app.PerformRun(c.commandLine);
 
-        EXPECT_EQ(ExpectedEvents(c.action, c.device, app.ProgramFiles), watcher.record.events);
         const bool u3 = c.device == Device::U3;
         EXPECT_EQ(u3 ? U3EnvironmentLines() : StickEnvironmentLines(), watcher.record.environment);
         // The stored progress, also where no window shows it.
         EXPECT_EQ(c.finalProgress, app.GetProgressPos());
-        EXPECT_TRUE(g_boxes.empty());
+        if (c.refusal.empty()) {
+            EXPECT_EQ(ExpectedEvents(c.action, c.device, app.ProgramFiles), watcher.record.events);
+            EXPECT_TRUE(g_boxes.empty());
+        } else {
+            std::string traced = c.refusal;
+            for (std::string::size_type at = traced.find('\n'); at != std::string::npos; at = traced.find('\n', at + 2))
+                traced.replace(at, 1, "\\n");
+            EXPECT_EQ(std::vector<std::string>{"msgbox " + traced}, watcher.record.events);
+            ASSERT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(c.refusal, g_boxes[0].text);
+            // Only the start without a switch is no fault.
+            EXPECT_EQ(c.refusal == noSwitch ? UINT(MB_OK | MB_ICONINFORMATION) : UINT(MB_OK | MB_ICONERROR),
+                      g_boxes[0].type);
+            g_boxes.clear();
+        }
 
         // Only U3 runs have a window; whether it is up by a given step is the
         // window thread's business. None is left when the run ends.
@@ -292,8 +326,9 @@ TEST_F(RUN_SEQUENCE_MISSING_FILES, UpdateReportsEachFileThenTheUpdateFailure)
         "Orbana Software kann die Dateien auf dem Host-PC nicht aktualisieren.\n"
         "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
         "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
-    const char* texts[] = {"Beim Kopieren einer Datei ist ein Fehler aufgetreten",
-                           "Beim Kopieren einer Datei ist ein Fehler aufgetreten", updateText};
+    // Each copy box names its file.
+    const char* texts[] = {"Beim Kopieren einer Datei ist ein Fehler aufgetreten\norbkurs.dll",
+                           "Beim Kopieren einer Datei ist ein Fehler aufgetreten\nmsvcrt.dll", updateText};
     for (size_t i = 0; i < g_boxes.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(texts[i], g_boxes[i].text);

@@ -99,18 +99,23 @@ TEST_F(DataSourcesTest, SetupSendsTheThreeExactListsInOrder)
 // A USB stick run takes its working folder for every path.
 TEST_F(DataSourcesTest, UsbSetupRegistersAllThreeBelowTheWorkingFolder)
 {
-    testsupport::CTempDir folder;
+    // The working folder counts only on a portable drive.
+    if (testsupport::TestDrive().empty())
+        GTEST_SKIP() << "no test drive mapped";
+    const std::string folder = testsupport::TestDrive() + "\\Dsn_" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(testsupport::MakeDirs(folder));
     char previous[MAX_PATH] = {0};
     GetCurrentDirectoryA(sizeof(previous), previous);
-    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
     CUsbEnvironment environment;
     SetCurrentDirectoryA(previous);
-    ASSERT_EQ(folder.Path(), environment.GetDeviceExecPath());
+    testsupport::RemoveTree(folder);
+    ASSERT_EQ(folder, environment.GetDeviceExecPath());
 
     EXPECT_TRUE(m_app.SetupDataSources(environment));
-    ExpectRegistered("ORBWMV_APPDB", folder.Path() + "\\database\\kalde1.mdb", "0");
-    ExpectRegistered("ORBWMV_BLZDB", folder.Path() + "\\database\\kaldeblz.mdb", "1");
-    ExpectRegistered("ORBWMV_SYSDB", folder.Path() + "\\database\\kaldesys.mdb", "1");
+    ExpectRegistered("ORBWMV_APPDB", folder + "\\database\\kalde1.mdb", "0");
+    ExpectRegistered("ORBWMV_BLZDB", folder + "\\database\\kaldeblz.mdb", "1");
+    ExpectRegistered("ORBWMV_SYSDB", folder + "\\database\\kaldesys.mdb", "1");
 }
 
 // Every source is attempted; one failure makes the result false.

@@ -164,12 +164,22 @@ TEST_F(LauncherRunWindow, U3RunShowsTheWindowWithItsTextsAndBar)
 
 TEST_F(LauncherRunWindow, UsbRunShowsNoWindow)
 {
-    CRunningLauncher run("-usbhostconfig", {}, m_drive.Path());
-    ASSERT_TRUE(run.Started());
+    // Started from the stick: a working folder of the host would be refused in a box.
+    const std::string drive = testsupport::TestDrive();
+    if (drive.empty())
+        GTEST_SKIP() << "no test drive mapped";
+    const std::string stick = drive + "\\window_usb_" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(testsupport::MakeDirs(stick));
     int seen = 0;
-    const DWORD deadline = GetTickCount() + 60000;
-    while (!run.Finished() && GetTickCount() < deadline)
-        seen += FindWindows(run.Id()).visibleTopLevel;
-    EXPECT_TRUE(run.Finished(10000));
+    {
+        CRunningLauncher run("-usbhostconfig", {}, stick);
+        ASSERT_TRUE(run.Started());
+        const DWORD deadline = GetTickCount() + 60000;
+        while (!run.Finished() && GetTickCount() < deadline)
+            seen += FindWindows(run.Id()).visibleTopLevel;
+        EXPECT_TRUE(run.Finished(10000));
+    }
+    testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
+    testsupport::RemoveTree(stick);
     EXPECT_EQ(0, seen);
 }
