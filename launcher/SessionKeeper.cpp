@@ -352,10 +352,12 @@ bool CSessionKeeper::RestoreSettings()
             m_report.Tell(orbnames::kMessageRecordNotWritten);
         return true;
     }
+    const CSessionRecord previous = hostrecord::Read();
     if (!HandleLeftoverKeys()) {
         m_report.Tell(orbnames::kMessageKeyStaysInPlace);
         return false;
     }
+    SecureHostKernelOfLastSession(previous);
     SecureKeptKernelData();
     TellOfKeptFiles();
 
@@ -590,6 +592,32 @@ void CSessionKeeper::SecureKeptKernelData()
         m_report.Tell(orbnames::kMessageRecordNotWritten);
     if (!keptBeside.empty())
         m_report.Tell(orbnames::kMessageKernelKeptBeside + keptBeside);
+}
+
+void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previous)
+{
+    // A session that no clean-up ended left the host's kernel folder, which this
+    // configuration is about to fill from the drive: its data are saved first,
+    // or kept as a clean-up keeps them, never copied over.
+    if (!previous.present || m_hostKernel.empty() || !Exists(m_hostKernel))
+        return;
+    const bool own = OwnRecord(previous);
+    if (own && previous.kernelOnHost == HostCopy::Whole) {
+        CSessionRecord record = previous;
+        if (SaveKernelNow(record, m_hostKernel) == SaveOutcome::Saved)
+            return;
+    }
+    std::vector<CKeptKernel> kept = hostrecord::KernelKept();
+    CKeptKernel entry;
+    entry.drive = previous.drive.empty() ? m_driveId : previous.drive;
+    entry.folder = m_hostKernel;
+    entry.began = previous.kernelBegan;
+    entry.whole = previous.kernelOnHost == HostCopy::Whole;
+    kept.push_back(entry);
+    // Unrecorded, the folder would be filled over: this configuration's copy
+    // then goes beside it instead.
+    if (!hostrecord::SetKernelKept(kept))
+        m_report.Tell(orbnames::kMessageRecordNotWritten);
 }
 
 bool CSessionKeeper::KeepKernelBeside(const std::string& folder)

@@ -74,7 +74,10 @@
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
 //    LeaveInPlace. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
-// 2. configuration, kept kernel data of the host (DecideKeptKernel):
+// 2. configuration, the host's kernel folder a session left without a clean-up:
+//    its own drive's whole copy is saved as a stop saves it (6); any other, or
+//    one that cannot be saved, is kept as a clean-up keeps it, then:
+//    configuration, kept kernel data of the host (DecideKeptKernel):
 //      folder gone                                  -> Forget
 //      another drive's                              -> MoveAside from the folder this
 //                                                      configuration fills, else Leave
@@ -213,6 +216,7 @@ private:
     bool HandleLeftoverKeys();
     // Saves, keeps or parks the key now in the settings key; false when it stays.
     bool HandleKeyInPlace(const CSessionRecord& record);
+    void SecureHostKernelOfLastSession(const CSessionRecord& previous);
     void SecureKeptKernelData();
     bool KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
