@@ -539,7 +539,7 @@ TEST_F(U3Lifecycle, PcAlreadyHoldingAnotherDrivesSession)
     Run(m_other, "appStart");
     Pull(m_other);
     const CActionRun otherCleanup = Run(m_other, "hostCleanUp");
-    EXPECT_EQ(1u, otherCleanup.boxes.size()) << Boxes();
+    ExpectOnlyAnnouncedKeep(before, otherCleanup, m_other);
     const CPcListing withOther = ListPc();
     m_log.clear();
 
