@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-[ $# -ge 1 ] && [ $# -le 2 ] || die "usage: package-u3p.sh [--programs DIR] [--data DIR] [--version V] APPFOLDER [OUT]"
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then die "usage: package-u3p.sh [--programs DIR] [--data DIR] [--version V] APPFOLDER [OUT]"; fi
 app=$1
 [ -d "$app" ] || die "the application folder $app does not exist"
 [ -n "$(ls -A "$app")" ] || die "the application folder $app is empty"
