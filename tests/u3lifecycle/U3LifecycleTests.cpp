@@ -485,6 +485,15 @@ TEST_F(U3Lifecycle, HostConfigureRunTwiceKeepsTheKernelChangesInBetween)
     Run(m_drive, "appStart");
     Run(m_drive, "hostConfigure");
     ExpectSessionInSettingsKey(m_drive);
+    // The first round's kernel files outlive the second configuration: on the
+    // drive, or still on the host for the stop to carry.
+    for (const auto& file : m_kernel[m_drive.serial]) {
+        EXPECT_TRUE(FileHolds(m_drive.Data() + "\\hbkernel\\" + file.first, file.second) ||
+                    FileHolds(m_drive.host + "\\hbkernel\\" + file.first, file.second))
+            << file.first << " is gone after the second configuration; the drive's kernel folder holds:\n"
+            << Lines(ListTree(m_drive.Data() + "\\hbkernel")) << "the host's:\n"
+            << Lines(ListTree(m_drive.host + "\\hbkernel"));
+    }
     Run(m_drive, "appStart");
     Run(m_drive, "appStop");
     Run(m_drive, "hostCleanUp");
