@@ -411,7 +411,9 @@ TEST_F(U3Lifecycle, ManifestNamesTheFourActionsWithTheLauncher)
 }
 
 // The two ordinary ejects: the platform stops an application that still runs
-// first; one that has ended gets the clean-up only.
+// first; one that has ended gets the clean-up only. A window of the banking
+// application's stand-in stays open while the application "runs" and hears the
+// clean-up's broadcast; one that ended hears nothing.
 TEST_F(U3Lifecycle, EjectWithTheApplicationRunningOrEnded)
 {
     const struct { const char* says; bool running; } ejects[] = {
@@ -423,10 +425,23 @@ TEST_F(U3Lifecycle, EjectWithTheApplicationRunningOrEnded)
         SCOPED_TRACE(eject.says);
         m_log.clear();
         Run(m_drive, "hostConfigure");
+        hostops::CCleanupStandin window(Local(""));
+        ASSERT_TRUE(window.Start());
         Run(m_drive, "appStart");
-        if (eject.running)
+        std::vector<std::string> heard;
+        if (eject.running) {
             Run(m_drive, "appStop");
+        } else {
+            heard = window.Stop();
+        }
         Run(m_drive, "hostCleanUp");
+        if (eject.running) {
+            heard = window.Stop();
+            ASSERT_EQ(1u, heard.size()) << "the running application did not hear the clean-up once";
+            EXPECT_EQ(0u, heard[0].find("1\t")) << heard[0];
+        } else {
+            EXPECT_TRUE(heard.empty()) << heard[0];
+        }
         ExpectSessionOnDrive(m_drive);
         ExpectPcCleanAndNoBox(before);
     }
