@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "HostOpsSupport.h"
 #include "MsgBoxAnswerer.h"
