@@ -20,7 +20,7 @@ status=0
 # every drive kind, the ODBC installer with the 32-bit driver, the progress
 # window, the lokset dialog, the hand-over, the version resources and one group
 # of the fault matrix.
-i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|Starts|CleanupAndStop|BankData|EmptyPath|LinkedFolders|UnicodeSettings|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo)\.|^faults\.'
+i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|Starts|CleanupAndStop|BankData|EmptyPath|LinkedFolders|UnicodeSettings|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo|U3Package|U3Lifecycle)\.|^faults\.'
 i686_selection='^(RunEndToEnd\..*|LauncherRunWindow\..*|VersionInfo\..*|LoksetResources\..*|LoksetHandOver\..*'\
 '|HostConfig\.(U3PreparesRegistryFilesAndDocuments|DeviceTypeAndPathsPerSwitch)'\
 '|CleanupAndStop\.(U3CleanupRemovesExactlyWhatWasCopied|UsbAndMIdentityCleanupRemoveNoFile|U3AppStopSavesSettingsAndKernelData|UsbAppStopSavesTheSnapshotOnly|WholeSessionRestoresTheSettingsOnAFreshHost)'\
@@ -30,7 +30,7 @@ i686_selection='^(RunEndToEnd\..*|LauncherRunWindow\..*|VersionInfo\..*|LoksetRe
 # The session and fault groups once more on exFAT images, the file system of
 # every stick over 32 GB (tests/run-tests.sh makes them; the groups that fill
 # the drive or remount it read-only keep their tmpfs).
-exfat_selection='^faults\.|^(RunEndToEnd|CleanupAndStop)\.'
+exfat_selection='^faults\.|^(RunEndToEnd|CleanupAndStop|U3Lifecycle)\.'
 echo "=== The session and fault groups on exFAT (ORB_TEST_FS=exfat)"
 ORB_TEST_FS=exfat "$root/tests/run-tests.sh" "$root/build/x86_64" -R "$exfat_selection" || status=$?
 
