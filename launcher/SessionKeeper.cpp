@@ -11,6 +11,7 @@
 #include "classlib/Scoped.h"
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
+#include "launcher/IncidentLog.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
@@ -282,15 +283,22 @@ bool CSessionKeeper::BeginRun(unsigned long waitMs)
     if (!m_lock)   // no global namespace for this user: the session's own
         m_lock.Reset(CreateMutexA(nullptr, FALSE, name.substr(std::strlen("Global\\")).c_str()));
     if (m_lock) {
-        const DWORD waited = WaitForSingleObject(m_lock.Get(), waitMs);
+        const DWORD start = GetTickCount();
+        DWORD waited = WaitForSingleObject(m_lock.Get(), 0);
+        if (waited == WAIT_TIMEOUT)
+            waited = WaitForSingleObject(m_lock.Get(), waitMs);
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
             m_lock.Reset();
+            incidentlog::Note(orbnames::kLogLockGaveUp);
             return false;
         }
         m_locked = true;
+        if (GetTickCount() != start)
+            incidentlog::Note(orbnames::kLogLockWaited + std::to_string(GetTickCount() - start));
     }
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
+    NoteRecoveries();
     drivefiles::RecoverSnapshot(m_dataPath);
     drivefiles::RemoveHostScratchFiles(ScratchTag());
     m_kernelWhole = kerneldata::Recover(KernelFolder());
@@ -413,8 +421,14 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
             safe = newest && drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
                                                          damaged ? drivefiles::kKeptKinds[2]
                                                                  : orbnames::kPreviousSnapshotFileName);
-            if (!safe)
-                safe = !drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[1]).empty();
+            if (!safe) {
+                const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[1]);
+                safe = !kept.empty();
+                if (safe)
+                    incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseLeftKey);
+            } else {
+                incidentlog::Note(orbnames::kLogLeftKeyBecameSnapshot);
+            }
         }
     }
     if (safe) {
@@ -426,6 +440,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
     kept.present = true;
     kept.drive = m_driveId;
     if (hostrecord::ParkSettingsKey(kept)) {
+        incidentlog::Note(orbnames::kLogParked);
         m_report.Tell(orbnames::kMessageSettingsStayOnHost);
         return true;
     }
@@ -515,6 +530,8 @@ bool CSessionKeeper::SaveSettings()
     if (record.present && record.drive != m_driveId)
         return true;   // another drive's key: nothing of it is written here
     const bool saved = SaveSettingsNow(record);
+    if (!saved)
+        incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(GetLastError()));
     // A failed save is remembered even on a host that had no record of the
     // session, so that the clean-up does not delete the only copy.
     if (record.present || !saved) {
@@ -566,7 +583,10 @@ bool CSessionKeeper::SaveSettingsNow(CSessionRecord& record)
         }
         record.snapshotNext.clear();
     }
-    return !drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[0]).empty();
+    const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::kKeptKinds[0]);
+    if (!kept.empty())
+        incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseNotWhole);
+    return !kept.empty();
 }
 
 bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
@@ -575,6 +595,8 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
     if (record.present && record.drive != m_driveId)
         return true;
     const bool saved = SaveKernelNow(record, hostKernelFolder);
+    if (!saved)
+        incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(GetLastError()));
     if (record.present || !saved) {
         record.present = true;
         record.drive = m_driveId;
@@ -665,6 +687,7 @@ void CSessionKeeper::RemoveHostItems(const std::vector<std::string>& folders)
     std::string names;
     for (const std::string& item : remaining)
         NameFilesBelow(item, names);
+    incidentlog::Note(orbnames::kLogHostFilesLeft + std::to_string(remaining.size()));
     m_report.Tell(orbnames::kMessageHostFilesRemain + names);
 }
 
@@ -725,4 +748,18 @@ void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
     if (plan.deleteKey)
         DeleteSettingsKey();
     hostrecord::Clear();
+}
+
+void CSessionKeeper::NoteRecoveries() const
+{
+    // Only what the recovery below finds to finish: a run with nothing left over notes nothing.
+    if (m_dataPath.empty())
+        return;
+    for (const char* staged : {orbnames::kSnapshotCommittedName, orbnames::kSnapshotCommittedDamagedName}) {
+        if (Exists(DataFile(staged)))
+            incidentlog::Note(orbnames::kLogRecoveredSnapshot);
+    }
+    const std::string kernel = KernelFolder();
+    if (Exists(kernel.substr(0, kernel.size() - 1) + "~"))
+        incidentlog::Note(orbnames::kLogRecoveredKernel);
 }

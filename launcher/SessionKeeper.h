@@ -163,6 +163,8 @@ private:
     bool HandleKeyInPlace(const CSessionRecord& record);
     void SecureKeptKernelData();
     void TellOfKeptFiles();
+    // Adds to the incident log what the recovery at the start of a run will finish.
+    void NoteRecoveries() const;
     bool SaveSettingsNow(CSessionRecord& record);
     bool SaveKernelNow(const CSessionRecord& record, const std::string& hostKernelFolder);
     void RemovePendingHostItems();
