@@ -10,7 +10,7 @@
 #include "launcher/OrbwusbApp.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/SupportDesk.h"
-#include "registry/TextEncoding.h"
+#include "launcher/SupportWindow.h"
 #include "classlib/MessageBox.h"
 
 namespace {
@@ -115,18 +115,15 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
         long long taken = 0;
         result = support::Merge(dataPath, keeper.DriveId(), name, {}, taken);
     } else {
-        // Without a form: the listing, in a box for now.
-        NoteOperation("SupportListing");
-        const support::CSupportListing listing = support::ListSnapshots(dataPath, keeper.DriveId());
-        std::string text;
-        for (const support::CSnapshotInfo& info : listing.snapshots)
-            text += info.name + " (" + info.written + "): " + support::CountsText(info) + "\n";
-        for (const std::string& folder : listing.kernelKept)
-            text += textencoding::AnsiToUtf8(CString(orbnames::kSupportKernelKept)).str() + folder + "\n";
-        const std::string shown = textencoding::Utf8ToAnsi(CString(text)).str();
-        if (m_observer)
-            m_observer->OnMessageBox(shown);
-        ShowMessageBox(nullptr, shown.c_str(), orbnames::kMessageCaption, MB_OK | MB_ICONINFORMATION);
+        // Without a form: the window, its boxes shown and noted like every other.
+        NoteOperation("SupportWindow");
+        CSupportWindow window(dataPath, keeper.DriveId(), [this](const std::string& text, UINT type) {
+            if (m_observer)
+                m_observer->OnMessageBox(text);
+            NoteBox(text.c_str());
+            return ShowMessageBox(GetActiveWindow(), text.c_str(), orbnames::kMessageCaption, type);
+        });
+        window.DoModal();
         return;
     }
     const char* refusal = RefusalText(result);
