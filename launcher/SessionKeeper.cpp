@@ -285,7 +285,8 @@ bool CSessionKeeper::BeginRun(unsigned long waitMs)
     if (m_lock) {
         const DWORD start = GetTickCount();
         DWORD waited = WaitForSingleObject(m_lock.Get(), 0);
-        if (waited == WAIT_TIMEOUT)
+        const bool otherRun = waited == WAIT_TIMEOUT;
+        if (otherRun)
             waited = WaitForSingleObject(m_lock.Get(), waitMs);
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
             m_lock.Reset();
@@ -293,7 +294,7 @@ bool CSessionKeeper::BeginRun(unsigned long waitMs)
             return false;
         }
         m_locked = true;
-        if (GetTickCount() != start)
+        if (otherRun)
             incidentlog::Note(orbnames::kLogLockWaited + std::to_string(GetTickCount() - start));
     }
     // Whatever this run is to do, what an earlier run (crashed or not) left half

@@ -118,8 +118,9 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         info.counts = counts[i];
         // A session that did not begin with the saved settings lacks most of them:
         // restoring it whole would drop everything else.
-        info.onEmptyKey = info.role == SnapshotRole::KeptSession && info.summary.health == SnapshotHealth::Whole &&
-                          info.counts.missing > 0 && 2 * info.counts.missing >= baseSummary.values;
+        info.onEmptyKey = (info.role == SnapshotRole::KeptSession || info.role == SnapshotRole::LeftKey) &&
+                          info.summary.health == SnapshotHealth::Whole && info.counts.missing > 0 &&
+                          2 * info.counts.missing >= baseSummary.compared;
     }
     CSnapshotInfo current;
     current.name = orbnames::kSnapshotFileName;

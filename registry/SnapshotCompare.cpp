@@ -519,6 +519,7 @@ void CompareWithBase(const std::string& base, const std::vector<std::string>& fi
     }
     counts.assign(files.size(), CCompareCounts());
     baseStream.Next();
+    long long compared = 0;
 
     auto note = [&](size_t index, DiffKind kind, const CSnapshotStream* file, const CSnapshotStream* baseEntry) {
         CCompareCounts& count = counts[index];
@@ -556,9 +557,12 @@ void CompareWithBase(const std::string& base, const std::vector<std::string>& fi
         }
         if (baseStream.Ended())
             break;
+        if (baseStream.Kind() == EntryKind::Value && !Ignored(baseStream, ignored))
+            ++compared;
         baseStream.Next();
     }
     baseSummary = baseStream.Summary();
+    baseSummary.compared = compared;
     summaries.clear();
     for (const auto& stream : streams)
         summaries.push_back(stream->Summary());

@@ -30,6 +30,7 @@ struct CSnapshotSummary {
     int errorLine = 0;           // the line of a parse error
     long long keys = 0;          // keys at and below the root key
     long long values = 0;
+    long long compared = 0;      // values outside the ignored ones (set by a comparison)
     bool orderUnexpected = false;
 };
 

@@ -287,11 +287,11 @@ TEST_F(Support, LogTellsWhatTroubledRunsDidAndACleanRunWritesNothing)
     FillDrive();
     Session("Konto", "eins");
     Session("Konto", "zwei");
-    EXPECT_FALSE(hostops::Exists(Log()));   // runs with nothing to tell
+    EXPECT_FALSE(hostops::Exists(Log())) << Bytes(Log());   // runs with nothing to tell
     LaunchU3("-u3hostconfig");
     LaunchU3("-u3appstop");
     LaunchU3("-u3hostcleanup");
-    EXPECT_FALSE(hostops::Exists(Log()));
+    EXPECT_FALSE(hostops::Exists(Log())) << Bytes(Log());
 
     // A save that fails: the name the image is staged under is taken by a folder.
     ASSERT_TRUE(testsupport::MakeDirs(Snapshot("reg.xm-")));

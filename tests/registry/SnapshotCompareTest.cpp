@@ -143,7 +143,7 @@ TEST_F(SnapshotCompareTest, DifferencesOfSeveralFilesInOnePass)
          {"-Konten\\Konto_1|IBAN  / DE02120300000000202051", "+Konten\\Konto_2|IBAN DE88100900001234567892 / ",
           "~Konten\\kontoB|Notiz neu / alt", "+Zahlungen|Vorlage Miete / "}},
         {2, SnapshotHealth::Whole, 1, 0, 5, {}},
-        {3, SnapshotHealth::Missing, 0, 0, 6, {}},
+        {3, SnapshotHealth::Missing, 0, 0, 5, {}},   // the ignored value is not missed
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
