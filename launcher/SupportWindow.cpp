@@ -35,10 +35,12 @@ BOOL CSupportWindow::OnInitDialog()
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
     const int tabs[] = {40, 120};
     ::SendMessageA(GetDlgItem(IDC_SUPPORT_SNAPSHOTS), LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
-    const int diffTabs[] = {40, 110, 170, 330};
+    const int diffTabs[] = {52, 130, 200, 340};
     ::SendMessageA(GetDlgItem(IDC_SUPPORT_DIFFERENCES), LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(diffTabs));
-    ::SendMessageA(GetDlgItem(IDC_SUPPORT_DIFFERENCES), LB_SETHORIZONTALEXTENT, 2400, 0);
-    ::SendMessageA(GetDlgItem(IDC_SUPPORT_LOG), LB_SETHORIZONTALEXTENT, 2400, 0);
+    const int logTabs[] = {84, 124, 196};
+    ::SendMessageA(GetDlgItem(IDC_SUPPORT_LOG), LB_SETTABSTOPS, 3, reinterpret_cast<LPARAM>(logTabs));
+    for (int id : {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG})
+        ::SendMessageA(GetDlgItem(id), LB_SETHORIZONTALEXTENT, 2400, 0);
     // The first kept file, when there is one, shows its differences at once.
     Refresh(0);
     if (m_listing.snapshots.size() > 1 && m_listing.snapshots[1].role != support::SnapshotRole::Parked) {

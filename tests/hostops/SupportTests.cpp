@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "HostOpsSupport.h"
+#include "common/ProgramsUnderTest.h"
+#include "launcher/resource.h"
+#include "MsgBoxAnswerer.h"
 
 namespace {
 
@@ -87,6 +91,146 @@ public:
     bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
 private:
     HANDLE m_handle;
+};
+
+const char kWindowCaption[] = "Orbana Software - Support";
+
+// The support window of a running orbwusb.exe, read and driven as a person
+// would: its lists read line by line, lines selected, buttons clicked, the
+// boxes it asks with answered.
+class CSupportWindowProcess {
+public:
+    bool Start(const std::vector<testsupport::EnvChange>& env, const std::string& workDir)
+    {
+        static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
+        if (!m_process.Start({exe, "-support", workDir, env}))
+            return false;
+        const DWORD start = GetTickCount();
+        while (!m_window && GetTickCount() - start < 60000) {
+            m_window = testsupport::FindTopLevelWindow(m_process.Id(), "#32770", kWindowCaption);
+            if (!m_window)
+                Sleep(50);
+        }
+        return m_window != nullptr;
+    }
+    ~CSupportWindowProcess()
+    {
+        if (m_process.Started() && !m_process.Wait(0))
+            m_process.Terminate(1, 10000);
+    }
+
+    std::vector<std::string> Lines(int id) const
+    {
+        std::vector<std::string> lines;
+        HWND list = GetDlgItem(m_window, id);
+        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        // Read wide: another process's list box text comes back as UTF-16 through
+        // the ANSI message here.
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR wide[4096] = {0};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+            char text[8192] = {0};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    std::string Text(int id) const
+    {
+        char text[4096] = {0};
+        GetWindowTextA(GetDlgItem(m_window, id), text, sizeof(text));
+        return text;
+    }
+    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(m_window, id)) != FALSE; }
+    // Selects the snapshot whose line begins with name, as a click would.
+    void Choose(const std::string& name)
+    {
+        const std::vector<std::string> lines = Lines(IDC_SUPPORT_SNAPSHOTS);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].compare(0, name.size() + 1, name + "\t") == 0) {
+                SendMessageA(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS), LB_SETCURSEL, i, 0);
+                SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_SUPPORT_SNAPSHOTS, LBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS)));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no line for " << name;
+    }
+    void MarkDifference(const std::string& words)
+    {
+        const std::vector<std::string> lines = Lines(IDC_SUPPORT_DIFFERENCES);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(words) != std::string::npos) {
+                SendMessageA(GetDlgItem(m_window, IDC_SUPPORT_DIFFERENCES), LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no difference with " << words;
+    }
+    // Clicks the button and answers the box it brings with OK; the box's text.
+    std::string ClickAndAnswer(int id)
+    {
+        PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(m_window, id)));
+        testsupport::MessageBoxInfo box;
+        if (!testsupport::WaitForMessageBox(m_process.Id(), 30000, box))
+            return "<no box>";
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        return box.text;
+    }
+    // The window's work after a box is done once the next box or nothing is left.
+    std::string AnswerNextBox(DWORD timeoutMs)
+    {
+        testsupport::MessageBoxInfo box;
+        if (!testsupport::WaitForMessageBox(m_process.Id(), timeoutMs, box))
+            return std::string();
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        return box.text;
+    }
+    // The window as the screen shows it, as a 24-bit BMP (for a person to look at).
+    bool SaveScreenshot(const std::string& path) const
+    {
+        RECT rect;
+        if (!GetWindowRect(m_window, &rect))
+            return false;
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        SelectObject(memory, old);
+        BITMAPINFOHEADER info = {};
+        info.biSize = sizeof(info);
+        info.biWidth = width;
+        info.biHeight = height;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        info.biCompression = BI_RGB;
+        const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+        std::string pixels(rowBytes * static_cast<DWORD>(height), '\0');
+        GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), &pixels[0], reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        BITMAPFILEHEADER file = {};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof(file) + sizeof(info);
+        file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+        std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+        bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+        bytes += pixels;
+        return testsupport::WriteFileBytes(path, bytes);
+    }
+    bool Close()
+    {
+        PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return m_process.Wait(30000);
+    }
+
+private:
+    testsupport::CChildProcess m_process;
+    HWND m_window = nullptr;
 };
 
 class Support : public hostops::CHostOpsTest {
@@ -279,6 +423,78 @@ TEST_F(Support, BadNamesDamagedFilesAndAConfiguredSessionChangeNothing)
         expected.erase("orb.log");
         EXPECT_TRUE(expected == after);
     }
+    LaunchU3("-u3hostcleanup");
+}
+
+TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured)
+{
+    DriveWithKeptSession();
+    const std::string snapshot = Bytes(Snapshot());
+    const std::string kept = Bytes(Snapshot("reg.new"));
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        const std::vector<std::string> list = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+        ASSERT_EQ(3u, list.size());
+        EXPECT_EQ(0u, list[0].find("reg.xml\t")) << list[0];
+        EXPECT_NE(std::string::npos, list[0].find("die aktuellen Einstellungen"));
+        EXPECT_EQ(0u, list[1].find("reg.old\t")) << list[1];
+        EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
+        EXPECT_NE(std::string::npos, list[2].find("eine gesondert aufbewahrte Sitzung"));
+        EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
+
+        window.Choose("reg.new");
+        const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
+        EXPECT_NE(std::string::npos, description.find("1 hinzugef")) << description;
+        EXPECT_NE(std::string::npos, description.find("einer Sitzung, die ohne die gespeicherten Einstellungen begann"))
+            << description;
+        const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
+        ASSERT_EQ(3u, differences.size());
+        EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
+        EXPECT_TRUE(window.Enabled(IDC_SUPPORT_RESTORE));
+        EXPECT_TRUE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
+        const char* screenshot = getenv("ORB_SUPPORT_SCREENSHOT");
+        if (screenshot && *screenshot)
+            EXPECT_TRUE(window.SaveScreenshot(screenshot));
+        window.Choose("reg.xml");
+        EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
+        EXPECT_TRUE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
+
+        // Take over the one added value: the confirmation names it; reg.xml keeps
+        // its own values and gains it, the replaced reg.xml stays as reg.old.
+        window.Choose("reg.new");
+        window.MarkDifference("Sitzung");
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Werte aus reg.new"));
+        EXPECT_EQ(std::string(), window.AnswerNextBox(1000));
+        EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
+        EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
+        EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
+        const std::string merged = Bytes(Snapshot());
+
+        // Restore: reg.xml and reg.new change places.
+        window.Choose("reg.new");
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find("reg.xml wird durch reg.new ersetzt"));
+        EXPECT_EQ(std::string(), window.AnswerNextBox(1000));
+        EXPECT_EQ(kept, Bytes(Snapshot()));
+        EXPECT_EQ(merged, Bytes(Snapshot("reg.new")));
+        EXPECT_TRUE(window.Close());
+    }
+
+    // While the drive's session is configured here, nothing is restored.
+    LaunchU3("-u3hostconfig");
+    const std::map<std::string, std::string> before = DataFiles();
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        window.Choose("reg.new");
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find(kConfiguredWords));
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find(kConfiguredWords));
+        EXPECT_TRUE(window.Close());
+    }
+    std::map<std::string, std::string> after = DataFiles(), expected = before;
+    after.erase("orb.log");   // the refusals were noted there
+    expected.erase("orb.log");
+    EXPECT_TRUE(expected == after);
     LaunchU3("-u3hostcleanup");
 }
 
