@@ -58,7 +58,8 @@ constexpr char kMessageUpdateFailed[] =
 constexpr char kMessageKeptSessions[] =
     "Auf dem mobilen Laufwerk wurden Einstellungen einer früheren Sitzung gesondert aufbewahrt, "
     "weil sie nicht in die Datei reg.xml übernommen werden konnten. "
-    "Der Support kann sie wiederherstellen:";
+    "Es ist nichts verloren gegangen: Der Support kann diese Einstellungen mit dem "
+    "Support-Fenster (orbwusb -support) zurückholen.\nAufbewahrt sind:";
 constexpr char kMessageSaveFailed[] =
     "Die Einstellungen konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
     "Sie bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
