@@ -21,6 +21,7 @@
 //                      under way (recovery finishes it)
 //   hbkerne~\          kernel staging: changed files, and "redo", the list of steps
 //                      that replace the kernel data (see KernelDataTransfer.h)
+//   orb.log orb.lo~    the incident log and its next version (see IncidentLog.h)
 //
 // Host record, HKCU\Software\Orbana_MV_Launcher (never inside the settings key):
 //
@@ -83,6 +84,14 @@
 //     key of another drive not saved              -> parked
 //     host files in use                           -> retried for a few seconds; what
 //                                                    remains is recorded and named in a box
+//
+//   support (SupportDesk.h), under the run lock, refused while this drive's key is
+//   configured on this PC:
+//     restore of a kept file                      -> its bytes committed as reg.xm~, reg.xml
+//                                                    takes the kept file's name, reg.xm~
+//                                                    becomes reg.xml (a swap)
+//     take-over of its values                     -> reg.xml replaced by reg.xml with them
+//                                                    (reg.old keeps the replaced one)
 //
 // A crash at any step leaves the old or the new file in place of each file on the
 // drive, and the next run (whatever its action) finishes or undoes the step.
