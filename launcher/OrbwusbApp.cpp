@@ -310,16 +310,21 @@ void COrbwusbApp::Tell(const std::string& text)
 
 void COrbwusbApp::KeyRefused(const CString& text)
 {
+    NoteBox(text);
     ShowPlainBox(text, true);
 }
 
 void COrbwusbApp::ValueRefused(const CString& text)
 {
+    NoteBox(text);
     ShowPlainBox(text, true);
 }
 
 void COrbwusbApp::ParseError(const CString& text)
 {
+    // The log takes the line number, not the piece of the file the text quotes.
+    const std::string shown = text.str();
+    NoteBox(shown.substr(0, shown.find(" : (")).c_str());
     ShowPlainBox(text, false);
 }
 
@@ -327,7 +332,6 @@ int COrbwusbApp::ShowPlainBox(const char* text, bool arrowCursor)
 {
     if (m_observer)
         m_observer->OnMessageBox(text);
-    NoteBox(text);
     // The box is owned by the progress window, which shows the newest state under it.
     if (m_progressWindow && m_progressWindow->Settle())
         m_pMainWnd = m_progressWindow->Window();

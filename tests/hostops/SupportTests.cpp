@@ -522,6 +522,19 @@ TEST_F(Support, LogTellsWhatTroubledRunsDidAndACleanRunWritesNothing)
         << Bytes(Log());
     EXPECT_TRUE(AnyLineHas(lines, "\tBeenden U3\tMeldung: Die Einstellungen konnten nicht")) << Bytes(Log());
 
+    // A parse error's box quotes the file; the log keeps its line number only.
+    const std::string good = Bytes(Snapshot());
+    const size_t cut = good.find("<v name=\"Konto\"");
+    ASSERT_NE(std::string::npos, cut) << good;
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), good.substr(0, cut) + "<v name=\"Pin\" value=\"geheim\" < >\r\n" +
+                                                            good.substr(cut)));
+    const LauncherRun broken = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(AnyBoxSays(broken, "Parse error in line")) << BoxTexts(broken);
+    LaunchU3("-u3hostcleanup");
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), good));
+    EXPECT_TRUE(AnyLineHas(Lines(Bytes(Log())), "\tEinrichtung U3\tMeldung: Parse error in line ")) << Bytes(Log());
+    EXPECT_EQ(std::string::npos, Bytes(Log()).find("geheim")) << Bytes(Log());
+
     // A log cut mid-write (its last line without an end) is read and appended to.
     const std::string log = Bytes(Log());
     ASSERT_TRUE(testsupport::WriteFileBytes(Log(), log + "2026-01-01 10:00:00\tPC\tEinrichtung U3\tMeldung: hal"));
