@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "classlib/MessageBox.h"
+#include "launcher/IncidentLog.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/progress/OrbwusbDlg.h"
 #include "launcher/progress/ProgressWindowThread.h"
@@ -77,6 +78,13 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
         }
     }
 
+    if (IsSupportCommand(commandLine)) {
+        PerformSupport(commandLine, RunLockWaitMs());
+        if (traceFile)
+            m_observer = nullptr;
+        return;
+    }
+
     ParseCommandLine(commandLine);
 
     std::unique_ptr<CAppEnvironment> environment;
@@ -98,6 +106,10 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
             m_observer = nullptr;
         return;
     }
+
+    std::unique_ptr<incidentlog::CIncidentLog> incidents;
+    if (m_action != RunAction::ActionNone)
+        incidents.reset(new incidentlog::CIncidentLog(environment->GetAppDataPath(), IncidentActionName()));
 
     // One run at a time per drive; a run that cannot have the drive touches nothing.
     if (m_action != RunAction::ActionNone) {
@@ -128,7 +140,8 @@ void COrbwusbApp::PerformRun(const std::string& commandLine)
         SetProgressPos(100);
         ShowStatusText(orbnames::kCaptionFinish);
     }
-    m_keeper.reset();   // lets the next run on this drive go on
+    incidents.reset();   // written while the drive is still this run's
+    m_keeper.reset();    // lets the next run on this drive go on
     environment.reset();
     CloseProgressWindow();
 
@@ -347,16 +360,21 @@ void COrbwusbApp::Inform(const std::string& text)
 
 void COrbwusbApp::KeyRefused(const CString& text)
 {
+    NoteBox(text);
     ShowPlainBox(text, true);
 }
 
 void COrbwusbApp::ValueRefused(const CString& text)
 {
+    NoteBox(text);
     ShowPlainBox(text, true);
 }
 
 void COrbwusbApp::ParseError(const CString& text)
 {
+    // The log takes the line number, not the piece of the file the text quotes.
+    const std::string shown = text.str();
+    NoteBox(shown.substr(0, shown.find(" : (")).c_str());
     ShowPlainBox(text, false);
 }
 
@@ -385,7 +403,31 @@ int COrbwusbApp::ShowErrorBox(const char* text)
 {
     if (m_observer)
         m_observer->OnMessageBox(text);
+    NoteBox(text);
     // The box is owned by the progress window, which shows the newest state under it.
     HWND owner = m_progressWindow ? m_progressWindow->Settle() : nullptr;
     return ShowMessageBox(owner, text, orbnames::kMessageCaption, MB_OK | MB_ICONERROR);
+}
+
+void COrbwusbApp::NoteBox(const char* text)
+{
+    incidentlog::Note(orbnames::kLogBoxShown + std::string(text));
+    incidentlog::FlushNow();
+}
+
+std::string COrbwusbApp::IncidentActionName() const
+{
+    const char* action = "";
+    switch (m_action) {
+    case RunAction::ActionHostConfig: action = orbnames::kLogActionConfig; break;
+    case RunAction::ActionHostCleanup: action = orbnames::kLogActionCleanup; break;
+    case RunAction::ActionAppStop: action = orbnames::kLogActionStop; break;
+    case RunAction::ActionUpdate: action = orbnames::kLogActionUpdate; break;
+    case RunAction::ActionNone: break;
+    }
+    const char* device = m_deviceType == DeviceType::DeviceU3    ? " U3"
+                         : m_deviceType == DeviceType::DeviceUsb ? " USB"
+                         : m_deviceType == DeviceType::DeviceMIdentity ? " mIDentity"
+                                                                       : "";
+    return std::string(action) + device;
 }

@@ -89,6 +89,12 @@ public:
 
 private:
     void PerformActionSteps(CAppEnvironment& environment);
+    // The support forms of the command line (launcher/SupportRun.cpp).
+    static bool IsSupportCommand(const std::string& commandLine);
+    void PerformSupport(const std::string& commandLine, unsigned long lockWaitMs);
+    // The incident log's side of every box, and the run's name in it.
+    void NoteBox(const char* text);
+    std::string IncidentActionName() const;
     void OpenProgressWindow();
     void CloseProgressWindow();
     void NoteOperation(const char* name);

@@ -95,9 +95,8 @@ constexpr char kReasonFolderIsDrive[] = "Das ist der Programmordner des mobilen 
 constexpr char kMessageKeptSessions[] =
     "Auf dem mobilen Laufwerk wurden Einstellungen früherer Sitzungen gesondert aufbewahrt, "
     "weil sie nicht in die Datei reg.xml übernommen werden konnten.\n"
-    "Falls Ihnen Einstellungen fehlen: Beenden Sie Orbana Software und räumen Sie den PC auf, "
-    "geben Sie danach der gewünschten Datei den Namen reg.xml (die bisherige reg.xml vorher umbenennen) "
-    "und schließen Sie das mobile Laufwerk erneut an. Der Support hilft Ihnen gern dabei.\n"
+    "Es ist nichts verloren gegangen: Der Support kann diese Einstellungen mit dem Support-Fenster "
+    "(orbwusb -support) zurückholen.\n"
     "Aufbewahrte Dateien:";
 constexpr char kKeptFileDateFormat[] = " (vom %02d.%02d.%04d, %02d:%02d Uhr)";
 // When a configuration starts without the saved settings: the reason and the
@@ -165,6 +164,104 @@ constexpr char kMessageRunBusy[] =
 constexpr char kMessageFolderUnusable[] =
     "Der Ordner auf dem mobilen Laufwerk kann nicht verwendet werden, weil sein Name Zeichen enthält, "
     "die auf diesem PC nicht dargestellt werden können. Bitte benennen Sie ihn um:\n";
+
+// Support: the switch and its forms ("-support", "-support:report:<file>",
+// "-support:restore:<name>", "-support:merge:<name>").
+constexpr char kSwitchSupport[] = "-support";
+constexpr char kSupportReport[] = "report:";
+constexpr char kSupportRestore[] = "restore:";
+constexpr char kSupportMerge[] = "merge:";
+
+// What support reads about each snapshot of the drive.
+constexpr char kSupportRoleCurrent[] = "die aktuellen Einstellungen";
+constexpr char kSupportRolePrevious[] = "die vorige Generation (von der letzten Ersetzung der reg.xml ersetzt)";
+constexpr char kSupportRoleSession[] =
+    "eine gesondert aufbewahrte Sitzung (sie begann nicht mit der ganzen reg.xml dieses Laufwerks, "
+    "oder ihr Abbild war unvollständig)";
+constexpr char kSupportRoleLeftKey[] =
+    "die Einstellungen einer abgebrochenen Sitzung (reg.xml hatte sich seither geändert)";
+constexpr char kSupportRoleDamaged[] =
+    "eine beschädigte Datei (beiseitegelegt, als aus reg.old wiederhergestellt wurde)";
+constexpr char kSupportRoleParked[] =
+    "auf diesem PC zurückgelegte Einstellungen dieses Laufwerks (die nächste Einrichtung übernimmt sie)";
+constexpr char kSupportHealthWhole[] = "vollständig";
+constexpr char kSupportHealthMissing[] = "fehlt";
+constexpr char kSupportHealthUnreadable[] = "nicht lesbar";
+constexpr char kSupportHealthParseError[] = "fehlerhaft in Zeile ";
+constexpr char kSupportHealthCutShort[] = "abgeschnitten";
+constexpr char kSupportHealthNotThisKey[] = "nicht die Einstellungen von Orbana Software";
+constexpr char kSupportHealthMalformed[] = "fehlerhaft aufgebaut";
+constexpr char kSupportOrderUnexpected[] = "ungewohnte Reihenfolge, Unterschiede unsicher";
+constexpr char kSupportEmptyKeySession[] =
+    "enthält nur die Änderungen einer Sitzung, die ohne die gespeicherten Einstellungen begann";
+constexpr char kSupportKeys[] = " Schlüssel, ";
+constexpr char kSupportValues[] = " Werte";
+constexpr char kSupportAgainstSnapshot[] = "gegenüber reg.xml: ";
+constexpr char kSupportAdded[] = "hinzugefügt";
+constexpr char kSupportChanged[] = "geändert";
+constexpr char kSupportMissing[] = "fehlt";
+constexpr char kSupportSame[] = "keine Unterschiede";
+constexpr char kSupportInSnapshot[] = "in reg.xml: ";
+constexpr char kSupportReportTitle[] = "Support-Bericht zu den Einstellungen auf dem mobilen Laufwerk";
+constexpr char kSupportReportFolder[] = "Datenordner: ";
+constexpr char kSupportReportMade[] = "Erstellt: ";
+constexpr char kSupportReportOn[] = " auf ";
+constexpr char kSupportReportDiffsOf[] = "Unterschiede zu reg.xml: ";
+constexpr char kSupportKernelKept[] = "HBCI-Daten auf diesem PC aufbewahrt: ";
+constexpr char kSupportLogTitle[] = "Vorfallprotokoll (orb.log):";
+constexpr char kSupportLogEmpty[] = "(keine Einträge)";
+
+// What support is told when a request is refused or done (caption kMessageCaption).
+constexpr char kSupportBadName[] =
+    "Dieser Name bezeichnet keine aufbewahrte Einstellungsdatei des Laufwerks. Möglich sind "
+    "reg.old, reg.new, reg.ne2, reg.ne3, reg.lft, reg.lf2, reg.lf3, reg.bad, reg.ba2 und reg.ba3:\n";
+constexpr char kSupportNotFound[] = "Diese Datei gibt es im Datenordner des Laufwerks nicht:\n";
+constexpr char kSupportNotRestorable[] =
+    "Diese Datei ist keine vollständige Sicherung der Einstellungen und kann nicht wiederhergestellt werden:\n";
+constexpr char kSupportSessionConfigured[] =
+    "Orbana Software ist auf diesem PC gerade für dieses Laufwerk eingerichtet.\n"
+    "Bitte beenden Sie zuerst Orbana Software und entfernen Sie das mobile Laufwerk ordnungsgemäß; "
+    "stecken Sie es dann wieder an. Es wurde nichts wiederhergestellt.";
+constexpr char kSupportFailed[] =
+    "Die Einstellungen konnten nicht wiederhergestellt werden; die Dateien auf dem Laufwerk sind unverändert.";
+constexpr char kSupportNothingToTake[] =
+    "Diese Datei enthält keine Werte, die von reg.xml abweichen. Es wurde nichts geändert:\n";
+constexpr char kSupportCannotMerge[] =
+    "Die Werte können nicht sicher übernommen werden (eine der Dateien ist unvollständig oder ungewohnt geordnet). "
+    "Es wurde nichts geändert:\n";
+constexpr char kSupportReportRefused[] =
+    "Der Bericht kann dort nicht geschrieben werden (nicht in den Datenordner des Laufwerks):\n";
+constexpr char kSupportConfirmRestore[] =
+    "reg.xml wird durch %s ersetzt.\nDie bisherige reg.xml bleibt als %s erhalten; "
+    "eine zweite Wiederherstellung macht dies rückgängig.\n\nFortfahren?";
+constexpr char kSupportConfirmMerge[] =
+    "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+
+// The incident log's words (launcher/IncidentLog.h says what goes in it).
+constexpr char kLogActionConfig[] = "Einrichtung";
+constexpr char kLogActionCleanup[] = "Aufräumen";
+constexpr char kLogActionStop[] = "Beenden";
+constexpr char kLogActionUpdate[] = "Aktualisierung";
+constexpr char kLogActionSupport[] = "Support";
+constexpr char kLogBoxShown[] = "Meldung: ";
+constexpr char kLogSessionKept[] = "Sitzung aufbewahrt als ";
+constexpr char kLogBecauseNotWhole[] =
+    " (sie begann nicht mit der ganzen reg.xml dieses Laufwerks, oder ihr Abbild war unvollständig)";
+constexpr char kLogBecauseLeftKey[] = " (Schlüssel einer abgebrochenen Sitzung; reg.xml hatte sich seither geändert)";
+constexpr char kLogLeftKeyBecameSnapshot[] = "Schlüssel einer abgebrochenen Sitzung wurde zur reg.xml";
+constexpr char kLogParked[] = "Einstellungen auf diesem PC zurückgelegt, bis ihr Laufwerk wieder eingerichtet wird";
+constexpr char kLogSaveFailed[] = "Sicherung der Einstellungen fehlgeschlagen, Windows-Fehler ";
+constexpr char kLogKernelSaveFailed[] = "Sicherung der HBCI-Daten fehlgeschlagen, Windows-Fehler ";
+constexpr char kLogRecoveredSnapshot[] = "Unterbrochene Ersetzung der reg.xml abgeschlossen";
+constexpr char kLogRecoveredKernel[] = "Unterbrochene Übertragung der HBCI-Daten abgeschlossen oder zurückgenommen";
+constexpr char kLogLockWaited[] = "Auf einen anderen Lauf mit diesem Laufwerk gewartet, Millisekunden: ";
+constexpr char kLogLockGaveUp[] = "Das Laufwerk blieb von einem anderen Lauf belegt; nichts wurde getan";
+constexpr char kLogHostFilesLeft[] = "Dateien auf dem Host-PC nicht entfernt (der nächste Lauf entfernt sie): ";
+constexpr char kLogRestored[] = "Support: wiederhergestellt aus ";
+constexpr char kLogRestoredAside[] = "; die ersetzte reg.xml liegt jetzt als ";
+constexpr char kLogMerged[] = "Support: Werte übernommen aus ";
+constexpr char kLogMergedCount[] = ", Anzahl: ";
+constexpr char kLogMergedAside[] = "; die ersetzte reg.xml liegt jetzt als reg.old";
 
 // The settings key below HKEY_CURRENT_USER (shared with the bank-code setup) and its values.
 inline constexpr auto& kSettingsKey = shared::kSettingsKey;

@@ -11,6 +11,7 @@
 #include "classlib/Scoped.h"
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
+#include "launcher/IncidentLog.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
@@ -313,11 +314,19 @@ CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
 {
     // A drive that cannot be read has no identity: its runs are told apart by
     // the folder they were given.
+    const DWORD start = GetTickCount();
     const CRunLock::Result result = m_lock.Take(m_driveId.empty() ? "?" + m_dataPath : m_driveId, waitMs);
-    if (result != CRunLock::Result::Taken && result != CRunLock::Result::TakenAbandoned)
+    const DWORD waited = GetTickCount() - start;
+    if (result != CRunLock::Result::Taken && result != CRunLock::Result::TakenAbandoned) {
+        incidentlog::Note(orbnames::kLogLockGaveUp);
         return result;
+    }
+    // Taking a free lock takes no time; a second or more means another run held it.
+    if (waited >= 1000)
+        incidentlog::Note(orbnames::kLogLockWaited + std::to_string(waited));
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
+    NoteRecoveries();
     if (m_reachable)
         drivefiles::RecoverSnapshot(m_dataPath);
     drivefiles::RemoveHostScratchFiles(ScratchTag());
@@ -481,13 +490,19 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
         case LeftKeyAction::BecomeSnapshot:
             if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
                                             record.source == RestoreSource::Previous ? drivefiles::SetAside::Damaged
-                                                                                     : drivefiles::SetAside::Previous))
+                                                                                     : drivefiles::SetAside::Previous)) {
+                incidentlog::Note(orbnames::kLogLeftKeyBecameSnapshot);
                 return DeleteSettingsKey();
+            }
             break;
-        case LeftKeyAction::KeepBeside:
-            if (!drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Leftover).empty())
+        case LeftKeyAction::KeepBeside: {
+            const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Leftover);
+            if (!kept.empty()) {
+                incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseLeftKey);
                 return DeleteSettingsKey();
+            }
             break;
+        }
         case LeftKeyAction::Park: {
             // Not saved (a full or read-only drive), or another drive's: it stays
             // on the host, out of the way.
@@ -497,8 +512,10 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
                 kept.drive = m_driveId;
             }
             if (hostrecord::ParkSettingsKey(kept)) {
-                if (facts.ownDrive)
+                if (facts.ownDrive) {
+                    incidentlog::Note(orbnames::kLogParked);
                     m_report.Tell(orbnames::kMessageSettingsStayOnHost);
+                }
                 return true;
             }
             break;
@@ -691,6 +708,8 @@ bool CSessionKeeper::SaveSettings()
     if (outcome == SaveOutcome::NotThisDrive)
         return true;   // another drive's key: nothing of it is written here
     const bool saved = outcome == SaveOutcome::Saved;
+    if (!saved)
+        incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(GetLastError()));
     // A failed save is remembered even on a host that had no record of the
     // session, so that the clean-up does not delete the only copy.
     if (record.present || !saved) {
@@ -769,12 +788,15 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
             }
             break;
         }
-        case SaveSettingsAction::KeepBeside:
-            if (!drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Session).empty()) {
+        case SaveSettingsAction::KeepBeside: {
+            const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Session);
+            if (!kept.empty()) {
+                incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseNotWhole);
                 record.savedImage = drivefiles::Fingerprint(staged.Path());
                 return SaveOutcome::Saved;
             }
             break;
+        }
         }
     }
 }
@@ -786,6 +808,8 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
     if (outcome == SaveOutcome::NotThisDrive)
         return true;
     const bool saved = outcome == SaveOutcome::Saved;
+    if (!saved)
+        incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(GetLastError()));
     if (record.present || !saved) {
         record.present = true;
         if (record.drive.empty())
@@ -903,6 +927,7 @@ void CSessionKeeper::RemoveHostItems(const std::vector<std::string>& folders)
     std::string names;
     for (const std::string& item : remaining)
         NameFilesBelow(item, names);
+    incidentlog::Note(orbnames::kLogHostFilesLeft + std::to_string(remaining.size()));
     m_report.Tell(orbnames::kMessageHostFilesRemain + names);
 }
 
@@ -967,4 +992,18 @@ void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
     if (SettingsKeyExists())
         return;
     static_cast<void>(hostrecord::Clear());   // a record left behind names no key: the next configuration replaces it
+}
+
+void CSessionKeeper::NoteRecoveries() const
+{
+    // Only what the recovery below finds to finish: a run with nothing left over notes nothing.
+    if (m_dataPath.empty() || !m_reachable)
+        return;
+    for (const char* staged : {orbnames::kSnapshotCommittedName, orbnames::kSnapshotCommittedDamagedName}) {
+        if (Exists(DataFile(staged)))
+            incidentlog::Note(orbnames::kLogRecoveredSnapshot);
+    }
+    const std::string kernel = KernelFolder();
+    if (Exists(kernel.substr(0, kernel.size() - 1) + "~"))
+        incidentlog::Note(orbnames::kLogRecoveredKernel);
 }

@@ -29,6 +29,7 @@
 //                      that replace the kernel data (see KernelDataTransfer.h)
 //   hbkept1\ ...       kernel data a host kept for this drive that could not be
 //                      carried over a set that changed since (the user is told)
+//   orb.log orb.lo~    the incident log and its next version (see IncidentLog.h)
 //
 // Host record, HKCU\Software\Orbana_MV_Launcher (never inside the settings key;
 // HostRecord.h gives each value its type and what an unknown text reads as):
@@ -137,6 +138,14 @@
 //    host files in use are retried for a few seconds; what remains is recorded
 //    (PendingRemoval) and named in a box.
 //
+//   support (SupportDesk.h), under the run lock, refused while this drive's key is
+//   configured on this PC:
+//     restore of a kept file                      -> its bytes committed as reg.xm~, reg.xml
+//                                                    takes the kept file's name, reg.xm~
+//                                                    becomes reg.xml (a swap)
+//     take-over of its values                     -> reg.xml replaced by reg.xml with them
+//                                                    (reg.old keeps the replaced one)
+//
 // A crash at any step leaves the old or the new file in place of each file on the
 // drive, and the next run (whatever its action) finishes or undoes the step; a
 // destructive step runs only after the record that lets the next run finish or
@@ -220,6 +229,8 @@ private:
     void SecureKeptKernelData();
     bool KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
+    // Adds to the incident log what the recovery at the start of a run will finish.
+    void NoteRecoveries() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
     SaveOutcome SaveKernelNow(CSessionRecord& record, const std::string& hostKernelFolder);
     void RemovePendingHostItems();

@@ -20,7 +20,7 @@ status=0
 # every drive kind, the ODBC installer with the 32-bit driver, the progress
 # window, the lokset dialog, the hand-over, the version resources and one group
 # of the fault matrix.
-i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|Starts|CleanupAndStop|BankData|EmptyPath|LinkedFolders|UnicodeSettings|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo|U3Package|U3Lifecycle)\.|^faults\.'
+i686_all='^(RunEndToEnd|LauncherRunWindow|HostConfig|Update|Starts|CleanupAndStop|BankData|EmptyPath|LinkedFolders|UnicodeSettings|LoksetDialogTest|LoksetTmpDirTest|LoksetHandOver|LoksetResources|VersionInfo|U3Package|U3Lifecycle|Support)\.|^faults\.'
 i686_selection='^(RunEndToEnd\..*|LauncherRunWindow\..*|VersionInfo\..*|LoksetResources\..*|LoksetHandOver\..*'\
 '|HostConfig\.(U3PreparesRegistryFilesAndDocuments|DeviceTypeAndPathsPerSwitch)'\
 '|CleanupAndStop\.(U3CleanupRemovesExactlyWhatWasCopied|UsbAndMIdentityCleanupRemoveNoFile|U3AppStopSavesSettingsAndKernelData|UsbAppStopSavesTheSnapshotOnly|WholeSessionRestoresTheSettingsOnAFreshHost)'\

@@ -84,12 +84,19 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
         // The kept generation is the snapshot the stop with room replaced, whole
         // (a hard link needs no room), whether or not this stop replaced reg.xml.
         EXPECT_EQ(Describe(oldSnapshot), Describe(FileBytes(Data() + "\\reg.old")));
-        // No half-written file is left beside them.
+        // No half-written file is left beside them. The incident log tells of the
+        // failed saves where there was room for it, in whole lines.
+        const std::string log = FileBytes(Data() + "\\orb.log");
+        if (log != "<missing>")
+            EXPECT_EQ("\r\n", log.substr(log.size() >= 2 ? log.size() - 2 : 0)) << log;
+        if (c.snapshotFits)
+            EXPECT_NE(std::string::npos, log.find("Sicherung der HBCI-Daten fehlgeschlagen")) << log;
         FileMap data = ReadTree(Data());
         FileMap expected = dataBefore;
         for (FileMap* map : {&data, &expected}) {
             for (auto it = map->begin(); it != map->end();)
-                it = (it->first.compare(0, 9, "hbkernel\\") == 0 || it->first == "reg.xml" || it->first == "reg.old")
+                it = (it->first.compare(0, 9, "hbkernel\\") == 0 || it->first == "reg.xml" || it->first == "reg.old" ||
+                      it->first == "orb.log")
                          ? map->erase(it)
                          : ++it;
         }

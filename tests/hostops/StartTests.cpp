@@ -41,9 +41,8 @@ const char kNotOnDriveAdvice[] =
 const char kKeptText[] =
     "Auf dem mobilen Laufwerk wurden Einstellungen früherer Sitzungen gesondert aufbewahrt, "
     "weil sie nicht in die Datei reg.xml übernommen werden konnten.\n"
-    "Falls Ihnen Einstellungen fehlen: Beenden Sie Orbana Software und räumen Sie den PC auf, "
-    "geben Sie danach der gewünschten Datei den Namen reg.xml (die bisherige reg.xml vorher umbenennen) "
-    "und schließen Sie das mobile Laufwerk erneut an. Der Support hilft Ihnen gern dabei.\n"
+    "Es ist nichts verloren gegangen: Der Support kann diese Einstellungen mit dem Support-Fenster "
+    "(orbwusb -support) zurückholen.\n"
     "Aufbewahrte Dateien:";
 
 std::vector<std::string> Texts(const LauncherRun& run)

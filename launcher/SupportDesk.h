@@ -1,0 +1,76 @@
+#pragma once
+// What support can do with the snapshots of a drive: list them with what each
+// is and how it differs from reg.xml, write that as a report, put a kept file in
+// place of reg.xml, or take its added and changed values over into reg.xml.
+// Every change goes through the drive's run lock (the caller holds it) and keeps
+// what it replaces: a restore swaps reg.xml and the kept file (restoring the
+// same name again undoes it), a take-over keeps the replaced reg.xml as reg.old.
+// Shows nothing: the caller tells the user.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "registry/SnapshotCompare.h"
+
+namespace support {
+
+enum class SnapshotRole { Current, Previous, KeptSession, LeftKey, Damaged, Parked };
+
+struct CSnapshotInfo {
+    std::string name;            // the file's name in the data folder, or the parked place
+    std::string path;            // "" for a parked key
+    SnapshotRole role = SnapshotRole::Current;
+    std::string written;         // local date and time of its last write ("" when unknown)
+    snapshotcompare::CSnapshotSummary summary;
+    snapshotcompare::CCompareCounts counts;   // against reg.xml
+    bool onEmptyKey = false;     // a session that began without the saved settings
+};
+
+struct CSupportListing {
+    std::vector<CSnapshotInfo> snapshots;   // reg.xml first, then reg.old, then the kept kinds
+    std::vector<std::string> kernelKept;    // host folders holding this drive's kernel data
+};
+
+// The drive's snapshots in one pass over the files.
+CSupportListing ListSnapshots(const std::string& dataPath, const std::string& driveId);
+
+// The differences of one file from reg.xml, in the files' order.
+void Differences(const std::string& dataPath, const std::string& name,
+                 const std::function<void(const snapshotcompare::CValueDiff&)>& onDiff);
+
+// German words for a snapshot's role, health and counts, and one difference line.
+std::string RoleText(SnapshotRole role);
+std::string HealthText(const snapshotcompare::CSnapshotSummary& summary);
+std::string CountsText(const CSnapshotInfo& info);
+std::string DiffLine(const snapshotcompare::CValueDiff& diff);
+
+// The canonical name of a kept file the user named (reg.old or a kept kind, in
+// any case), or "" for anything else: paths, "..", other files.
+std::string KeptFileName(const std::string& requested);
+
+enum class SupportResult {
+    Done,
+    BadName,             // not a kept file's name
+    NotFound,            // no such file on the drive
+    NotRestorable,       // not a whole snapshot
+    SessionConfigured,   // the drive's session is configured on this PC
+    NothingToTake,
+    CannotMerge,         // a file not whole, or in an unexpected order
+    Failed,              // the drive refused a step; nothing changed
+};
+
+// True while this drive's settings are the settings key on this PC.
+bool SessionConfiguredHere(const std::string& driveId);
+
+// reg.xml and the kept file change places. The caller holds the run lock.
+SupportResult Restore(const std::string& dataPath, const std::string& driveId, const std::string& name);
+// The kept file's added and changed values (the chosen "key|name" lines, or all)
+// into reg.xml; taken says how many. The caller holds the run lock.
+SupportResult Merge(const std::string& dataPath, const std::string& driveId, const std::string& name,
+                    const std::vector<std::string>& chosen, long long& taken);
+
+// The listing, every file's differences and the incident log as UTF-8 text.
+// False when the file could not be written.
+bool WriteReport(const std::string& dataPath, const std::string& driveId, const std::string& target);
+
+}  // namespace support

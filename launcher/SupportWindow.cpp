@@ -1,0 +1,219 @@
+#include "launcher/SupportWindow.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "launcher/IncidentLog.h"
+#include "launcher/OrbwusbNames.h"
+#include "launcher/resource.h"
+#include "registry/TextEncoding.h"
+
+namespace {
+
+// A list of differences longer than this is cut in the window (the report
+// holds them all).
+constexpr size_t kShownDifferences = 2000;
+
+std::string Ansi(const std::string& utf8)
+{
+    return textencoding::Utf8ToAnsi(CString(utf8)).str();
+}
+
+}  // namespace
+
+CSupportWindow::CSupportWindow(const std::string& dataPath, const std::string& driveId, BoxFunction box)
+    : CDialog(IDD_SUPPORT_DIALOG), m_dataPath(dataPath), m_driveId(driveId), m_box(std::move(box))
+{
+    m_icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+BOOL CSupportWindow::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+    const int tabs[] = {40, 120};
+    ::SendMessageA(GetDlgItem(IDC_SUPPORT_SNAPSHOTS), LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
+    const int diffTabs[] = {52, 130, 200, 340};
+    ::SendMessageA(GetDlgItem(IDC_SUPPORT_DIFFERENCES), LB_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(diffTabs));
+    const int logTabs[] = {84, 124, 196};
+    ::SendMessageA(GetDlgItem(IDC_SUPPORT_LOG), LB_SETTABSTOPS, 3, reinterpret_cast<LPARAM>(logTabs));
+    for (int id : {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG})
+        ::SendMessageA(GetDlgItem(id), LB_SETHORIZONTALEXTENT, 2400, 0);
+    // The first kept file, when there is one, shows its differences at once.
+    Refresh(0);
+    if (m_listing.snapshots.size() > 1 && m_listing.snapshots[1].role != support::SnapshotRole::Parked) {
+        ::SendMessageA(GetDlgItem(IDC_SUPPORT_SNAPSHOTS), LB_SETCURSEL, 1, 0);
+        ShowSelected();
+    }
+    return TRUE;
+}
+
+BOOL CSupportWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == IDC_SUPPORT_SNAPSHOTS && code == LBN_SELCHANGE) {
+            ShowSelected();
+            return TRUE;
+        }
+        if (id == IDC_SUPPORT_RESTORE && code == BN_CLICKED) {
+            RestoreSelected();
+            return TRUE;
+        }
+        if (id == IDC_SUPPORT_TAKE_OVER && code == BN_CLICKED) {
+            TakeOverSelected();
+            return TRUE;
+        }
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+void CSupportWindow::SetText(int id, const std::string& utf8)
+{
+    ::SetWindowTextA(GetDlgItem(id), Ansi(utf8).c_str());
+}
+
+void CSupportWindow::AddLine(int id, const std::string& utf8)
+{
+    ::SendMessageA(GetDlgItem(id), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Ansi(utf8).c_str()));
+}
+
+void CSupportWindow::Refresh(int select)
+{
+    m_listing = support::ListSnapshots(m_dataPath, m_driveId);
+    HWND list = GetDlgItem(IDC_SUPPORT_SNAPSHOTS);
+    ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (const support::CSnapshotInfo& info : m_listing.snapshots) {
+        std::string line = info.name + "\t" + info.written + "\t" + support::RoleText(info.role);
+        AddLine(IDC_SUPPORT_SNAPSHOTS, line);
+    }
+    for (const std::string& folder : m_listing.kernelKept)
+        AddLine(IDC_SUPPORT_SNAPSHOTS, textencoding::AnsiToUtf8(CString(orbnames::kSupportKernelKept)).str() +
+                                           textencoding::AnsiToUtf8(CString(folder)).str());
+    ::SendMessageA(list, LB_SETCURSEL, select, 0);
+
+    HWND log = GetDlgItem(IDC_SUPPORT_LOG);
+    ::SendMessageA(log, LB_RESETCONTENT, 0, 0);
+    const std::vector<std::string> lines = incidentlog::ReadLines(m_dataPath);
+    if (lines.empty())
+        AddLine(IDC_SUPPORT_LOG, textencoding::AnsiToUtf8(CString(orbnames::kSupportLogEmpty)).str());
+    for (const std::string& line : lines)
+        AddLine(IDC_SUPPORT_LOG, line);
+    ::SendMessageA(log, LB_SETTOPINDEX, lines.empty() ? 0 : lines.size() - 1, 0);
+    ShowSelected();
+}
+
+const support::CSnapshotInfo* CSupportWindow::Selected() const
+{
+    const LRESULT index = ::SendMessageA(GetDlgItem(IDC_SUPPORT_SNAPSHOTS), LB_GETCURSEL, 0, 0);
+    if (index < 0 || static_cast<size_t>(index) >= m_listing.snapshots.size())
+        return nullptr;
+    return &m_listing.snapshots[static_cast<size_t>(index)];
+}
+
+void CSupportWindow::ShowSelected()
+{
+    const support::CSnapshotInfo* info = Selected();
+    HWND differences = GetDlgItem(IDC_SUPPORT_DIFFERENCES);
+    ::SendMessageA(differences, LB_RESETCONTENT, 0, 0);
+    m_diffIdentities.clear();
+    const bool changeable = info && info->role != support::SnapshotRole::Current &&
+                            info->role != support::SnapshotRole::Parked &&
+                            info->summary.health == snapshotcompare::SnapshotHealth::Whole;
+    ::EnableWindow(GetDlgItem(IDC_SUPPORT_RESTORE), changeable);
+    ::EnableWindow(GetDlgItem(IDC_SUPPORT_TAKE_OVER),
+                   changeable && info->counts.added + info->counts.changed > 0 && !info->summary.orderUnexpected);
+    if (!info) {
+        SetText(IDC_SUPPORT_DESCRIPTION, std::string());
+        return;
+    }
+    SetText(IDC_SUPPORT_DESCRIPTION, info->name + ": " + support::RoleText(info->role) + "\r\n" +
+                                         support::CountsText(*info));
+    if (info->path.empty() || info->role == support::SnapshotRole::Current || !info->counts.Differs())
+        return;
+    size_t shown = 0, more = 0;
+    ::SendMessageA(differences, WM_SETREDRAW, FALSE, 0);
+    support::Differences(m_dataPath, info->name, [&](const snapshotcompare::CValueDiff& diff) {
+        if (shown == kShownDifferences) {
+            ++more;
+            return;
+        }
+        ++shown;
+        AddLine(IDC_SUPPORT_DIFFERENCES, support::DiffLine(diff));
+        m_diffIdentities.push_back(diff.kind == snapshotcompare::DiffKind::Missing ? std::string() : diff.Identity());
+    });
+    if (more)
+        AddLine(IDC_SUPPORT_DIFFERENCES, "... +" + std::to_string(more));
+    ::SendMessageA(differences, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(differences, nullptr, TRUE);
+}
+
+void CSupportWindow::RestoreSelected()
+{
+    const support::CSnapshotInfo* info = Selected();
+    if (!info)
+        return;
+    const std::string name = info->name;
+    const int index = static_cast<int>(info - m_listing.snapshots.data());
+    if (support::SessionConfiguredHere(m_driveId)) {
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    char question[512];
+    std::snprintf(question, sizeof(question), orbnames::kSupportConfirmRestore, name.c_str(), name.c_str());
+    if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    const support::SupportResult result = support::Restore(m_dataPath, m_driveId, name);
+    if (result == support::SupportResult::SessionConfigured)
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+    else if (result != support::SupportResult::Done)
+        m_box(orbnames::kSupportFailed, MB_OK | MB_ICONERROR);
+    Refresh(index);
+}
+
+void CSupportWindow::TakeOverSelected()
+{
+    const support::CSnapshotInfo* info = Selected();
+    if (!info)
+        return;
+    const std::string name = info->name;
+    const int index = static_cast<int>(info - m_listing.snapshots.data());
+    if (support::SessionConfiguredHere(m_driveId)) {
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The selected lines, or every added and changed value when none is selected.
+    std::vector<std::string> chosen;
+    HWND differences = GetDlgItem(IDC_SUPPORT_DIFFERENCES);
+    const LRESULT count = ::SendMessageA(differences, LB_GETSELCOUNT, 0, 0);
+    if (count > 0) {
+        std::vector<int> lines(static_cast<size_t>(count));
+        ::SendMessageA(differences, LB_GETSELITEMS, count, reinterpret_cast<LPARAM>(lines.data()));
+        for (int line : lines) {
+            if (line >= 0 && static_cast<size_t>(line) < m_diffIdentities.size() && !m_diffIdentities[line].empty())
+                chosen.push_back(m_diffIdentities[line]);
+        }
+        if (chosen.empty())
+            return;   // only missing values selected: nothing to take
+    }
+    const long long offered = chosen.empty() ? info->counts.added + info->counts.changed
+                                             : static_cast<long long>(chosen.size());
+    char question[512];
+    std::snprintf(question, sizeof(question), orbnames::kSupportConfirmMerge, static_cast<int>(offered), name.c_str());
+    if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    long long taken = 0;
+    const support::SupportResult result = support::Merge(m_dataPath, m_driveId, name, chosen, taken);
+    if (result == support::SupportResult::SessionConfigured)
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+    else if (result == support::SupportResult::NothingToTake)
+        m_box(orbnames::kSupportNothingToTake + name, MB_OK | MB_ICONINFORMATION);
+    else if (result == support::SupportResult::CannotMerge)
+        m_box(orbnames::kSupportCannotMerge + name, MB_OK | MB_ICONERROR);
+    else if (result != support::SupportResult::Done)
+        m_box(orbnames::kSupportFailed, MB_OK | MB_ICONERROR);
+    Refresh(index);
+}

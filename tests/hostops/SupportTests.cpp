@@ -1,0 +1,556 @@
+// Support end to end: kept files made by real runs of orbwusb.exe (a session
+// begun while reg.xml was held open, a crashed session, a damaged reg.xml),
+// then the support forms of the command line: the report read line by line,
+// a restore and a take-over checked byte for byte, refusals that change
+// nothing, and the incident log the troubled runs left on the drive.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "HostOpsSupport.h"
+#include "common/ProgramsUnderTest.h"
+#include "launcher/resource.h"
+#include "MsgBoxAnswerer.h"
+
+namespace {
+
+using hostops::LauncherRun;
+
+// Boxes and report lines are checked by their ASCII words, so the code page
+// of this file does not matter; umlauts in the UTF-8 report are spelled out.
+const char kBadNameWords[] = "bezeichnet keine aufbewahrte Einstellungsdatei";
+const char kConfiguredWords[] = "Laufwerk eingerichtet";
+const char kNotRestorableWords[] = "keine vollst";
+const char kKeptWords[] = "gesondert aufbewahrt";
+
+std::string BoxTexts(const LauncherRun& run)
+{
+    std::string texts;
+    for (const hostops::SeenBox& box : run.boxes)
+        texts += "[" + box.text + "] ";
+    return texts;
+}
+
+bool AnyBoxSays(const LauncherRun& run, const std::string& words)
+{
+    for (const hostops::SeenBox& box : run.boxes) {
+        if (box.text.find(words) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::string bytes;
+    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& words)
+{
+    for (const std::string& line : lines) {
+        if (line.find(words) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Holds a file open without sharing, as a virus scanner might.
+class CHeldFile {
+public:
+    explicit CHeldFile(const std::string& path)
+        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~CHeldFile()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+    }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+private:
+    HANDLE m_handle;
+};
+
+const char kWindowCaption[] = "Orbana Software - Support";
+
+// The support window of a running orbwusb.exe, read and driven as a person
+// would: its lists read line by line, lines selected, buttons clicked, the
+// boxes it asks with answered.
+class CSupportWindowProcess {
+public:
+    bool Start(const std::vector<testsupport::EnvChange>& env, const std::string& workDir)
+    {
+        static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
+        if (!m_process.Start({exe, "-support", workDir, env}))
+            return false;
+        const DWORD start = GetTickCount();
+        while (!m_window && GetTickCount() - start < 60000) {
+            m_window = testsupport::FindTopLevelWindow(m_process.Id(), "#32770", kWindowCaption);
+            if (!m_window)
+                Sleep(50);
+        }
+        return m_window != nullptr;
+    }
+    ~CSupportWindowProcess()
+    {
+        if (m_process.Started() && !m_process.Wait(0))
+            m_process.Terminate(1, 10000);
+    }
+
+    std::vector<std::string> Lines(int id) const
+    {
+        std::vector<std::string> lines;
+        HWND list = GetDlgItem(m_window, id);
+        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        // Read wide: another process's list box text comes back as UTF-16 through
+        // the ANSI message here.
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR wide[4096] = {0};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+            char text[8192] = {0};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    std::string Text(int id) const
+    {
+        char text[4096] = {0};
+        GetWindowTextA(GetDlgItem(m_window, id), text, sizeof(text));
+        return text;
+    }
+    bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(m_window, id)) != FALSE; }
+    // Selects the snapshot whose line begins with name, as a click would.
+    void Choose(const std::string& name)
+    {
+        const std::vector<std::string> lines = Lines(IDC_SUPPORT_SNAPSHOTS);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].compare(0, name.size() + 1, name + "\t") == 0) {
+                SendMessageA(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS), LB_SETCURSEL, i, 0);
+                SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_SUPPORT_SNAPSHOTS, LBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS)));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no line for " << name;
+    }
+    void MarkDifference(const std::string& words)
+    {
+        const std::vector<std::string> lines = Lines(IDC_SUPPORT_DIFFERENCES);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(words) != std::string::npos) {
+                SendMessageA(GetDlgItem(m_window, IDC_SUPPORT_DIFFERENCES), LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no difference with " << words;
+    }
+    // Clicks the button and answers the box it brings with OK; the box's text.
+    std::string ClickAndAnswer(int id)
+    {
+        PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(m_window, id)));
+        testsupport::MessageBoxInfo box;
+        if (!testsupport::WaitForMessageBox(m_process.Id(), 30000, box))
+            return "<no box>";
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        return box.text;
+    }
+    // The window's work after a box is done once the next box or nothing is left.
+    std::string AnswerNextBox(DWORD timeoutMs)
+    {
+        testsupport::MessageBoxInfo box;
+        if (!testsupport::WaitForMessageBox(m_process.Id(), timeoutMs, box))
+            return std::string();
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        return box.text;
+    }
+    // The window as the screen shows it, as a 24-bit BMP (for a person to look at).
+    bool SaveScreenshot(const std::string& path) const
+    {
+        RECT rect;
+        if (!GetWindowRect(m_window, &rect))
+            return false;
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        SelectObject(memory, old);
+        BITMAPINFOHEADER info = {};
+        info.biSize = sizeof(info);
+        info.biWidth = width;
+        info.biHeight = height;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        info.biCompression = BI_RGB;
+        const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+        std::string pixels(rowBytes * static_cast<DWORD>(height), '\0');
+        GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), &pixels[0], reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        BITMAPFILEHEADER file = {};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof(file) + sizeof(info);
+        file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+        std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+        bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+        bytes += pixels;
+        return testsupport::WriteFileBytes(path, bytes);
+    }
+    bool Close()
+    {
+        PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return m_process.Wait(30000);
+    }
+
+private:
+    testsupport::CChildProcess m_process;
+    HWND m_window = nullptr;
+};
+
+class Support : public hostops::CHostOpsTest {
+protected:
+    std::string Snapshot(const char* name = "reg.xml") const { return Data() + "\\" + name; }
+    std::string Log() const { return Data() + "\\orb.log"; }
+
+    // A whole session: configured, the value set, stopped, cleaned up.
+    void Session(const std::string& name, const std::string& value)
+    {
+        LaunchU3("-u3hostconfig");
+        ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, name, value));
+        LaunchU3("-u3appstop");
+        LaunchU3("-u3hostcleanup");
+    }
+
+    // reg.xml with two saved values, and reg.new from a session that began
+    // while reg.xml was held open (so it holds only that session's value).
+    void DriveWithKeptSession()
+    {
+        FillDrive();
+        Session("Konto", "eins");
+        Session("Betrag", "4711");
+        {
+            CHeldFile held(Snapshot());
+            ASSERT_TRUE(held.Held());
+            LaunchU3("-u3hostconfig");
+        }
+        ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Sitzung", "gehalten"));
+        LaunchU3("-u3appstop");
+        LaunchU3("-u3hostcleanup");
+        ASSERT_TRUE(hostops::Exists(Snapshot("reg.new")));
+    }
+
+    // Every file of the data folder's top level with its bytes.
+    std::map<std::string, std::string> DataFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : testsupport::ListTree(Data())) {
+            if (name.find('\\') == std::string::npos)
+                files[name] = Bytes(Data() + "\\" + name);
+        }
+        return files;
+    }
+};
+
+TEST_F(Support, ReportListsEveryKeptKindWithItsDifferencesAndTheLog)
+{
+    DriveWithKeptSession();
+    // A crashed session: begun while reg.xml was held, ended without a stop.
+    {
+        CHeldFile held(Snapshot());
+        ASSERT_TRUE(held.Held());
+        LaunchU3("-u3hostconfig");
+    }
+    ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Absturz", "ja"));
+    const LauncherRun told = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(hostops::Exists(Snapshot("reg.lft")));
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
+    // A damaged reg.xml: the configuration restores reg.old, the stop sets it aside.
+    const std::string whole = Bytes(Snapshot());
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), whole.substr(0, whole.size() / 2)));
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Nach", "Schaden"));
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
+    ASSERT_TRUE(hostops::Exists(Snapshot("reg.bad")));
+
+    const std::string report = Local("bericht.txt");
+    const LauncherRun run = LaunchU3("-support:report:" + report);
+    EXPECT_TRUE(run.boxes.empty()) << BoxTexts(run);
+    const std::vector<std::string> lines = Lines(Bytes(report));
+    ASSERT_FALSE(lines.empty()) << Bytes(report);
+    struct Row { const char* says; const char* words; };
+    const Row rows[] = {
+        {"title", "Support-Bericht zu den Einstellungen"},
+        {"current", "reg.xml\tdie aktuellen Einstellungen\t"},
+        {"previous", "reg.old\tdie vorige Generation"},
+        {"kept session", "reg.new\teine gesondert aufbewahrte Sitzung"},
+        {"left key", "reg.lft\tdie Einstellungen einer abgebrochenen Sitzung"},
+        {"damaged", "reg.bad\teine besch\xC3\xA4" "digte Datei"},
+        {"damaged health", "abgeschnitten"},
+        {"session on an empty key", "enth\xC3\xA4lt nur die \xC3\x84nderungen einer Sitzung"},
+        {"differences of reg.new", "Unterschiede zu reg.xml: reg.new"},
+        {"added line", "hinzugef\xC3\xBCgt\t\\\tSitzung\tREG_SZ \"gehalten\""},
+        {"missing line", "fehlt\t\\\tKonto\tin reg.xml: REG_SZ \"eins\""},
+        {"log title", "Vorfallprotokoll (orb.log):"},
+        {"log: kept", "Sitzung aufbewahrt als reg.new"},
+        {"log: left key", "Sitzung aufbewahrt als reg.lft"},
+        {"log: box", "Meldung: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_TRUE(AnyLineHas(lines, row.words)) << Bytes(report);
+    }
+    // Never a value in the log: its lines in the report hold no setting's text.
+    const std::string logText = Bytes(Log());
+    for (const char* value : {"gehalten", "eins", "4711", "Schaden", "ja\r"})
+        EXPECT_EQ(std::string::npos, logText.find(value)) << value << "\n" << logText;
+    EXPECT_TRUE(AnyBoxSays(told, kKeptWords)) << BoxTexts(told);
+}
+
+TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
+{
+    DriveWithKeptSession();
+    const std::string snapshot = Bytes(Snapshot());
+    const std::string kept = Bytes(Snapshot("reg.new"));
+    const std::string previous = Bytes(Snapshot("reg.old"));
+
+    const LauncherRun first = LaunchU3("-support:restore:reg.new");
+    EXPECT_TRUE(first.boxes.empty()) << BoxTexts(first);
+    EXPECT_EQ(kept, Bytes(Snapshot()));
+    EXPECT_EQ(snapshot, Bytes(Snapshot("reg.new")));   // nothing lost
+    EXPECT_EQ(previous, Bytes(Snapshot("reg.old")));
+    EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: wiederhergestellt aus reg.new")) << Bytes(Log());
+
+    // The restored settings are what the next configuration brings back.
+    LaunchU3("-u3hostconfig");
+    EXPECT_EQ("gehalten", hostops::ReadStringValues(hostops::kSettingsKey)["Sitzung"]);
+    EXPECT_EQ(0u, hostops::ReadStringValues(hostops::kSettingsKey).count("Konto"));
+    LaunchU3("-u3hostcleanup");
+
+    LaunchU3("-support:restore:REG.NEW");
+    EXPECT_EQ(snapshot, Bytes(Snapshot()));
+    EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+}
+
+TEST_F(Support, TakeOverAddsTheSessionsValuesAndKeepsTheReplacedSnapshot)
+{
+    DriveWithKeptSession();
+    const std::string snapshot = Bytes(Snapshot());
+    const std::string kept = Bytes(Snapshot("reg.new"));
+
+    const LauncherRun run = LaunchU3("-support:merge:reg.new");
+    EXPECT_TRUE(run.boxes.empty()) << BoxTexts(run);
+    EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
+    EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+    LaunchU3("-u3hostconfig");
+    std::map<std::string, std::string> values = hostops::ReadStringValues(hostops::kSettingsKey);
+    EXPECT_EQ("eins", values["Konto"]);
+    EXPECT_EQ("4711", values["Betrag"]);
+    EXPECT_EQ("gehalten", values["Sitzung"]);
+    LaunchU3("-u3hostcleanup");
+
+    // Taken over once, there is nothing left to take.
+    const LauncherRun again = LaunchU3("-support:merge:reg.new");
+    EXPECT_TRUE(AnyBoxSays(again, "keine Werte, die von reg.xml abweichen")) << BoxTexts(again);
+}
+
+TEST_F(Support, BadNamesDamagedFilesAndAConfiguredSessionChangeNothing)
+{
+    DriveWithKeptSession();
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot("reg.ba2"), "<?xml version=\"1.0\"?>\r\n<k name=\"HKEY"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(DriveRoot() + "\\fremd.xml", Bytes(Snapshot("reg.new"))));
+    const std::map<std::string, std::string> before = DataFiles();
+
+    struct Row { std::string args; const char* words; };
+    const Row rows[] = {
+        {"-support:restore:..\\fremd.xml", kBadNameWords},
+        {"-support:restore:" + DriveRoot() + "\\fremd.xml", kBadNameWords},
+        {"-support:merge:reg.xml", kBadNameWords},
+        {"-support:restore:reg.new\\..", kBadNameWords},
+        {"-support:restore:reg.ne4", kBadNameWords},
+        {"-support:restore:", kBadNameWords},
+        {"-support:restore:reg.lf2", "gibt es im Datenordner des Laufwerks nicht"},
+        {"-support:restore:reg.ba2", kNotRestorableWords},
+        {"-support:merge:reg.ba2", "nicht sicher "},
+        {"-support:report:" + Data() + "\\reg.xml", "nicht in den Datenordner"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args);
+        const LauncherRun run = LaunchU3(row.args);
+        EXPECT_TRUE(AnyBoxSays(run, row.words)) << BoxTexts(run);
+        std::map<std::string, std::string> after = DataFiles();
+        after.erase("orb.log");
+        std::map<std::string, std::string> expected = before;
+        expected.erase("orb.log");
+        EXPECT_TRUE(expected == after);
+    }
+
+    LaunchU3("-u3hostconfig");
+    const std::map<std::string, std::string> configured = DataFiles();
+    for (const char* args : {"-support:restore:reg.new", "-support:merge:reg.new"}) {
+        SCOPED_TRACE(args);
+        const LauncherRun run = LaunchU3(args);
+        EXPECT_TRUE(AnyBoxSays(run, kConfiguredWords)) << BoxTexts(run);
+        std::map<std::string, std::string> after = DataFiles(), expected = configured;
+        after.erase("orb.log");
+        expected.erase("orb.log");
+        EXPECT_TRUE(expected == after);
+    }
+    LaunchU3("-u3hostcleanup");
+}
+
+TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured)
+{
+    DriveWithKeptSession();
+    const std::string snapshot = Bytes(Snapshot());
+    const std::string kept = Bytes(Snapshot("reg.new"));
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        const std::vector<std::string> list = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+        ASSERT_EQ(3u, list.size());
+        EXPECT_EQ(0u, list[0].find("reg.xml\t")) << list[0];
+        EXPECT_NE(std::string::npos, list[0].find("die aktuellen Einstellungen"));
+        EXPECT_EQ(0u, list[1].find("reg.old\t")) << list[1];
+        EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
+        EXPECT_NE(std::string::npos, list[2].find("eine gesondert aufbewahrte Sitzung"));
+        EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
+
+        window.Choose("reg.new");
+        const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
+        EXPECT_NE(std::string::npos, description.find("1 hinzugef")) << description;
+        EXPECT_NE(std::string::npos, description.find("einer Sitzung, die ohne die gespeicherten Einstellungen begann"))
+            << description;
+        const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
+        ASSERT_EQ(3u, differences.size());
+        EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
+        EXPECT_TRUE(window.Enabled(IDC_SUPPORT_RESTORE));
+        EXPECT_TRUE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
+        const char* screenshot = getenv("ORB_SUPPORT_SCREENSHOT");
+        if (screenshot && *screenshot)
+            EXPECT_TRUE(window.SaveScreenshot(screenshot));
+        window.Choose("reg.xml");
+        EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
+        EXPECT_TRUE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
+
+        // Take over the one added value: the confirmation names it; reg.xml keeps
+        // its own values and gains it, the replaced reg.xml stays as reg.old.
+        window.Choose("reg.new");
+        window.MarkDifference("Sitzung");
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Werte aus reg.new"));
+        EXPECT_EQ(std::string(), window.AnswerNextBox(1000));
+        EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
+        EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
+        EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
+        const std::string merged = Bytes(Snapshot());
+
+        // Restore: reg.xml and reg.new change places.
+        window.Choose("reg.new");
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find("reg.xml wird durch reg.new ersetzt"));
+        EXPECT_EQ(std::string(), window.AnswerNextBox(1000));
+        EXPECT_EQ(kept, Bytes(Snapshot()));
+        EXPECT_EQ(merged, Bytes(Snapshot("reg.new")));
+        EXPECT_TRUE(window.Close());
+    }
+
+    // While the drive's session is configured here, nothing is restored.
+    LaunchU3("-u3hostconfig");
+    const std::map<std::string, std::string> before = DataFiles();
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        window.Choose("reg.new");
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find(kConfiguredWords));
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find(kConfiguredWords));
+        EXPECT_TRUE(window.Close());
+    }
+    std::map<std::string, std::string> after = DataFiles(), expected = before;
+    after.erase("orb.log");   // the refusals were noted there
+    expected.erase("orb.log");
+    EXPECT_TRUE(expected == after);
+    LaunchU3("-u3hostcleanup");
+}
+
+TEST_F(Support, LogTellsWhatTroubledRunsDidAndACleanRunWritesNothing)
+{
+    FillDrive();
+    Session("Konto", "eins");
+    Session("Konto", "zwei");
+    EXPECT_FALSE(hostops::Exists(Log())) << Bytes(Log());   // runs with nothing to tell
+    LaunchU3("-u3hostconfig");
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
+    EXPECT_FALSE(hostops::Exists(Log())) << Bytes(Log());
+
+    // A save that fails: the name the image is staged under is taken by a folder.
+    ASSERT_TRUE(testsupport::MakeDirs(Snapshot("reg.xm-")));
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Konto", "drei"));
+    const LauncherRun stop = LaunchU3("-u3appstop");
+    EXPECT_FALSE(stop.boxes.empty());
+    ASSERT_TRUE(RemoveDirectoryA(Snapshot("reg.xm-").c_str()));
+    LaunchU3("-u3hostcleanup");
+    std::vector<std::string> lines = Lines(Bytes(Log()));
+    EXPECT_TRUE(AnyLineHas(lines, "\tBeenden U3\tSicherung der Einstellungen fehlgeschlagen, Windows-Fehler "))
+        << Bytes(Log());
+    EXPECT_TRUE(AnyLineHas(lines, "\tBeenden U3\tMeldung: Die Einstellungen konnten nicht")) << Bytes(Log());
+
+    // A parse error's box quotes the file; the log keeps its line number only.
+    const std::string good = Bytes(Snapshot());
+    const size_t cut = good.find("<v name=\"Konto\"");
+    ASSERT_NE(std::string::npos, cut) << good;
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), good.substr(0, cut) + "<v name=\"Pin\" value=\"geheim\" < >\r\n" +
+                                                            good.substr(cut)));
+    const LauncherRun broken = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(AnyBoxSays(broken, "Parse error in line")) << BoxTexts(broken);
+    LaunchU3("-u3hostcleanup");
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), good));
+    EXPECT_TRUE(AnyLineHas(Lines(Bytes(Log())), "\tEinrichtung U3\tMeldung: Parse error in line ")) << Bytes(Log());
+    EXPECT_EQ(std::string::npos, Bytes(Log()).find("geheim")) << Bytes(Log());
+
+    // A log cut mid-write (its last line without an end) is read and appended to.
+    const std::string log = Bytes(Log());
+    ASSERT_TRUE(testsupport::WriteFileBytes(Log(), log + "2026-01-01 10:00:00\tPC\tEinrichtung U3\tMeldung: hal"));
+    {
+        CHeldFile held(Snapshot());
+        ASSERT_TRUE(held.Held());
+        LaunchU3("-u3hostconfig");
+    }
+    ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Sitzung", "gehalten"));
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
+    lines = Lines(Bytes(Log()));
+    EXPECT_TRUE(AnyLineHas(lines, "\tEinrichtung U3\tMeldung: hal")) << Bytes(Log());
+    EXPECT_TRUE(AnyLineHas(lines, "\tBeenden U3\tSitzung aufbewahrt als reg.new")) << Bytes(Log());
+    EXPECT_GE(lines.size(), Lines(log).size() + 2);
+    EXPECT_FALSE(hostops::Exists(Data() + "\\orb.lo~"));
+}
+
+}  // namespace
