@@ -152,6 +152,10 @@ TEST_F(KeeperRows, CleanupSavesWhatTheApplicationWroteAsItEnded)
     LaunchU3("-u3hostconfig");
     hostops::CCleanupStandin application(Local("standin"));
     ASSERT_TRUE(CreateDirectoryA(Local("standin").c_str(), nullptr));
+    // The stand-in takes the system's own libraries, not the test drive's text
+    // files of those names.
+    for (const char* library : {"msvcrt.dll", "msvcirt.dll", "msvcp60.dll", "mfc42.dll"})
+        DeleteFileA((Host() + "\\" + library).c_str());
     ASSERT_TRUE(application.StartFrom(Host(), "--exit-on-cleanup 1500 --write-value BeimBeenden"));
     const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
     const std::vector<std::string> received = application.Stop();
