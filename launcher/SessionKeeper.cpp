@@ -361,12 +361,12 @@ bool CSessionKeeper::RestoreSettings()
             m_report.Tell(orbnames::kMessageRecordNotWritten);
         return true;
     }
-    const CSessionRecord previous = hostrecord::Read();
+    const CSessionRecord lastSession = hostrecord::Read();
     if (!HandleLeftoverKeys()) {
         m_report.Tell(orbnames::kMessageKeyStaysInPlace);
         return false;
     }
-    SecureHostKernelOfLastSession(previous);
+    SecureHostKernelOfLastSession(lastSession);
     SecureKeptKernelData();
     TellOfKeptFiles();
 

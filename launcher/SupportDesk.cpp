@@ -137,10 +137,9 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         parked.summary.health = SnapshotHealth::Whole;
         listing.snapshots.push_back(parked);
     }
-    for (const std::string& entry : hostrecord::KernelKept()) {
-        const size_t bar = entry.rfind('|');
-        if (bar != std::string::npos && entry.substr(0, bar) == driveId)
-            listing.kernelKept.push_back(entry.substr(bar + 1));
+    for (const CKeptKernel& entry : hostrecord::KernelKept()) {
+        if (entry.drive == driveId)
+            listing.kernelKept.push_back(entry.folder);
     }
     return listing;
 }
@@ -302,7 +301,7 @@ SupportResult Merge(const std::string& dataPath, const std::string& driveId, con
     SupportResult result = SupportResult::Done;
     switch (outcome) {
     case snapshotcompare::MergeOutcome::Written:
-        result = drivefiles::ReplaceSnapshot(dataPath, staged, orbnames::kPreviousSnapshotFileName)
+        result = drivefiles::ReplaceSnapshot(dataPath, staged, drivefiles::SetAside::Previous)
                      ? SupportResult::Done
                      : SupportResult::Failed;
         break;

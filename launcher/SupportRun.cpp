@@ -91,8 +91,11 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
                            ? line.substr(std::strlen(orbnames::kSwitchSupport) + 1)
                            : std::string();
     CSessionKeeper keeper(*environment, *this);
-    if (!keeper.BeginRun(lockWaitMs)) {
-        ShowErrorBox(orbnames::kMessageRunBusy);
+    const CRunLock::Result lock = keeper.BeginRun(lockWaitMs);
+    if (lock != CRunLock::Result::Taken && lock != CRunLock::Result::TakenAbandoned) {
+        ShowErrorBox(lock == CRunLock::Result::DriveBusy  ? orbnames::kMessageRunBusy
+                     : lock == CRunLock::Result::UserBusy ? orbnames::kMessageUserBusy
+                                                          : orbnames::kMessageNoRunLock);
         return;
     }
 
