@@ -192,6 +192,25 @@ TEST_F(LoksetTmpDirTest, UnusableFolderIsRefusedWithAnExitCode)
     }
 }
 
+// A rename that cannot happen (a file holds the target name) is told by exit
+// code 2; the name is recorded all the same and the folder stays.
+TEST_F(LoksetTmpDirTest, FailedRenameIsToldByTheExitCode)
+{
+    CTempDir temp;
+    const std::string folder = temp.Sub("Setup1");
+    MakeBankData(folder);
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + "_mv", "a file in the way"));
+    SetFileAttributesA((folder + "_mv").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(2u, RunWithoutWindow("-tmpdir:" + folder));
+
+    SetFileAttributesA((folder + "_mv").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(BankDataTree(), testsupport::ListTree(folder));
+    std::string recorded;
+    ASSERT_TRUE(testsupport::ReadHkcuString(kSettingsKey, kTmpValue, recorded));
+    EXPECT_EQ(folder + "_mv", recorded);
+}
+
 TEST_F(LoksetTmpDirTest, BareSwitchDoesNothing)
 {
     EXPECT_EQ(kExitFolderRefused, RunWithoutWindow("-tmpdir:"));
