@@ -28,18 +28,21 @@ struct KeptName {
     SnapshotRole role;
 };
 
-const KeptName kKeptFiles[] = {
-    {orbnames::kPreviousSnapshotFileName, SnapshotRole::Previous},
-    {orbnames::kKeptSessionNames[0], SnapshotRole::KeptSession},
-    {orbnames::kKeptSessionNames[1], SnapshotRole::KeptSession},
-    {orbnames::kKeptSessionNames[2], SnapshotRole::KeptSession},
-    {orbnames::kKeptLeftoverNames[0], SnapshotRole::LeftKey},
-    {orbnames::kKeptLeftoverNames[1], SnapshotRole::LeftKey},
-    {orbnames::kKeptLeftoverNames[2], SnapshotRole::LeftKey},
-    {orbnames::kKeptDamagedNames[0], SnapshotRole::Damaged},
-    {orbnames::kKeptDamagedNames[1], SnapshotRole::Damaged},
-    {orbnames::kKeptDamagedNames[2], SnapshotRole::Damaged},
-};
+// reg.old and every name of the kept kinds, in the order the keeper keeps them.
+const std::vector<KeptName>& KeptFiles()
+{
+    static const std::vector<KeptName> files = [] {
+        std::vector<KeptName> list{{orbnames::kPreviousSnapshotFileName, SnapshotRole::Previous}};
+        for (const char* name : orbnames::kKeptSessionNames)
+            list.push_back({name, SnapshotRole::KeptSession});
+        for (const char* name : orbnames::kKeptLeftoverNames)
+            list.push_back({name, SnapshotRole::LeftKey});
+        for (const char* name : orbnames::kKeptDamagedNames)
+            list.push_back({name, SnapshotRole::Damaged});
+        return list;
+    }();
+    return files;
+}
 
 std::string In(const std::string& folder, const std::string& name)
 {
@@ -84,7 +87,7 @@ std::string Quoted(const std::string& text, const std::string& type)
 
 std::string KeptFileName(const std::string& requested)
 {
-    for (const KeptName& kept : kKeptFiles) {
+    for (const KeptName& kept : KeptFiles()) {
         if (_stricmp(requested.c_str(), kept.name) == 0)
             return kept.name;
     }
@@ -96,7 +99,7 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
     CSupportListing listing;
     const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
     std::vector<std::string> files;
-    for (const KeptName& kept : kKeptFiles) {
+    for (const KeptName& kept : KeptFiles()) {
         if (!Exists(In(dataPath, kept.name)))
             continue;
         CSnapshotInfo info;

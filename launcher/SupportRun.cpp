@@ -84,18 +84,23 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
     if (m_observer)
         m_observer->OnEnvironment(*environment);
     const std::string dataPath = environment->GetAppDataPath();
-    incidentlog::CIncidentLog incidents(dataPath, orbnames::kLogActionSupport);
-
     const std::string line = Trimmed(commandLine);
     std::string form = line.size() > std::strlen(orbnames::kSwitchSupport) + 1
                            ? line.substr(std::strlen(orbnames::kSwitchSupport) + 1)
                            : std::string();
+    // Made after the keeper, so that it is written before the keeper lets the drive go.
     CSessionKeeper keeper(*environment, *this);
+<<<<<<< HEAD
     const CRunLock::Result lock = keeper.BeginRun(lockWaitMs);
     if (lock != CRunLock::Result::Taken && lock != CRunLock::Result::TakenAbandoned) {
         ShowErrorBox(lock == CRunLock::Result::DriveBusy  ? orbnames::kMessageRunBusy
                      : lock == CRunLock::Result::UserBusy ? orbnames::kMessageUserBusy
                                                           : orbnames::kMessageNoRunLock);
+=======
+    incidentlog::CIncidentLog incidents(dataPath, orbnames::kLogActionSupport);
+    if (!keeper.BeginRun(lockWaitMs)) {
+        ShowErrorBox(orbnames::kMessageRunBusy);
+>>>>>>> issue25
         return;
     }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostOpsSupport.h"
@@ -222,6 +223,8 @@ public:
         bytes += pixels;
         return testsupport::WriteFileBytes(path, bytes);
     }
+    // Asks the window to close, as its button would, without waiting.
+    void PostClose() const { PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
     bool Close()
     {
         PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -496,6 +499,35 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
     expected.erase("orb.log");
     EXPECT_TRUE(expected == after);
     LaunchU3("-u3hostcleanup");
+}
+
+// The open window holds the drive: a start that cannot wait longer gives up,
+// one that waits goes on once the window is closed; the log says both.
+TEST_F(Support, LogTellsOfRunsThatWaitedForTheDriveOrGaveUp)
+{
+    FillDrive();
+    Session("Konto", "eins");
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    std::vector<testsupport::EnvChange> shortWait = U3Environment();
+    shortWait.push_back({"ORBWUSB_LOCK_WAIT_MS", "300"});
+    const LauncherRun busy = Launch("-u3hostconfig", shortWait);
+    EXPECT_TRUE(AnyBoxSays(busy, "arbeitet bereits mit diesem mobilen Laufwerk")) << BoxTexts(busy);
+    EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, hostops::kSettingsKey));
+
+    std::thread closer([&window] {
+        Sleep(3000);
+        window.PostClose();
+    });
+    const LauncherRun waited = LaunchU3("-u3hostconfig");
+    closer.join();
+    EXPECT_TRUE(waited.boxes.empty()) << BoxTexts(waited);
+    EXPECT_EQ("eins", hostops::ReadStringValues(hostops::kSettingsKey)["Konto"]);
+    LaunchU3("-u3hostcleanup");
+    const std::vector<std::string> lines = Lines(Bytes(Log()));
+    EXPECT_TRUE(AnyLineHas(lines, "\tEinrichtung U3\tDas Laufwerk blieb von einem anderen Lauf belegt")) << Bytes(Log());
+    EXPECT_TRUE(AnyLineHas(lines, "\tEinrichtung U3\tMeldung: Orbana Software arbeitet bereits")) << Bytes(Log());
+    EXPECT_TRUE(AnyLineHas(lines, "\tEinrichtung U3\tAuf einen anderen Lauf mit diesem Laufwerk gewartet")) << Bytes(Log());
 }
 
 TEST_F(Support, LogTellsWhatTroubledRunsDidAndACleanRunWritesNothing)

@@ -13,7 +13,7 @@ TEST(SupportDesk, OnlyKeptFileNamesAreTakenAndComeBackInTheirOwnSpelling)
         {"reg.old", "reg.old"}, {"REG.NEW", "reg.new"}, {"reg.Ne2", "reg.ne2"}, {"reg.ne3", "reg.ne3"},
         {"reg.lft", "reg.lft"}, {"reg.lf2", "reg.lf2"}, {"reg.lf3", "reg.lf3"}, {"reg.bad", "reg.bad"},
         {"reg.ba2", "reg.ba2"}, {"reg.ba3", "reg.ba3"},
-        {"reg.xml", ""}, {"reg.xm~", ""}, {"reg.xm-", ""}, {"orb.log", ""}, {"reg.ne4", ""}, {"", ""},
+        {"reg.xml", ""}, {"reg.xm~", ""}, {"reg.xm-", ""}, {"orb.log", ""}, {"reg.ne4", "reg.ne4"}, {"reg.lf9", "reg.lf9"}, {"reg.ne0", ""}, {"", ""},
         {"..\\reg.new", ""}, {"reg.new\\..", ""}, {"E:\\Data\\reg.new", ""}, {"\\reg.new", ""},
         {"reg.new ", ""}, {"./reg.new", ""}, {"reg.new/", ""}, {"..", ""},
     };

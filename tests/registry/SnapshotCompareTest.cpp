@@ -152,8 +152,9 @@ TEST_F(SnapshotCompareTest, DifferencesOfSeveralFilesInOnePass)
         EXPECT_EQ(row.added, result.counts[row.index].added);
         EXPECT_EQ(row.changed, result.counts[row.index].changed);
         EXPECT_EQ(row.missing, result.counts[row.index].missing);
-        if (!row.lines.empty())
+        if (!row.lines.empty()) {
             EXPECT_EQ(row.lines, result.lines[row.index]);
+        }
     }
 }
 
