@@ -90,17 +90,12 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
                            : std::string();
     // Made after the keeper, so that it is written before the keeper lets the drive go.
     CSessionKeeper keeper(*environment, *this);
-<<<<<<< HEAD
+    incidentlog::CIncidentLog incidents(dataPath, orbnames::kLogActionSupport);
     const CRunLock::Result lock = keeper.BeginRun(lockWaitMs);
     if (lock != CRunLock::Result::Taken && lock != CRunLock::Result::TakenAbandoned) {
         ShowErrorBox(lock == CRunLock::Result::DriveBusy  ? orbnames::kMessageRunBusy
                      : lock == CRunLock::Result::UserBusy ? orbnames::kMessageUserBusy
                                                           : orbnames::kMessageNoRunLock);
-=======
-    incidentlog::CIncidentLog incidents(dataPath, orbnames::kLogActionSupport);
-    if (!keeper.BeginRun(lockWaitMs)) {
-        ShowErrorBox(orbnames::kMessageRunBusy);
->>>>>>> issue25
         return;
     }
 
