@@ -372,9 +372,7 @@ void COrbwusbApp::ValueRefused(const CString& text)
 
 void COrbwusbApp::ParseError(const CString& text)
 {
-    // The log takes the line number, not the piece of the file the text quotes.
-    const std::string shown = text.str();
-    NoteBox(shown.substr(0, shown.find(" : (")).c_str());
+    NoteBox(text);
     ShowPlainBox(text, false);
 }
 
@@ -395,6 +393,7 @@ int COrbwusbApp::ShowInformationBox(const char* text)
 {
     if (m_observer)
         m_observer->OnMessageBox(text);
+    NoteBox(text);
     HWND owner = m_progressWindow ? m_progressWindow->Settle() : nullptr;
     return ShowMessageBox(owner, text, orbnames::kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }
@@ -411,7 +410,16 @@ int COrbwusbApp::ShowErrorBox(const char* text)
 
 void COrbwusbApp::NoteBox(const char* text)
 {
-    incidentlog::Note(orbnames::kLogBoxShown + std::string(text));
+    // The log takes a parse error's line number, not the piece of the file it
+    // quotes (a box may carry the import's text as its last line).
+    std::string logged = text;
+    const size_t parse = logged.find(orbnames::kParseErrorLead);
+    const size_t quote = parse == std::string::npos ? parse : logged.find(" : (", parse);
+    if (quote != std::string::npos) {
+        const size_t end = logged.find('\n', quote);
+        logged.erase(quote, end == std::string::npos ? std::string::npos : end - quote);
+    }
+    incidentlog::Note(orbnames::kLogBoxShown + logged);
     incidentlog::FlushNow();
 }
 

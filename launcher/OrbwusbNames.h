@@ -244,6 +244,8 @@ constexpr char kLogActionStop[] = "Beenden";
 constexpr char kLogActionUpdate[] = "Aktualisierung";
 constexpr char kLogActionSupport[] = "Support";
 constexpr char kLogBoxShown[] = "Meldung: ";
+// How the import's parse error begins (its quote of the file is not logged).
+constexpr char kParseErrorLead[] = "Parse error in line ";
 constexpr char kLogSessionKept[] = "Sitzung aufbewahrt als ";
 constexpr char kLogBecauseNotWhole[] =
     " (sie begann nicht mit der ganzen reg.xml dieses Laufwerks, oder ihr Abbild war unvollständig)";

@@ -548,6 +548,11 @@ void CSessionKeeper::SecureKeptKernelData()
     std::string keptBeside;
     bool changed = false;
     for (CKeptKernel entry : hostrecord::KernelKept()) {
+        // The drive's own set is never a kept copy of it, whatever an entry says.
+        if (!KernelFolder().empty() && _stricmp(entry.folder.c_str(), KernelFolder().c_str()) == 0) {
+            changed = true;
+            continue;
+        }
         CKeptKernelFacts facts;
         facts.folderExists = Exists(entry.folder);
         facts.ownDrive = !m_driveId.empty() && entry.drive == m_driveId;
@@ -616,7 +621,9 @@ void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previou
     // A session that no clean-up ended left the host's kernel folder, which this
     // configuration is about to fill from the drive: its data are saved first,
     // or kept as a clean-up keeps them, never copied over.
-    if (!previous.present || m_hostKernel.empty() || !Exists(m_hostKernel))
+    // Programs run from a USB drive have no host folder: theirs is the drive's own.
+    if (!previous.present || m_hostKernel.empty() || !Exists(m_hostKernel) ||
+        _stricmp(m_hostKernel.c_str(), KernelFolder().c_str()) == 0)
         return;
     const bool own = OwnRecord(previous);
     if (own && previous.kernelOnHost == HostCopy::Whole) {

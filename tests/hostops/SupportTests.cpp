@@ -397,7 +397,7 @@ TEST_F(Support, BadNamesDamagedFilesAndAConfiguredSessionChangeNothing)
         {"-support:restore:" + DriveRoot() + "\\fremd.xml", kBadNameWords},
         {"-support:merge:reg.xml", kBadNameWords},
         {"-support:restore:reg.new\\..", kBadNameWords},
-        {"-support:restore:reg.ne4", kBadNameWords},
+        {"-support:restore:reg.ne0", kBadNameWords},
         {"-support:restore:", kBadNameWords},
         {"-support:restore:reg.lf2", "gibt es im Datenordner des Laufwerks nicht"},
         {"-support:restore:reg.ba2", kNotRestorableWords},
@@ -560,11 +560,18 @@ TEST_F(Support, LogTellsWhatTroubledRunsDidAndACleanRunWritesNothing)
     ASSERT_NE(std::string::npos, cut) << good;
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), good.substr(0, cut) + "<v name=\"Pin\" value=\"geheim\" < >\r\n" +
                                                             good.substr(cut)));
+    // Without a whole reg.old to stand in, the import's text is the box's last line.
+    const std::string previous = Bytes(Snapshot("reg.old"));
+    ASSERT_TRUE(DeleteFileA(Snapshot("reg.old").c_str()));
     const LauncherRun broken = LaunchU3("-u3hostconfig");
     EXPECT_TRUE(AnyBoxSays(broken, "Parse error in line")) << BoxTexts(broken);
     LaunchU3("-u3hostcleanup");
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), good));
-    EXPECT_TRUE(AnyLineHas(Lines(Bytes(Log())), "\tEinrichtung U3\tMeldung: Parse error in line ")) << Bytes(Log());
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot("reg.old"), previous));
+    lines = Lines(Bytes(Log()));
+    EXPECT_TRUE(AnyLineHas(lines, "\tEinrichtung U3\tMeldung: Ihre gespeicherten Einstellungen konnten nicht gelesen"))
+        << Bytes(Log());
+    EXPECT_TRUE(AnyLineHas(lines, "Parse error in line ")) << Bytes(Log());
     EXPECT_EQ(std::string::npos, Bytes(Log()).find("geheim")) << Bytes(Log());
 
     // A log cut mid-write (its last line without an end) is read and appended to.
