@@ -146,8 +146,9 @@ constexpr char kMessageKeyStaysInPlace[] =
     "Damit sie nicht verloren gehen, bleiben sie unverändert; die Einstellungen dieses Laufwerks werden "
     "deshalb nicht geladen. Bitte wenden Sie sich an den Support.";
 constexpr char kMessageRecordNotWritten[] =
-    "Die Einstellungen konnten nicht eingerichtet werden, weil dieser PC keine Notiz über die Sitzung "
-    "speichern kann.\nEs wurde nichts verändert.";
+    "Dieser PC konnte eine Notiz über die Sitzung nicht speichern.\n"
+    "Orbana Software hat deshalb nichts gelöscht oder ersetzt, was noch nicht gesichert ist; "
+    "bitte schließen Sie das mobile Laufwerk erneut an.";
 constexpr char kMessageKernelKeptBeside[] =
     "HBCI-Daten einer früheren Sitzung, die auf diesem PC aufbewahrt waren, wurden nicht übernommen, "
     "weil sich die HBCI-Daten auf dem mobilen Laufwerk seitdem geändert haben. "
@@ -214,7 +215,7 @@ constexpr char kSupportLogEmpty[] = "(keine Einträge)";
 // What support is told when a request is refused or done (caption kMessageCaption).
 constexpr char kSupportBadName[] =
     "Dieser Name bezeichnet keine aufbewahrte Einstellungsdatei des Laufwerks. Möglich sind "
-    "reg.old, reg.new, reg.ne2, reg.ne3, reg.lft, reg.lf2, reg.lf3, reg.bad, reg.ba2 und reg.ba3:\n";
+    "reg.old, reg.new und reg.ne2 bis reg.ne9, reg.lft und reg.lf2 bis reg.lf9, reg.bad und reg.ba2 bis reg.ba9:\n";
 constexpr char kSupportNotFound[] = "Diese Datei gibt es im Datenordner des Laufwerks nicht:\n";
 constexpr char kSupportNotRestorable[] =
     "Diese Datei ist keine vollständige Sicherung der Einstellungen und kann nicht wiederhergestellt werden:\n";

@@ -87,10 +87,12 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
         // No half-written file is left beside them. The incident log tells of the
         // failed saves where there was room for it, in whole lines.
         const std::string log = FileBytes(Data() + "\\orb.log");
-        if (log != "<missing>")
+        if (log != "<missing>") {
             EXPECT_EQ("\r\n", log.substr(log.size() >= 2 ? log.size() - 2 : 0)) << log;
-        if (c.snapshotFits)
+        }
+        if (c.snapshotFits) {
             EXPECT_NE(std::string::npos, log.find("Sicherung der HBCI-Daten fehlgeschlagen")) << log;
+        }
         FileMap data = ReadTree(Data());
         FileMap expected = dataBefore;
         for (FileMap* map : {&data, &expected}) {

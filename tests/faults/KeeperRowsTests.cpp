@@ -315,9 +315,12 @@ TEST_F(KeeperRows, KeyThatCannotBeParkedIsNeitherDeletedNorMerged)
     EXPECT_EQ(Data(), values["LocalDataPath"]);
     EXPECT_TRUE(Contains(RecordValue("SessionDrive"), "\\DATA")) << RecordValue("SessionDrive");
     EXPECT_FALSE(Contains(RecordValue("SessionDrive"), "DATAB"));
-    // B's stop writes nothing of A's onto B.
+    // B's stop writes nothing of A's onto B; B's incident log tells of the box.
     launchB("-u3appstop");
-    EXPECT_EQ(Describe(driveB), Describe(ReadTree(DataB())));
+    FileMap afterB = ReadTree(DataB());
+    EXPECT_TRUE(Contains(afterB["orb.log"], kStaysInPlaceWords)) << afterB["orb.log"];
+    afterB.erase("orb.log");
+    EXPECT_EQ(Describe(driveB), Describe(afterB));
 
     // Readable again, A's next configuration makes its session A's reg.xml.
     ASSERT_TRUE(setAccess(true));

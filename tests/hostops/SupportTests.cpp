@@ -457,8 +457,9 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
         const char* screenshot = getenv("ORB_SUPPORT_SCREENSHOT");
-        if (screenshot && *screenshot)
+        if (screenshot && *screenshot) {
             EXPECT_TRUE(window.SaveScreenshot(screenshot));
+        }
         window.Choose("reg.xml");
         EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
