@@ -228,6 +228,16 @@ FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvCh
     watch.pollMs = 2;
     watch.killCode = kKillCode;
     watch.onPoll = [&](const PROCESS_INFORMATION& process) {
+        // Boxes are seen first and answered last: a tick that ends the launcher
+        // after a box was seen ends it while the box still holds it.
+        const std::vector<testsupport::MessageBoxInfo> boxes = testsupport::FindMessageBoxes(process.dwProcessId);
+        for (const testsupport::MessageBoxInfo& box : boxes) {
+            const SeenBox seen{box.caption, box.text, true};
+            result.run.boxes.push_back(seen);
+            if (hooks.onBox)
+                hooks.onBox(boxIndex, seen);
+            ++boxIndex;
+        }
         if (hooks.onTick && hooks.onTick(testsupport::ReadLines(traceFile)))
             return true;
         if (hooks.onTickWithLauncher) {
@@ -237,14 +247,8 @@ FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvCh
                 return true;
             }
         }
-        for (const testsupport::MessageBoxInfo& box : testsupport::FindMessageBoxes(process.dwProcessId)) {
-            const SeenBox seen{box.caption, box.text, true};
-            result.run.boxes.push_back(seen);
-            if (hooks.onBox)
-                hooks.onBox(boxIndex, seen);
-            ++boxIndex;
+        for (const testsupport::MessageBoxInfo& box : boxes)
             testsupport::AnswerMessageBox(box, IDOK, 10000);
-        }
         return false;
     };
     const testsupport::ProcessOutcome outcome =
