@@ -12,6 +12,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 "$root/tests/run-tests.sh" "$root/build/x86_64" "$@" || status=$?
 
+# The session and fault groups once more on exFAT images, the file system of
+# every stick over 32 GB (tests/run-tests.sh makes them; the groups that fill
+# the drive or remount it read-only keep their tmpfs).
+exfat_selection='^faults\.|^(RunEndToEnd|CleanupAndStop|U3Lifecycle)\.'
+echo "=== The session and fault groups on exFAT (ORB_TEST_FS=exfat)"
+ORB_TEST_FS=exfat "$root/tests/run-tests.sh" "$root/build/x86_64" -R "$exfat_selection" || status=$?
+
+
 # The end-to-end tests again, against the 32-bit programs (the test programs
 # stay 64-bit): every test that starts orbwusb.exe or lokset.exe or reads their
 # resources, the fault matrix included (about 7 minutes here; each start of a
@@ -27,13 +35,6 @@ i686_selection='^(RunEndToEnd\..*|LauncherRunWindow\..*|VersionInfo\..*|LoksetRe
 '|Update\.CopiesIntoTheGivenFolderOnly|BankData\.MovedOntoTheDriveReplacingItsEarlierContent'\
 '|LoksetDialogTest\.(ValidCodeIsWrittenAndClosesTheDialog|InvalidEntryShowsTheMessageBoxAndKeepsTheDialog|CancelWritesNone|WindowMatchesItsTemplate)'\
 '|LoksetTmpDirTest\.FolderIsRenamedAndRecorded|faults\.DriveFull)$'
-# The session and fault groups once more on exFAT images, the file system of
-# every stick over 32 GB (tests/run-tests.sh makes them; the groups that fill
-# the drive or remount it read-only keep their tmpfs).
-exfat_selection='^faults\.|^(RunEndToEnd|CleanupAndStop|U3Lifecycle)\.'
-echo "=== The session and fault groups on exFAT (ORB_TEST_FS=exfat)"
-ORB_TEST_FS=exfat "$root/tests/run-tests.sh" "$root/build/x86_64" -R "$exfat_selection" || status=$?
-
 selection=$i686_all
 [ "${ORB_I686_TESTS:-}" = selection ] && selection=$i686_selection
 echo "=== The end-to-end tests against the 32-bit programs (build/i686)"
