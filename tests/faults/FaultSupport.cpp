@@ -272,6 +272,16 @@ bool Finished(const std::vector<std::string>& trace)
     return std::find(trace.begin(), trace.end(), "progress 100") != trace.end();
 }
 
+std::vector<EnvChange> CFaultTest::EnvironmentWithData(const std::string& data) const
+{
+    std::vector<EnvChange> env = U3Environment();
+    for (EnvChange& change : env) {
+        if (change.name == "U3_APP_DATA_PATH")
+            change.value = data;
+    }
+    return env;
+}
+
 void CFaultTest::ForgetSessionRecord()
 {
     testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");

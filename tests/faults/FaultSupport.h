@@ -91,6 +91,8 @@ protected:
                         DWORD timeoutMs = 120000);
 
     std::string Drive() const { return m_drive; }
+    // The U3 variables of this world with another data folder (a second drive's).
+    std::vector<EnvChange> EnvironmentWithData(const std::string& data) const;
     std::string Snapshot() const { return Data() + "\\reg.xml"; }
     // The settings key without the value the host configuration writes afresh.
     hostops::RegTree Settings() const;

@@ -83,16 +83,6 @@ protected:
         return settings;
     }
 
-    std::vector<EnvChange> EnvironmentWithData(const std::string& data) const
-    {
-        std::vector<EnvChange> env = U3Environment();
-        for (EnvChange& change : env) {
-            if (change.name == "U3_APP_DATA_PATH")
-                change.value = data;
-        }
-        return env;
-    }
-
     static std::string RecordValue(const char* name) { return hostops::ReadStringValues(kStateKey)[name]; }
 };
 

@@ -116,17 +116,6 @@ protected:
         return settings;
     }
 
-    // The U3 variables of this world with another data folder (a second drive's).
-    std::vector<EnvChange> EnvironmentWithData(const std::string& data) const
-    {
-        std::vector<EnvChange> env = U3Environment();
-        for (EnvChange& change : env) {
-            if (change.name == "U3_APP_DATA_PATH")
-                change.value = data;
-        }
-        return env;
-    }
-
     LauncherRun LaunchU3WithData(const std::string& args, const std::string& data)
     {
         return Launch(args, EnvironmentWithData(data));
