@@ -101,6 +101,17 @@ ExportResult ExportSettingsKey(const std::string& file)
     return ExportResult::Failed;
 }
 
+// The host's kernel folder; "" where the programs run from the drive (USB,
+// mIDentity), whose "host" folder is the drive's own and never a host copy.
+std::string HostKernelFolder(const CAppEnvironment& environment)
+{
+    const std::string host = environment.GetHostExecPath();
+    const std::string data = environment.GetAppDataPath();
+    if (host.empty() || (!data.empty() && _stricmp(host.c_str(), data.c_str()) == 0))
+        return std::string();
+    return host + orbnames::kDirHbciKernel;
+}
+
 }  // namespace
 
 CImportOutcome ImportSettingsFile(const std::string& file, IImportReport& report)
@@ -272,8 +283,7 @@ private:
 
 CSessionKeeper::CSessionKeeper(const CAppEnvironment& environment, ISessionReport& report)
     : m_dataPath(environment.GetAppDataPath()),
-      m_hostKernel(environment.GetHostExecPath().empty() ? std::string()
-                                                         : environment.GetHostExecPath() + orbnames::kDirHbciKernel),
+      m_hostKernel(HostKernelFolder(environment)),
       m_defaultKernel(environment.GetDeviceExecPath().empty()
                           ? std::string()
                           : environment.GetDeviceExecPath() + orbnames::kDirHbciKernel),
@@ -621,9 +631,7 @@ void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previou
     // A session that no clean-up ended left the host's kernel folder, which this
     // configuration is about to fill from the drive: its data are saved first,
     // or kept as a clean-up keeps them, never copied over.
-    // Programs run from a USB drive have no host folder: theirs is the drive's own.
-    if (!previous.present || m_hostKernel.empty() || !Exists(m_hostKernel) ||
-        _stricmp(m_hostKernel.c_str(), KernelFolder().c_str()) == 0)
+    if (!previous.present || m_hostKernel.empty() || !Exists(m_hostKernel))
         return;
     const bool own = OwnRecord(previous);
     if (own && previous.kernelOnHost == HostCopy::Whole) {
