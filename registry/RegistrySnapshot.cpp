@@ -61,20 +61,8 @@ std::vector<CString> SplitPath(const CString& path)
 std::vector<std::string> PathLevels(const std::vector<CString>& names)
 {
     std::vector<std::string> levels;
-    for (const CString& name : names) {
-        std::string level;
-        for (char c : name.str()) {
-            if (c == '\\') {
-                if (!level.empty())
-                    levels.push_back(level);
-                level.clear();
-            } else {
-                level += c;
-            }
-        }
-        if (!level.empty())
-            levels.push_back(level);
-    }
+    for (const CString& name : names)
+        AppendKeyPathLevels(name.str(), levels);
     return levels;
 }
 

@@ -74,18 +74,7 @@ Level MakeLevel(const std::string& raw)
 std::vector<std::string> SplitRaw(const std::string& path)
 {
     std::vector<std::string> levels;
-    std::string level;
-    for (char c : path) {
-        if (c == '\\') {
-            if (!level.empty())
-                levels.push_back(level);
-            level.clear();
-        } else {
-            level += c;
-        }
-    }
-    if (!level.empty())
-        levels.push_back(level);
+    AppendKeyPathLevels(path, levels);
     return levels;
 }
 
