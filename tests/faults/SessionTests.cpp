@@ -6,7 +6,6 @@
 #include "FaultSupport.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "common/ProcessRun.h"
@@ -405,36 +404,33 @@ TEST_F(Sessions, TwoRunsAtOnceTakeTurns)
 }
 
 // 7b. A start that cannot have the drive in time touches nothing and says why.
+// The first run is held still once it works, so the second one meets it
+// however fast or slow the machine is.
 TEST_F(Sessions, StartThatCannotWaitLongerTouchesNothing)
 {
     SavedSession("lang", 120, 40);
     static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     const std::string snapshot = FileBytes(Snapshot());
-    LauncherRun slow, impatient;
-    std::atomic<bool> began(false);
-    std::thread other([&] {
-        began = true;
-        slow = hostops::RunAndAnswer(exe, "-u3hostconfig", m_local.Path(), U3Environment(), Local("trace1.txt"));
-    });
-    // The first run holds the drive once its trace shows it working.
-    const DWORD start = GetTickCount();
-    const auto working = [&] {
-        for (const std::string& line : testsupport::ReadLines(Local("trace1.txt"))) {
-            if (line.compare(0, 3, "op ") == 0)
-                return true;
-        }
-        return false;
-    };
-    while (!working() && GetTickCount() - start < 30000)
-        Sleep(5);
-    EXPECT_TRUE(working()) << "the first run never began";
     std::vector<EnvChange> env = U3Environment();
     env.push_back({"ORBWUSB_LOCK_WAIT_MS", "1"});
-    impatient = hostops::RunAndAnswer(exe, "-u3appstop", m_local.Path(), env, Local("trace2.txt"));
-    other.join();
-    ASSERT_TRUE(began);
-    ASSERT_TRUE(slow.finished) << Lines(slow.trace) << BoxTexts(slow.boxes);
+    LauncherRun impatient;
+    bool met = false;
+    RunHooks hooks;
+    hooks.onTickWithLauncher = [&](const std::vector<std::string>& trace, CLauncherProcess& launcher) {
+        const bool working = std::any_of(trace.begin(), trace.end(),
+                                         [](const std::string& line) { return line.compare(0, 3, "op ") == 0; });
+        if (met || !working || !launcher.Hold())
+            return false;
+        met = true;
+        impatient = hostops::RunAndAnswer(exe, "-u3appstop", m_local.Path(), env, Local("trace2.txt"));
+        return false;   // the first run goes on
+    };
+    const FaultRun slow = LaunchWith("-u3hostconfig", U3Environment(), hooks);
+    ASSERT_TRUE(met) << "the first run never began";
+    ASSERT_TRUE(slow.run.finished) << Lines(slow.run.trace) << BoxTexts(slow.run.boxes);
+    EXPECT_TRUE(slow.run.boxes.empty()) << BoxTexts(slow.run.boxes);
     // The fault happened: the second start met the first one still running.
+    ASSERT_TRUE(impatient.finished);
     ASSERT_EQ(1u, impatient.boxes.size()) << BoxTexts(impatient.boxes);
     EXPECT_TRUE(AnyBoxSays(impatient.boxes, kBusyWords));
     for (const std::string& line : impatient.trace)

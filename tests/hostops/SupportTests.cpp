@@ -516,8 +516,22 @@ TEST_F(Support, LogTellsOfRunsThatWaitedForTheDriveOrGaveUp)
     EXPECT_TRUE(AnyBoxSays(busy, "arbeitet bereits mit diesem mobilen Laufwerk")) << BoxTexts(busy);
     EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, hostops::kSettingsKey));
 
-    std::thread closer([&window] {
-        Sleep(3000);
+    // Closed two seconds after the next run is up (its trace names its folders
+    // just before it asks for the drive), however long the start took.
+    const std::string trace = Local("trace.txt");
+    DeleteFileA(trace.c_str());
+    std::thread closer([&window, &trace] {
+        const DWORD start = GetTickCount();
+        const auto up = [&trace] {
+            for (const std::string& line : testsupport::ReadLines(trace)) {
+                if (line.compare(0, 4, "env ") == 0)
+                    return true;
+            }
+            return false;
+        };
+        while (!up() && GetTickCount() - start < 60000)
+            Sleep(20);
+        Sleep(2000);
         window.PostClose();
     });
     const LauncherRun waited = LaunchU3("-u3hostconfig");
