@@ -47,7 +47,7 @@ CScopedFile OpenForReading(const std::string& path)
     return file;
 }
 
-std::string In(const std::string& dataPath, const char* name)
+std::string In(const std::string& dataPath, const std::string& name)
 {
     return dataPath + "\\" + name;
 }
@@ -257,6 +257,61 @@ bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, Set
     return true;   // committed; the next run puts it in place
 }
 
+namespace {
+
+// reg.old and every kept name: the files a restore swaps with reg.xml.
+const std::vector<std::string>& GenerationNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list{orbnames::kPreviousSnapshotFileName};
+        for (KeptKind kind : kKeptKinds)
+            list.insert(list.end(), KeptNames(kind), KeptNames(kind) + kKeptPerKind);
+        return list;
+    }();
+    return names;
+}
+
+std::string SwapImageName(const std::string& keptName)
+{
+    return keptName + orbnames::kSnapshotSwapEnding;
+}
+
+// reg.xml goes to the kept name (the image holds that file's bytes, so nothing
+// is lost if it is still there); the image becomes reg.xml.
+bool FinishSwap(const std::string& dataPath, const std::string& keptName)
+{
+    const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
+    if (Exists(snapshot) && !Rename(snapshot, In(dataPath, keptName)))
+        return false;
+    return Rename(In(dataPath, SwapImageName(keptName)), snapshot);
+}
+
+}  // namespace
+
+bool SwapSnapshot(const std::string& dataPath, const std::string& keptName)
+{
+    const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
+    const std::string kept = In(dataPath, keptName);
+    if (!Exists(snapshot))
+        return Rename(kept, snapshot);
+    const std::string writing = In(dataPath, kWritingName);
+    const std::string image = In(dataPath, SwapImageName(keptName));
+    if (!CopyFlushed(kept, writing))
+        return false;
+    if (!Rename(writing, image)) {
+        Delete(writing);
+        return false;
+    }
+    if (FinishSwap(dataPath, keptName))
+        return true;
+    // reg.xml is still in place (held open past every retry): take the image back.
+    if (Exists(snapshot)) {
+        Delete(image);
+        return false;
+    }
+    return true;   // committed; the next run puts it in place
+}
+
 void RecoverSnapshot(const std::string& dataPath)
 {
     if (dataPath.empty())
@@ -271,6 +326,25 @@ void RecoverSnapshot(const std::string& dataPath)
         if (Exists(In(dataPath, image.name)))
             FinishReplacement(dataPath, image.name, image.damaged);
     }
+    for (const std::string& name : GenerationNames()) {
+        if (Exists(In(dataPath, SwapImageName(name))))
+            FinishSwap(dataPath, name);
+    }
+}
+
+bool SnapshotRecoveryPending(const std::string& dataPath)
+{
+    if (dataPath.empty())
+        return false;
+    for (const char* name : {kCommittedToOld, kCommittedToBad}) {
+        if (Exists(In(dataPath, name)))
+            return true;
+    }
+    for (const std::string& name : GenerationNames()) {
+        if (Exists(In(dataPath, SwapImageName(name))))
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -58,8 +58,18 @@ constexpr int kKeptPerKind = 9;
 const char* const* KeptNames(KeptKind kind);
 constexpr KeptKind kKeptKinds[] = {KeptKind::Session, KeptKind::Leftover, KeptKind::Damaged};
 
-// Finishes or undoes a replacement of reg.xml that an earlier run left.
+// reg.xml and the kept file keptName (reg.old or a kept kind's name) change
+// places: the kept file's bytes are committed beside reg.xml as keptName + "~";
+// then reg.xml takes keptName (replacing bytes the image holds) and the image
+// becomes reg.xml. A crash after the commit is finished by RecoverSnapshot, so
+// no generation is lost at any point. Without a reg.xml the kept file is renamed.
+// False when nothing was changed.
+bool SwapSnapshot(const std::string& dataPath, const std::string& keptName);
+
+// Finishes or undoes a replacement or swap of reg.xml that an earlier run left.
 void RecoverSnapshot(const std::string& dataPath);
+// True when RecoverSnapshot has something to finish.
+bool SnapshotRecoveryPending(const std::string& dataPath);
 
 // A new empty file in the host's temporary folder for a staged image, named after
 // the drive's tag ("orb<tag>-<n>.tmp"); "" when none can be made.

@@ -309,6 +309,9 @@ constexpr char kToldFileName[] = "reg.tld";
 constexpr char kSnapshotWritingName[] = "reg.xm-";
 constexpr char kSnapshotCommittedName[] = "reg.xm~";          // reg.xml goes to reg.old
 constexpr char kSnapshotCommittedDamagedName[] = "reg.xb~";   // reg.xml goes to reg.bad
+// A kept file's image committed for a restore: the kept name with this ending.
+// reg.xml goes to the kept name (whose bytes the image holds), the image to reg.xml.
+constexpr char kSnapshotSwapEnding[] = "~";
 
 // The launcher's own run-time state, beside the settings key (never inside it,
 // where the banking application would see it and the snapshot would carry it).

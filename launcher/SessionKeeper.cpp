@@ -1014,10 +1014,8 @@ void CSessionKeeper::NoteRecoveries() const
     // Only what the recovery below finds to finish: a run with nothing left over notes nothing.
     if (m_dataPath.empty() || !m_reachable)
         return;
-    for (const char* staged : {orbnames::kSnapshotCommittedName, orbnames::kSnapshotCommittedDamagedName}) {
-        if (Exists(DataFile(staged)))
-            incidentlog::Note(orbnames::kLogRecoveredSnapshot);
-    }
+    if (drivefiles::SnapshotRecoveryPending(m_dataPath))
+        incidentlog::Note(orbnames::kLogRecoveredSnapshot);
     const std::string kernel = KernelFolder();
     if (Exists(kernel.substr(0, kernel.size() - 1) + "~"))
         incidentlog::Note(orbnames::kLogRecoveredKernel);

@@ -24,6 +24,8 @@
 //   reg.xm~            staging: a complete image whose replacement of reg.xml is
 //                      under way, reg.xml going to reg.old (recovery finishes it)
 //   reg.xb~            the same, reg.xml going to reg.bad
+//   reg.old~ reg.new~ ... a kept file's image committed by a support restore:
+//                      reg.xml goes to that kept name, the image to reg.xml
 //   reg.tld            the kept files the user has been told of (size|time a line)
 //   hbkerne~\          kernel staging: changed files, and "redo", the list of steps
 //                      that replace the kernel data (see KernelDataTransfer.h)
@@ -54,9 +56,9 @@
 // Every run first takes the run lock (CRunLock: the drive's, then the PC user's;
 // a second start waits, bounded; one that cannot take both, or cannot make
 // them, touches nothing and says so), then recovers: a reg.xm- is deleted, a
-// reg.xm~ or reg.xb~ finishes its replacement, a committed kernel redo list is
-// finished, an uncommitted kernel staging folder is deleted, host files pending
-// removal are removed. A drive whose volume cannot be read (pulled, or the U3
+// reg.xm~, reg.xb~ or a kept name with "~" finishes its replacement, a
+// committed kernel redo list is finished, an uncommitted kernel staging folder
+// is deleted, host files pending removal are removed. A drive whose volume cannot be read (pulled, or the U3
 // platform says it is not available) is unreachable: no identity, never taken
 // for another drive.
 //

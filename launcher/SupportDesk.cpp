@@ -264,24 +264,10 @@ SupportResult Restore(const std::string& dataPath, const std::string& driveId, c
     if (snapshotcompare::Summarize(kept, orbnames::kSettingsKeyFullPath).health != SnapshotHealth::Whole)
         return SupportResult::NotRestorable;
 
-    // The kept file's bytes are committed beside reg.xml first (a cut run's
-    // recovery puts them in place); then reg.xml takes the kept file's name.
-    const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
-    const std::string writing = In(dataPath, orbnames::kSnapshotWritingName);
-    const std::string committed = In(dataPath, orbnames::kSnapshotCommittedName);
-    if (!drivefiles::CopyFlushed(kept, writing))
+    // reg.xml and the kept file change places; a cut run's recovery finishes it.
+    const bool hadSnapshot = Exists(In(dataPath, orbnames::kSnapshotFileName));
+    if (!drivefiles::SwapSnapshot(dataPath, name))
         return SupportResult::Failed;
-    if (!drivefiles::Rename(writing, committed)) {
-        drivefiles::Delete(writing);
-        return SupportResult::Failed;
-    }
-    const bool hadSnapshot = Exists(snapshot);
-    if (hadSnapshot ? !drivefiles::Rename(snapshot, kept) : !drivefiles::Delete(kept)) {
-        drivefiles::Delete(committed);
-        return SupportResult::Failed;
-    }
-    if (!drivefiles::Rename(committed, snapshot))
-        return SupportResult::Failed;   // committed: the drive's next run puts it in place
     incidentlog::Note(orbnames::kLogRestored + name +
                       (hadSnapshot ? orbnames::kLogRestoredAside + name : std::string()));
     return SupportResult::Done;

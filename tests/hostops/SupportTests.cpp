@@ -362,6 +362,60 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
 }
 
+// A restore cut between its steps (the drive pulled, the PC off) is finished
+// by the drive's next run: every generation is still there, reg.old included.
+TEST_F(Support, CutRestoreIsFinishedByTheNextRunAndLosesNoGeneration)
+{
+    DriveWithKeptSession();
+    const std::map<std::string, std::string> base = DataFiles();
+    struct Row {
+        const char* kept;
+        bool snapshotMoved;   // cut after reg.xml took the kept name
+        const char* value;    // what the restored settings hold, and what they lack
+        const char* absent;
+    };
+    const Row rows[] = {
+        {"reg.new", false, "Sitzung", "Konto"},
+        {"reg.new", true, "Sitzung", "Konto"},
+        {"reg.old", false, "Konto", "Betrag"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kept) + (row.snapshotMoved ? " after reg.xml moved" : " after the commit"));
+        for (const std::string& name : testsupport::ListTree(Data()))
+            DeleteFileA((Data() + "\\" + name).c_str());
+        for (const auto& file : base)
+            ASSERT_TRUE(testsupport::WriteFileBytes(Data() + "\\" + file.first, file.second));
+        const std::string snapshot = base.at("reg.xml");
+        const std::string kept = base.at(row.kept);
+        // The state the restore leaves at that point.
+        ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(row.kept) + std::string("~"), kept));
+        if (row.snapshotMoved) {
+            ASSERT_TRUE(MoveFileExA(Snapshot().c_str(), Snapshot(row.kept).c_str(), MOVEFILE_REPLACE_EXISTING));
+        }
+
+        LaunchU3("-u3hostconfig");
+        std::map<std::string, std::string> values = hostops::ReadStringValues(hostops::kSettingsKey);
+        EXPECT_EQ(1u, values.count(row.value));
+        EXPECT_EQ(0u, values.count(row.absent));
+        LaunchU3("-u3hostcleanup");
+
+        std::map<std::string, std::string> expected = base, after = DataFiles();
+        expected["reg.xml"] = kept;
+        expected[row.kept] = snapshot;
+        EXPECT_NE(std::string::npos, Bytes(Log()).find("Unterbrochene Ersetzung der reg.xml abgeschlossen"))
+            << Bytes(Log());
+        for (const char* name : {"orb.log", "reg.tld"}) {   // the log, and the list of files the user was told of
+            expected.erase(name);
+            after.erase(name);
+        }
+        EXPECT_TRUE(expected == after);
+        for (const auto& file : after) {
+            EXPECT_TRUE(expected.count(file.first)) << file.first;
+            EXPECT_TRUE(!expected.count(file.first) || expected[file.first] == file.second) << file.first;
+        }
+    }
+}
+
 TEST_F(Support, TakeOverAddsTheSessionsValuesAndKeepsTheReplacedSnapshot)
 {
     DriveWithKeptSession();
