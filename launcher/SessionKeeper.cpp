@@ -631,13 +631,17 @@ void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previou
     // A session that no clean-up ended left the host's kernel folder, which this
     // configuration is about to fill from the drive: its data are saved first,
     // or kept as a clean-up keeps them, never copied over.
-    if (!previous.present || m_hostKernel.empty() || !Exists(m_hostKernel))
+    CLeftKernelFacts facts;
+    facts.folderExists = !m_hostKernel.empty() && Exists(m_hostKernel);
+    facts.ownDrive = OwnRecord(previous);
+    LeftKernelAction action = DecideLeftKernel(previous, facts);
+    if (action == LeftKernelAction::Nothing)
         return;
-    const bool own = OwnRecord(previous);
-    if (own && previous.kernelOnHost == HostCopy::Whole) {
+    if (action == LeftKernelAction::Save) {
         CSessionRecord record = previous;
         if (SaveKernelNow(record, m_hostKernel) == SaveOutcome::Saved)
             return;
+        action = LeftKernelFallback(action);
     }
     std::vector<CKeptKernel> kept = hostrecord::KernelKept();
     CKeptKernel entry;

@@ -77,9 +77,12 @@
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
 //    LeaveInPlace. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
-// 2. configuration, the host's kernel folder a session left without a clean-up:
-//    its own drive's whole copy is saved as a stop saves it (6); any other, or
-//    one that cannot be saved, is kept as a clean-up keeps it, then:
+// 2. configuration, the host's kernel folder a session left without a clean-up
+//    (DecideLeftKernel):
+//      no record, or no such folder                 -> Nothing
+//      this drive's, copy recorded Whole            -> Save, as a stop saves it (6)
+//      otherwise                                    -> Keep, as a clean-up keeps it
+//    fallback: Save -> Keep. Then:
 //    configuration, kept kernel data of the host (DecideKeptKernel):
 //      folder gone                                  -> Forget
 //      another drive's                              -> MoveAside from the folder this

@@ -135,6 +135,22 @@ CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& fa
     return plan;
 }
 
+LeftKernelAction DecideLeftKernel(const CSessionRecord& previous, const CLeftKernelFacts& facts)
+{
+    if (!previous.present || !facts.folderExists)
+        return LeftKernelAction::Nothing;
+    // Only a copy that arrived whole is this drive's set with the session's
+    // changes; anything else is never carried over the drive's own.
+    if (facts.ownDrive && previous.kernelOnHost == HostCopy::Whole)
+        return LeftKernelAction::Save;
+    return LeftKernelAction::Keep;
+}
+
+LeftKernelAction LeftKernelFallback(LeftKernelAction failed)
+{
+    return failed == LeftKernelAction::Save ? LeftKernelAction::Keep : failed;
+}
+
 KeptKernelAction DecideKeptKernel(const CKeptKernel& kept, const CKeptKernelFacts& facts)
 {
     if (!facts.folderExists)

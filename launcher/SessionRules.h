@@ -108,6 +108,23 @@ struct CCleanupPlan {
 
 CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& facts);
 
+// ---- configuration, the host's kernel folder a session left without a clean-up
+
+enum class LeftKernelAction {
+    Nothing,   // no session left one, or there is none
+    Save,      // this drive's whole copy: saved as a stop saves it
+    Keep,      // any other: recorded as kept, as a clean-up keeps it
+};
+
+struct CLeftKernelFacts {
+    bool folderExists = true;   // the host folder this configuration fills
+    bool ownDrive = true;       // the record is this drive's
+};
+
+LeftKernelAction DecideLeftKernel(const CSessionRecord& previous, const CLeftKernelFacts& facts);
+// A save that failed keeps the folder instead.
+LeftKernelAction LeftKernelFallback(LeftKernelAction failed);
+
 // ---- configuration, kernel data a clean-up kept on this host
 
 enum class KeptKernelAction {

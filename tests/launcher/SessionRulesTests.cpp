@@ -100,7 +100,7 @@ TEST(SessionRules, LeftKeyFallbacksEndInPlaceNeverInADelete)
     }
 }
 
-// ---- 2. kept kernel data at configuration
+// ---- 2. the host's kernel folder a session left, then kept kernel data
 
 struct KeptKernelRow {
     const char* says;
@@ -121,6 +121,38 @@ CKeptKernelFacts KernelFacts(bool exists, bool own, bool inFolder, bool holdsAll
     facts.driveUnchanged = unchanged;
     facts.driveReachable = reachable;
     return facts;
+}
+
+TEST(SessionRules, LeftHostKernelAtConfiguration)
+{
+    using A = LeftKernelAction;
+    const auto facts = [](bool exists, bool own) {
+        CLeftKernelFacts made;
+        made.folderExists = exists;
+        made.ownDrive = own;
+        return made;
+    };
+    const struct {
+        const char* says;
+        CSessionRecord record;
+        CLeftKernelFacts facts;
+        A expected;
+    } rows[] = {
+        {"no record", NoRecord(), facts(true, true), A::Nothing},
+        {"no folder", Record(RestoreState::Restored), facts(false, true), A::Nothing},
+        {"own drive, whole copy", Record(RestoreState::Restored), facts(true, true), A::Save},
+        {"own drive, partial copy", Record(RestoreState::Restored, LastSave::None, HostCopy::Partial),
+         facts(true, true), A::Keep},
+        {"own drive, no copy recorded (a cut configuration)",
+         Record(RestoreState::Restoring, LastSave::None, HostCopy::None), facts(true, true), A::Keep},
+        {"another drive's, whole copy", Record(RestoreState::Restored), facts(true, false), A::Keep},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(row.expected, DecideLeftKernel(row.record, row.facts));
+    }
+    EXPECT_EQ(A::Keep, LeftKernelFallback(A::Save));
+    EXPECT_EQ(A::Keep, LeftKernelFallback(A::Keep));
 }
 
 TEST(SessionRules, KeptKernelDataAtConfiguration)
