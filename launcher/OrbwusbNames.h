@@ -255,6 +255,8 @@ constexpr char kLogLeftKeyBecameSnapshot[] = "Schlüssel einer abgebrochenen Sit
 constexpr char kLogParked[] = "Einstellungen auf diesem PC zurückgelegt, bis ihr Laufwerk wieder eingerichtet wird";
 constexpr char kLogSaveFailed[] = "Sicherung der Einstellungen fehlgeschlagen, Windows-Fehler ";
 constexpr char kLogKernelSaveFailed[] = "Sicherung der HBCI-Daten fehlgeschlagen, Windows-Fehler ";
+constexpr char kLogKernelRefused[] =
+    "HBCI-Daten nicht zurückgeschrieben: ihre Kopie auf diesem PC war nie vollständig (Einrichtung unterbrochen); die HBCI-Daten des Laufwerks bleiben unverändert";
 constexpr char kLogRecoveredSnapshot[] = "Unterbrochene Ersetzung der reg.xml abgeschlossen";
 constexpr char kLogRecoveredKernel[] = "Unterbrochene Übertragung der HBCI-Daten abgeschlossen oder zurückgenommen";
 constexpr char kLogLockWaited[] = "Auf einen anderen Lauf mit diesem Laufwerk gewartet, Millisekunden: ";

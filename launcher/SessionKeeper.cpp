@@ -827,7 +827,10 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
     if (outcome == SaveOutcome::NotThisDrive)
         return true;
     const bool saved = outcome == SaveOutcome::Saved;
-    if (!saved)
+    // A refusal has no Windows error: the log says why instead.
+    if (outcome == SaveOutcome::Refused)
+        incidentlog::Note(orbnames::kLogKernelRefused);
+    else if (!saved)
         incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(GetLastError()));
     if (record.present || !saved) {
         record.present = true;
@@ -857,6 +860,7 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
     case SaveKernelAction::NotThisDrive:
         return SaveOutcome::NotThisDrive;
     case SaveKernelAction::Refuse:
+        return SaveOutcome::Refused;
     case SaveKernelAction::Fail:
         return SaveOutcome::Failed;
     case SaveKernelAction::Carry:

@@ -221,7 +221,7 @@ public:
     bool DriveReachable() const { return m_reachable; }
 
 private:
-    enum class SaveOutcome { Saved, NotThisDrive, Failed };
+    enum class SaveOutcome { Saved, NotThisDrive, Refused, Failed };   // Refused: never carried back
 
     std::string DataFile(const char* name) const;
     std::string KernelFolder() const;

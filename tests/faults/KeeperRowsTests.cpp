@@ -251,6 +251,10 @@ TEST_F(KeeperRows, HostCopyNeverRecordedIsNeverCarriedBack)
     EXPECT_TRUE(AnyBoxSays(stop.boxes, kKernelSaveFailedWords)) << BoxTexts(stop.boxes);
     EXPECT_EQ(Describe(kernel), Describe(ReadTree(Data() + "\\hbkernel")));
     EXPECT_EQ("Failed", RecordValue("LastKernelSave"));
+    // The log says why, not a Windows error the refusal never had.
+    const std::string log = FileBytes(Data() + "\\orb.log");
+    EXPECT_NE(std::string::npos, log.find("ihre Kopie auf diesem PC war nie vollst")) << log;
+    EXPECT_EQ(std::string::npos, log.find("HBCI-Daten fehlgeschlagen")) << log;
     LaunchU3("-u3hostcleanup");
     EXPECT_EQ(Describe(kernel), Describe(ReadTree(Data() + "\\hbkernel")));
     // The host's set held only defaults: the next configuration drops it without
