@@ -381,8 +381,8 @@ TEST_F(Support, CutRestoreIsFinishedByTheNextRunAndLosesNoGeneration)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.kept) + (row.snapshotMoved ? " after reg.xml moved" : " after the commit"));
-        for (const std::string& name : testsupport::ListTree(Data()))
-            DeleteFileA((Data() + "\\" + name).c_str());
+        for (const auto& file : DataFiles())
+            DeleteFileA((Data() + "\\" + file.first).c_str());
         for (const auto& file : base)
             ASSERT_TRUE(testsupport::WriteFileBytes(Data() + "\\" + file.first, file.second));
         const std::string snapshot = base.at("reg.xml");
