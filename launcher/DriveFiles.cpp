@@ -312,39 +312,30 @@ bool SwapSnapshot(const std::string& dataPath, const std::string& keptName)
     return true;   // committed; the next run puts it in place
 }
 
-void RecoverSnapshot(const std::string& dataPath)
+bool RecoverSnapshot(const std::string& dataPath)
 {
     if (dataPath.empty())
-        return;
+        return false;
     const std::string writing = In(dataPath, kWritingName);
     if (Exists(writing))
         Delete(writing);
+    bool found = false;
     // The committed name says where reg.xml goes: nothing is read from the image.
     const struct { const char* name; bool damaged; } committed[] = {{kCommittedToOld, false},
                                                                     {kCommittedToBad, true}};
     for (const auto& image : committed) {
-        if (Exists(In(dataPath, image.name)))
+        if (Exists(In(dataPath, image.name))) {
+            found = true;
             FinishReplacement(dataPath, image.name, image.damaged);
+        }
     }
     for (const std::string& name : GenerationNames()) {
-        if (Exists(In(dataPath, SwapImageName(name))))
+        if (Exists(In(dataPath, SwapImageName(name)))) {
+            found = true;
             FinishSwap(dataPath, name);
+        }
     }
-}
-
-bool SnapshotRecoveryPending(const std::string& dataPath)
-{
-    if (dataPath.empty())
-        return false;
-    for (const char* name : {kCommittedToOld, kCommittedToBad}) {
-        if (Exists(In(dataPath, name)))
-            return true;
-    }
-    for (const std::string& name : GenerationNames()) {
-        if (Exists(In(dataPath, SwapImageName(name))))
-            return true;
-    }
-    return false;
+    return found;
 }
 
 namespace {

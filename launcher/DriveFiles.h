@@ -66,10 +66,9 @@ constexpr KeptKind kKeptKinds[] = {KeptKind::Session, KeptKind::Leftover, KeptKi
 // False when nothing was changed.
 bool SwapSnapshot(const std::string& dataPath, const std::string& keptName);
 
-// Finishes or undoes a replacement or swap of reg.xml that an earlier run left.
-void RecoverSnapshot(const std::string& dataPath);
-// True when RecoverSnapshot has something to finish.
-bool SnapshotRecoveryPending(const std::string& dataPath);
+// Finishes or undoes a replacement or swap of reg.xml that an earlier run left;
+// true when there was one.
+bool RecoverSnapshot(const std::string& dataPath);
 
 // A new empty file in the host's temporary folder for a staged image, named after
 // the drive's tag ("orb<tag>-<n>.tmp"); "" when none can be made.

@@ -336,9 +336,9 @@ CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
         incidentlog::Note(orbnames::kLogLockWaited + std::to_string(waited));
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
-    NoteRecoveries();
-    if (m_reachable)
-        drivefiles::RecoverSnapshot(m_dataPath);
+    NoteKernelRecovery();
+    if (m_reachable && drivefiles::RecoverSnapshot(m_dataPath))
+        incidentlog::Note(orbnames::kLogRecoveredSnapshot);
     drivefiles::RemoveHostScratchFiles(ScratchTag());
     m_kernelWhole = kerneldata::Recover(KernelFolder());
     RemovePendingHostItems();
@@ -635,14 +635,14 @@ void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previou
     facts.folderExists = !m_hostKernel.empty() && Exists(m_hostKernel);
     facts.ownDrive = OwnRecord(previous);
     LeftKernelAction action = DecideLeftKernel(previous, facts);
-    if (action == LeftKernelAction::Nothing)
-        return;
     if (action == LeftKernelAction::Save) {
         CSessionRecord record = previous;
         if (SaveKernelNow(record, m_hostKernel) == SaveOutcome::Saved)
             return;
         action = LeftKernelFallback(action);
     }
+    if (action != LeftKernelAction::Keep)
+        return;
     std::vector<CKeptKernel> kept = hostrecord::KernelKept();
     CKeptKernel entry;
     entry.drive = previous.drive.empty() ? m_driveId : previous.drive;
@@ -1017,13 +1017,11 @@ void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
     static_cast<void>(hostrecord::Clear());   // a record left behind names no key: the next configuration replaces it
 }
 
-void CSessionKeeper::NoteRecoveries() const
+void CSessionKeeper::NoteKernelRecovery() const
 {
-    // Only what the recovery below finds to finish: a run with nothing left over notes nothing.
+    // Only what the kernel's recovery finds to finish: a run with nothing left over notes nothing.
     if (m_dataPath.empty() || !m_reachable)
         return;
-    if (drivefiles::SnapshotRecoveryPending(m_dataPath))
-        incidentlog::Note(orbnames::kLogRecoveredSnapshot);
     const std::string kernel = KernelFolder();
     if (Exists(kernel.substr(0, kernel.size() - 1) + "~"))
         incidentlog::Note(orbnames::kLogRecoveredKernel);

@@ -58,9 +58,9 @@
 // them, touches nothing and says so), then recovers: a reg.xm- is deleted, a
 // reg.xm~, reg.xb~ or a kept name with "~" finishes its replacement, a
 // committed kernel redo list is finished, an uncommitted kernel staging folder
-// is deleted, host files pending removal are removed. A drive whose volume cannot be read (pulled, or the U3
-// platform says it is not available) is unreachable: no identity, never taken
-// for another drive.
+// is deleted, host files pending removal are removed. A drive whose volume
+// cannot be read (pulled, or the U3 platform says it is not available) is
+// unreachable: no identity, never taken for another drive.
 //
 // 1. configuration, a settings key left on the host (DecideLeftKey), and each
 //    parked key of this drive in turn:
@@ -235,7 +235,7 @@ private:
     bool KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
     // Adds to the incident log what the recovery at the start of a run will finish.
-    void NoteRecoveries() const;
+    void NoteKernelRecovery() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
     SaveOutcome SaveKernelNow(CSessionRecord& record, const std::string& hostKernelFolder);
     void RemovePendingHostItems();

@@ -28,17 +28,26 @@ struct KeptName {
     SnapshotRole role;
 };
 
+SnapshotRole RoleOf(drivefiles::KeptKind kind)
+{
+    switch (kind) {
+    case drivefiles::KeptKind::Leftover: return SnapshotRole::LeftKey;
+    case drivefiles::KeptKind::Damaged: return SnapshotRole::Damaged;
+    case drivefiles::KeptKind::Session: break;
+    }
+    return SnapshotRole::KeptSession;
+}
+
 // reg.old and every name of the kept kinds, in the order the keeper keeps them.
 const std::vector<KeptName>& KeptFiles()
 {
     static const std::vector<KeptName> files = [] {
         std::vector<KeptName> list{{orbnames::kPreviousSnapshotFileName, SnapshotRole::Previous}};
-        for (const char* name : orbnames::kKeptSessionNames)
-            list.push_back({name, SnapshotRole::KeptSession});
-        for (const char* name : orbnames::kKeptLeftoverNames)
-            list.push_back({name, SnapshotRole::LeftKey});
-        for (const char* name : orbnames::kKeptDamagedNames)
-            list.push_back({name, SnapshotRole::Damaged});
+        for (drivefiles::KeptKind kind : drivefiles::kKeptKinds) {
+            const char* const* names = drivefiles::KeptNames(kind);
+            for (int i = 0; i < drivefiles::kKeptPerKind; ++i)
+                list.push_back({names[i], RoleOf(kind)});
+        }
         return list;
     }();
     return files;
