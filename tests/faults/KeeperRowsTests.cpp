@@ -26,6 +26,23 @@ const char kStaysInPlaceWords[] = "die Einstellungen dieses Laufwerks werden des
 const char kKernelBesideWords[] = "Sie wurden auf dem Laufwerk gesondert aufbewahrt";
 const char kDriveGoneWords[] = "Das mobile Laufwerk ist nicht mehr erreichbar";
 const char kSnapshotMissingWords[] = "Die Datei reg.xml fehlt auf dem mobilen Laufwerk";
+const char kRecordWords[] = "Dieser PC konnte eine Notiz";
+
+// Lets nobody open the key below HKCU (an empty access list), or everybody again.
+bool SetKeyAccess(const std::string& subKey, bool open)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+        return false;
+    ACL acl;
+    InitializeAcl(&acl, sizeof(acl), ACL_REVISION);
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, open ? nullptr : &acl, FALSE);
+    const bool set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+}
 
 std::string FileBytes(const std::string& path)
 {
@@ -284,19 +301,7 @@ TEST_F(KeeperRows, KeyThatCannotBeParkedIsNeitherDeletedNorMerged)
     ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Kunde", "A"));
     const std::string locked = std::string(kSettingsKey) + "\\Gesperrt";
     ASSERT_TRUE(hostops::SetSz(locked, "Geheim", "A"));
-    const auto setAccess = [&](bool open) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, locked.c_str(), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
-            return false;
-        ACL acl;
-        InitializeAcl(&acl, sizeof(acl), ACL_REVISION);
-        SECURITY_DESCRIPTOR descriptor;
-        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-        SetSecurityDescriptorDacl(&descriptor, TRUE, open ? nullptr : &acl, FALSE);
-        const bool set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
-        RegCloseKey(key);
-        return set;
-    };
+    const auto setAccess = [&](bool open) { return SetKeyAccess(locked, open); };
     ASSERT_TRUE(setAccess(false));
     HKEY probe = nullptr;
     ASSERT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExA(HKEY_CURRENT_USER, locked.c_str(), 0, KEY_READ, &probe));
@@ -325,6 +330,37 @@ TEST_F(KeeperRows, KeyThatCannotBeParkedIsNeitherDeletedNorMerged)
 }
 
 // ---- two drives configured on one PC at once
+
+// A session the application ended without a stop, then a configuration on a
+// PC that cannot keep its note of the session (the launcher's key may not be
+// opened, so the session looks like an older launcher's): the key goes only
+// once it is kept on the drive, reg.xml is untouched, nothing is restored over
+// it, and one box says why.
+TEST_F(KeeperRows, NoteThatCannotBeWrittenNeverLosesTheSession)
+{
+    SavedSession("konto");
+    const std::string snapshot = FileBytes(Snapshot());
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Neu", "ungesichert"));
+    const hostops::RegTree session = Settings();
+    ASSERT_TRUE(SetKeyAccess(kStateKey, false));
+    HKEY probe = nullptr;
+    ASSERT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExA(HKEY_CURRENT_USER, kStateKey, 0, KEY_READ, &probe));
+
+    const LauncherRun config = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(AnyBoxSays(config.boxes, kRecordWords)) << BoxTexts(config.boxes);
+    EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Snapshot())));
+    FileMap kept = ReadTree(Data());
+    kept.erase("reg.xml");
+    bool onDrive = false;
+    for (const auto& file : kept)
+        onDrive = onDrive || Contains(file.second, Value("ungesichert"));
+    const hostops::RegTree now = Settings();
+    EXPECT_TRUE(onDrive || now == session) << Describe(kept);
+    // Nothing was restored into the key (were it still there).
+    EXPECT_TRUE(now.empty() || now == session);
+    ASSERT_TRUE(SetKeyAccess(kStateKey, true));
+}
 
 TEST_F(KeeperRows, TwoDrivesConfiguredAtOnceTakeTurnsOnTheUsersKey)
 {
