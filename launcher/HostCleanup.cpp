@@ -11,8 +11,7 @@
 
 void COrbwusbApp::DeleteSettingsKey()
 {
-    if (m_keeper)
-        m_keeper->DeleteSession(m_cleanupPlan);
+    Keeper().DeleteSession(m_cleanupPlan);
 }
 
 void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
@@ -34,8 +33,7 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
         catClient.pop_back();
         folders.push_back(catClient);
     }
-    if (m_keeper)
-        m_keeper->RemoveHostItems(folders);
+    Keeper().RemoveHostItems(folders);
     if (hostPath.empty())
         return;
     // Only the listed files go; a file in use or already gone stays unreported.
@@ -45,14 +43,13 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
 
 void COrbwusbApp::SaveRegistryToDevice(const CAppEnvironment&)
 {
-    if (m_keeper)
-        m_keeper->SaveSettings();
+    Keeper().SaveSettings();
 }
 
 void COrbwusbApp::CopyHbciKernelToDevice(const CAppEnvironment& environment)
 {
     const std::string hostPath = environment.GetHostExecPath();
-    if (hostPath.empty() || !m_keeper)
+    if (hostPath.empty())
         return;
-    m_keeper->SaveKernelData(hostPath + orbnames::kDirHbciKernel);
+    Keeper().SaveKernelData(hostPath + orbnames::kDirHbciKernel);
 }

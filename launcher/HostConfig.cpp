@@ -163,7 +163,7 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
 
     // A key that could go nowhere safe is another session's: nothing of this
     // drive is written into it.
-    if (!m_keeper || !m_keeper->RestoreSettings())
+    if (!Keeper().RestoreSettings())
         return;
     WriteSettings(environment);
 
@@ -255,11 +255,7 @@ void COrbwusbApp::CopyHbciKernelToHost(const CAppEnvironment& environment)
         return;
     // The customer's kernel data from the drive overlay the default "hbkernel"
     // copied with the program files; the keeper checks that they arrived.
-    if (m_keeper)
-        m_keeper->CopyKernelDataToHost(hostPath + orbnames::kDirHbciKernel);
-    else
-        CFileAndPathUtilities::CopyHbciKernelData(dataPath + orbnames::kDirHbciKernel,
-                                                  hostPath + orbnames::kDirHbciKernel);
+    Keeper().CopyKernelDataToHost(hostPath + orbnames::kDirHbciKernel);
 }
 
 void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)

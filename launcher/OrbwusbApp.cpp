@@ -194,10 +194,9 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
         BroadcastCleanUp();
         WaitForApplicationEnd(environment);
         // What the drive lacks is saved now, or kept on the host.
-        if (m_keeper)
-            m_cleanupPlan = m_keeper->PrepareCleanup(
-                u3 && !environment.GetHostExecPath().empty() ? environment.GetHostExecPath() + orbnames::kDirHbciKernel
-                                                             : std::string());
+        m_cleanupPlan = Keeper().PrepareCleanup(
+            u3 && !environment.GetHostExecPath().empty() ? environment.GetHostExecPath() + orbnames::kDirHbciKernel
+                                                         : std::string());
         ShowStatusText(orbnames::kCaptionRemoveDataSources);
         NoteOperation("RemoveDataSources");
         RemoveDataSources();

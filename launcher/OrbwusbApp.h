@@ -122,6 +122,8 @@ private:
     std::unique_ptr<CProgressWindowThread> m_progressWindow;   // U3 runs only
     CRunObserver* m_observer = nullptr;
     // The keeper of this run's session data; every action's steps go through it.
+    // It exists from the run lock to the run's end, so a step never runs without it.
+    CSessionKeeper& Keeper() { return *m_keeper; }
     std::unique_ptr<CSessionKeeper> m_keeper;
     CCleanupPlan m_cleanupPlan;
 };
