@@ -1,6 +1,7 @@
 #include "common/ProcessRun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -85,9 +86,27 @@ bool CChildProcess::Start(const ProcessLaunch& launch, DWORD creationFlags)
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(launch.exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, creationFlags, &block[0],
-                        launch.workDir.empty() ? nullptr : launch.workDir.c_str(), &startup, &process))
-        return false;
+    // Wine's process creation has been seen to fail once in a few thousand starts
+    // of the same program that started a moment before and after (the new
+    // process dies while Wine sets it up). Such a program never ran, so starting
+    // it again repeats nothing of the test; it is said on stderr with the error.
+    // A program or folder that is not there is never started again.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(launch.exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, creationFlags,
+                           &block[0], launch.workDir.empty() ? nullptr : launch.workDir.c_str(), &startup, &process))
+            break;
+        const DWORD error = GetLastError();
+        const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                            error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME;
+        if (absent || attempt == 3) {
+            SetLastError(error);
+            return false;
+        }
+        fprintf(stderr, "[ProcessRun] %s could not be started (error %lu); starting it again\n", launch.exe.c_str(),
+                static_cast<unsigned long>(error));
+        fflush(stderr);
+        Sleep(500);
+    }
     m_process.Reset(process.hProcess);
     m_thread.Reset(process.hThread);
     m_id = process.dwProcessId;
@@ -126,8 +145,10 @@ ProcessOutcome RunProcess(const ProcessLaunch& launch, DWORD timeoutMs, const Pr
 {
     ProcessOutcome outcome;
     CChildProcess child;
-    if (!child.Start(launch))
+    if (!child.Start(launch)) {
+        outcome.startError = GetLastError();
         return outcome;
+    }
     outcome.started = true;
     const DWORD begin = GetTickCount();
     for (;;) {

@@ -77,6 +77,7 @@ struct ProcessHooks {
 
 struct ProcessOutcome {
     bool started = false;
+    DWORD startError = 0;      // the system's error when it could not be started
     bool finished = false;     // ended on its own
     bool killed = false;       // ended by onPoll
     bool timedOut = false;     // still running after the timeout, then ended with code 1

@@ -254,7 +254,7 @@ FaultRun CFaultTest::LaunchWith(const std::string& args, const std::vector<EnvCh
     const testsupport::ProcessOutcome outcome =
         testsupport::RunProcess({exe, args, m_local.Path(), changes}, timeoutMs, watch);
     if (!outcome.started) {
-        ADD_FAILURE() << "orbwusb.exe did not start";
+        ADD_FAILURE() << "orbwusb.exe " << args << " did not start, error " << outcome.startError;
         return result;
     }
     if (outcome.timedOut)

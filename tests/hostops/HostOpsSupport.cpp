@@ -91,6 +91,7 @@ LauncherRun RunAndAnswer(const std::string& exe, const std::string& args, const 
     };
     const testsupport::ProcessOutcome outcome = testsupport::RunProcess({exe, args, workDir, changes}, timeoutMs, hooks);
     run.started = outcome.started;
+    run.startError = outcome.startError;
     run.finished = outcome.finished;
     if (!run.started)
         return run;
@@ -361,7 +362,8 @@ LauncherRun CHostOpsTest::Launch(const std::string& args, const std::vector<EnvC
 {
     static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
     LauncherRun run = RunAndAnswer(exe, args, workDir.empty() ? m_local.Path() : workDir, env, Local("trace.txt"));
-    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.started) << args << " could not be started, error " << run.startError << " (" << exe << " in "
+                             << (workDir.empty() ? m_local.Path() : workDir) << ")";
     std::string seen;
     for (const std::string& line : run.trace)
         seen += line + "\n";

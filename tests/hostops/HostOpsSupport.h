@@ -29,6 +29,7 @@ struct SeenBox {
 
 struct LauncherRun {
     bool started = false;
+    DWORD startError = 0;             // why it could not be started
     bool finished = false;
     std::vector<SeenBox> boxes;       // in the order they appeared
     std::vector<std::string> trace;   // the run's trace lines ("caption ...", "progress ...")
