@@ -86,11 +86,11 @@ bool CChildProcess::Start(const ProcessLaunch& launch, DWORD creationFlags)
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    // Wine's process creation has been seen to fail once in a few thousand starts
-    // of the same program that started a moment before and after (the new
-    // process dies while Wine sets it up). Such a program never ran, so starting
-    // it again repeats nothing of the test; it is said on stderr with the error.
-    // A program or folder that is not there is never started again.
+    // Wine's process creation has been seen to refuse, once in a few thousand
+    // starts, a program that started a moment before and after (cause not found).
+    // Such a program never ran, so starting it again repeats nothing of the test;
+    // it is said on stderr with the error. A program or folder that is not there
+    // is never started again.
     for (int attempt = 1;; ++attempt) {
         if (CreateProcessA(launch.exe.c_str(), mutableCommand.data(), nullptr, nullptr, FALSE, creationFlags,
                            &block[0], launch.workDir.empty() ? nullptr : launch.workDir.c_str(), &startup, &process))

@@ -361,9 +361,10 @@ LauncherRun CHostOpsTest::Launch(const std::string& args, const std::vector<EnvC
                                  const std::string& workDir)
 {
     static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
-    LauncherRun run = RunAndAnswer(exe, args, workDir.empty() ? m_local.Path() : workDir, env, Local("trace.txt"));
+    const std::string folder = workDir.empty() ? m_local.Path() : workDir;
+    LauncherRun run = RunAndAnswer(exe, args, folder, env, Local("trace.txt"));
     EXPECT_TRUE(run.started) << args << " could not be started, error " << run.startError << " (" << exe << " in "
-                             << (workDir.empty() ? m_local.Path() : workDir) << ")";
+                             << folder << ")";
     std::string seen;
     for (const std::string& line : run.trace)
         seen += line + "\n";
