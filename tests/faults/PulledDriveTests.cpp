@@ -117,18 +117,26 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
     // The drive goes when the snapshot is being written, and when the kernel
     // data are being copied: the launcher is held still once its trace shows
     // the step begun and not yet ended, the letter is taken away, and it goes on.
-    struct Step { const char* begins; const char* ends; };
-    const Step steps[] = {{"op SaveRegistryToDevice", "progress 30"}, {"op CopyHbciKernelToDevice", "progress 80"}};
+    // A file the step must read is held open until then, so that the step
+    // waits (the launcher retries a file in use) however fast it would be.
+    struct Step { const char* begins; const char* ends; std::string held; };
+    const Step steps[] = {{"op SaveRegistryToDevice", "progress 30", Snapshot()},
+                          {"op CopyHbciKernelToDevice", "progress 80", Host() + "\\hbkernel\\bpd\\customer.bpd"}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.begins);
         bool pulledOut = false, inStep = false;
         size_t linesAtPull = 0;
+        CLockedFile held(step.held);
+        ASSERT_TRUE(held.Locked()) << step.held;
         RunHooks hooks;
         hooks.onTickWithLauncher = [&](const std::vector<std::string>& trace, CLauncherProcess& launcher) {
             if (pulledOut || !Holds(trace, step.begins))
                 return false;
             pulledOut = true;
             EXPECT_TRUE(launcher.Hold());
+            // Free again before the drive goes (an open file keeps it mounted);
+            // the held launcher cannot read it before it goes on.
+            held.Release();
             EXPECT_TRUE(DriveRequest("pull"));
             // Read again with the launcher held: the step had not ended when the
             // letter went, and the launcher still ran.
