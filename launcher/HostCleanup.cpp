@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 
 void COrbwusbApp::DeleteSettingsKey()
@@ -36,6 +37,8 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
     Keeper().RemoveHostItems(folders);
     if (hostPath.empty())
         return;
+    // What a configuration cut during its kernel copy left beside the folder.
+    DeleteFileA(kerneldata::HostCopyStage(hostPath + orbnames::kDirHbciKernel).c_str());
     // Only the listed files go; a file in use or already gone stays unreported.
     for (const std::string& name : ProgramFiles)
         std::remove((hostPath + "\\" + name).c_str());

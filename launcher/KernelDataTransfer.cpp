@@ -448,9 +448,67 @@ bool Recover(const std::string& target)
     return true;
 }
 
+namespace {
+
+// One file onto the host through the stage file: copied whole (a file in use
+// is retried), then renamed over its name. A copy cut or cut short never
+// leaves a short file under a kernel file's name, where it would later read as
+// data the drive lacks; it leaves the target as it was.
+void CopyFileStaged(const std::string& from, const std::string& to, const std::string& stage)
+{
+    WIN32_FILE_ATTRIBUTE_DATA source = {};
+    WIN32_FILE_ATTRIBUTE_DATA staged = {};
+    if (!drivefiles::RetryWhileShared([&] { return ::CopyFileA(from.c_str(), stage.c_str(), FALSE) != 0; }))
+        return;
+    // A read that fails part way may still count as a copy: the sizes tell.
+    if (GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source) &&
+        GetFileAttributesExA(stage.c_str(), GetFileExInfoStandard, &staged) &&
+        source.nFileSizeHigh == staged.nFileSizeHigh && source.nFileSizeLow == staged.nFileSizeLow)
+        MoveFileExA(stage.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);   // a read-only target stays
+    DeleteFileA(stage.c_str());
+}
+
+// CopyDirRekursiv's walk, each file through the stage: links are skipped, and
+// nothing is written through a folder in the target that is a link.
+void CopyTreeStaged(const std::string& from, const std::string& to, const std::string& stage)
+{
+    if (CFindEntries::IsLinkPath(to))
+        return;
+    CFileAndPathUtilities::CreateDirectoryTree(to.c_str());
+    CFindEntries entries(WithSeparator(from) + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        const std::string source = WithSeparator(from) + e->cFileName;
+        const std::string target = WithSeparator(to) + e->cFileName;
+        if (CFindEntries::IsDirectory(*e))
+            CopyTreeStaged(source, target, stage);
+        else
+            CopyFileStaged(source, target, stage);
+    }
+}
+
+}  // namespace
+
+std::string HostCopyStage(const std::string& hostKernel)
+{
+    return hostKernel + kStagingMark;
+}
+
 bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
 {
-    CFileAndPathUtilities::CopyHbciKernelData(driveKernel, hostKernel);
+    // CopyHbciKernelData's steps (bpd and upd emptied, then bpd, upd and bpk
+    // copied), each file staged.
+    const std::string stage = HostCopyStage(hostKernel);
+    DeleteFileA(stage.c_str());   // what a cut copy left
+    if (!PathExists(hostKernel))
+        CFileAndPathUtilities::CreateDirectoryTree(hostKernel.c_str());
+    if (PathExists(driveKernel)) {
+        CFileAndPathUtilities::RemoveDir(hostKernel + kBpd.text + "\\", false);
+        CFileAndPathUtilities::RemoveDir(hostKernel + kUpd.text + "\\", false);
+    }
+    for (const char* folder : kReplacedFolders)
+        CopyTreeStaged(driveKernel + folder, hostKernel + folder, stage);
     bool whole = true;
     for (const char* folder : kReplacedFolders)
         whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder, CTreeCheck::CopyTimes);

@@ -53,8 +53,13 @@ bool Recover(const std::string& target);
 
 // CopyHbciKernelData from the drive onto the host, then checked: true when every
 // sub-folder the drive has arrived whole (each file there with its size and, read
-// only where its write time differs, its bytes).
+// only where its write time differs, its bytes). Each file is copied whole into
+// the stage file beside the host folder and only then renamed into place, so a
+// copy that is cut leaves every kernel file whole or as it was.
 bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
+// The stage file of CopyToHost beside the host's kernel folder (a cut copy may
+// leave it; it is never data).
+std::string HostCopyStage(const std::string& hostKernel);
 
 // The set as a listing: every file's relative name, size and write time, hashed
 // ("none" for a folder that does not exist, "" when it cannot be listed). Equal

@@ -83,4 +83,26 @@ bool IsFatTestDrive(const std::string& drive);
 // "" when absent.
 std::string LinkDrive();
 
+// Holds a file open without sharing, as a virus scanner might, until released
+// or destroyed.
+class CHeldFile {
+public:
+    explicit CHeldFile(const std::string& path)
+        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~CHeldFile() { Release(); }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+private:
+    HANDLE m_handle;
+};
+
 }  // namespace testsupport

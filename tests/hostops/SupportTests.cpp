@@ -21,6 +21,7 @@
 namespace {
 
 using hostops::LauncherRun;
+using testsupport::CHeldFile;
 
 // Boxes and report lines are checked by their ASCII words, so the code page
 // of this file does not matter; umlauts in the UTF-8 report are spelled out.
@@ -74,25 +75,6 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& words)
     }
     return false;
 }
-
-// Holds a file open without sharing, as a virus scanner might.
-class CHeldFile {
-public:
-    explicit CHeldFile(const std::string& path)
-        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-    }
-    ~CHeldFile()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-    }
-    CHeldFile(const CHeldFile&) = delete;
-    CHeldFile& operator=(const CHeldFile&) = delete;
-    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
-private:
-    HANDLE m_handle;
-};
 
 const char kWindowCaption[] = "Orbana Software - Support";
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "HostOpsSupport.h"
@@ -135,9 +136,10 @@ protected:
     }
 
     // Runs the manifest's action for the drive with the platform's variables,
-    // every box answered with OK. cutAtOperation: the launcher is killed once its
-    // trace reaches that operation, as a platform (or a user) ends a hung action.
-    CActionRun Run(const CDevice& device, const std::string& action, const std::string& cutAtOperation = "")
+    // every box answered with OK. cutWhen, with the trace so far: the launcher is
+    // killed once it says so, as a platform (or a user) ends a hung action.
+    using CutWhen = std::function<bool(const std::vector<std::string>& trace)>;
+    CActionRun Run(const CDevice& device, const std::string& action, const CutWhen& cutWhen = nullptr)
     {
         CActionRun result;
         result.action = action;
@@ -168,7 +170,7 @@ protected:
                 result.boxes.push_back({box.caption, box.text, false});
                 testsupport::AnswerMessageBox(box, IDOK, 10000);
             }
-            return !cutAtOperation.empty() && Holds(testsupport::ReadLines(trace), "op " + cutAtOperation);
+            return cutWhen && cutWhen(testsupport::ReadLines(trace));
         };
         const testsupport::ProcessOutcome outcome = testsupport::RunProcess({exe, args, Local(""), env}, 120000, hooks);
         result.started = outcome.started;
@@ -530,30 +532,83 @@ TEST_F(U3Lifecycle, CleanupAfterACutConfiguration)
     Run(m_drive, "appStop");
     Run(m_drive, "hostCleanUp");
     ExpectSessionOnDrive(m_drive);
-    std::string saved;
-    ASSERT_TRUE(testsupport::ReadFileBytes(m_drive.Data() + "\\reg.xml", saved));
 
-    const CActionRun cut = Run(m_drive, "hostConfigure", "CopyHbciKernelToHost");
-    ASSERT_TRUE(cut.killed) << "the configuration ended before its kernel copy";
-    EXPECT_TRUE(Holds(cut.trace, "op ConfigureRegistry"));
-    EXPECT_FALSE(Holds(cut.trace, "op SetupDataSources")) << "the configuration was not cut";
-    const CActionRun cleanup = Run(m_drive, "hostCleanUp");
-    EXPECT_TRUE(FileHolds(m_drive.Data() + "\\reg.xml", saved)) << "the drive's snapshot changed";
-    ExpectSessionOnDrive(m_drive);
-    // The cut copy of the kernel data may stay on the PC, but only with its box.
-    if (cleanup.boxes.empty())
-        EXPECT_EQ("", Lines(PcChanges(before))) << "left on the PC without a box";
-    else
-        ExpectOnlyAnnouncedKeep(before, cleanup, m_drive);
+    // Two cuts of the kernel copy onto the host: while it waits for a drive
+    // file another program holds (the launcher retries such a file, so the cut
+    // lands in the copy however fast the machine is), and in the middle of a
+    // large file (a copy cut there once left a short file under its name, which
+    // the next configuration took for data the drive lacked).
+    const std::string kernel = m_drive.Data() + "\\hbkernel";
+    const std::string large = "upd\\gross.upd";
+    const std::string stage = m_drive.host + "\\hbkernel~";
+    struct Cut { const char* says; bool midFile; };
+    const Cut cuts[] = {{"while the copy waits for a held drive file", false},
+                        {"in the middle of a large file", true}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.says);
+        std::string saved;
+        ASSERT_TRUE(testsupport::ReadFileBytes(m_drive.Data() + "\\reg.xml", saved));
+        std::string largeBytes;
+        if (c.midFile) {
+            largeBytes.assign(64u << 20, 'u');
+            ASSERT_TRUE(testsupport::WriteFileBytes(kernel + "\\" + large, largeBytes));
+            m_kernel[m_drive.serial][large] = largeBytes;
+        }
+        testsupport::CHeldFile held(kernel + "\\bpd\\customer.bpd");
+        if (c.midFile) {
+            held.Release();
+        } else {
+            ASSERT_TRUE(held.Held());
+        }
+        // Mid-file: the large file is on its way, short, under its own name or in the stage.
+        const auto partlyCopied = [&](const std::string& path) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0 &&
+                   data.nFileSizeLow < largeBytes.size();
+        };
+        bool cutInLargeFile = false;
+        const CActionRun cut = Run(m_drive, "hostConfigure", [&](const std::vector<std::string>& trace) {
+            if (!Holds(trace, "op CopyHbciKernelToHost"))
+                return false;
+            if (!c.midFile)
+                return true;
+            cutInLargeFile = partlyCopied(stage) || partlyCopied(m_drive.host + "\\hbkernel\\" + large);
+            return cutInLargeFile;
+        });
+        held.Release();
+        ASSERT_TRUE(cut.killed) << "the configuration ended before its kernel copy";
+        EXPECT_TRUE(Holds(cut.trace, "op ConfigureRegistry"));
+        EXPECT_FALSE(Holds(cut.trace, "op SetupDataSources")) << "the configuration was not cut";
+        if (c.midFile)
+            EXPECT_TRUE(cutInLargeFile) << "the cut did not land in the large file";
+        // Each kernel file on the host is the drive's whole, or not there yet.
+        for (const std::string& name : ListTree(kernel)) {
+            std::string onDrive, onHost;
+            if (name.back() == '\\' || !testsupport::ReadFileBytes(m_drive.host + "\\hbkernel\\" + name, onHost))
+                continue;
+            ASSERT_TRUE(testsupport::ReadFileBytes(kernel + "\\" + name, onDrive)) << name;
+            EXPECT_TRUE(onHost == onDrive) << name << ": " << onHost.size() << " of " << onDrive.size() << " bytes";
+        }
 
-    m_log.clear();
-    Run(m_drive, "hostConfigure");
-    ExpectSessionInSettingsKey(m_drive);
-    Run(m_drive, "appStart");
-    Run(m_drive, "appStop");
-    Run(m_drive, "hostCleanUp");
-    ExpectSessionOnDrive(m_drive);
-    ExpectPcCleanAndNoBox(before);
+        const CActionRun cleanup = Run(m_drive, "hostCleanUp");
+        EXPECT_TRUE(FileHolds(m_drive.Data() + "\\reg.xml", saved)) << "the drive's snapshot changed";
+        ExpectSessionOnDrive(m_drive);
+        // The cut copy of the kernel data may stay on the PC, but only with its box.
+        if (cleanup.boxes.empty())
+            EXPECT_EQ("", Lines(PcChanges(before))) << "left on the PC without a box";
+        else
+            ExpectOnlyAnnouncedKeep(before, cleanup, m_drive);
+
+        m_log.clear();
+        Run(m_drive, "hostConfigure");
+        ExpectSessionInSettingsKey(m_drive);
+        Run(m_drive, "appStart");
+        Run(m_drive, "appStop");
+        Run(m_drive, "hostCleanUp");
+        ExpectSessionOnDrive(m_drive);
+        ExpectPcCleanAndNoBox(before);
+        m_log.clear();
+    }
 }
 
 // The PC already holds another drive's session (that drive was pulled and its
