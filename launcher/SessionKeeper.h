@@ -103,8 +103,9 @@
 //                                                   -> Restored from reg.old; box
 //      otherwise (held open, refused values)        -> Partial; held or damaged: a box
 //                                                      names the file and what is kept
-//    then the kernel copy onto the host: KernelOnHost Whole or Partial, with
-//    KernelBegan; a configuration cut before leaves it empty.
+//    then the kernel copy onto the host, file by file through a stage file, so
+//    that a cut never leaves a short file under its name: KernelOnHost Whole or
+//    Partial, with KernelBegan; a configuration cut before or during it leaves it empty.
 // 5. stop (and the clean-up's save), settings (DecideSaveSettings); the export is
 //    staged in the host's temporary folder first:
 //      key missing                                  -> NothingToSave
