@@ -454,18 +454,18 @@ namespace {
 // is retried), then renamed over its name. A copy cut or cut short never
 // leaves a short file under a kernel file's name, where it would later read as
 // data the drive lacks; it leaves the target as it was.
-void CopyFileStaged(const std::string& from, const std::string& to, const std::string& stage)
+void CopyFileStaged(const std::string& from, const WIN32_FIND_DATAA& source, const std::string& to,
+                    const std::string& stage)
 {
-    WIN32_FILE_ATTRIBUTE_DATA source = {};
     WIN32_FILE_ATTRIBUTE_DATA staged = {};
     if (!drivefiles::RetryWhileShared([&] { return ::CopyFileA(from.c_str(), stage.c_str(), FALSE) != 0; }))
         return;
     // A read that fails part way may still count as a copy: the sizes tell.
-    if (GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source) &&
-        GetFileAttributesExA(stage.c_str(), GetFileExInfoStandard, &staged) &&
-        source.nFileSizeHigh == staged.nFileSizeHigh && source.nFileSizeLow == staged.nFileSizeLow)
-        MoveFileExA(stage.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);   // a read-only target stays
-    DeleteFileA(stage.c_str());
+    if (GetFileAttributesExA(stage.c_str(), GetFileExInfoStandard, &staged) &&
+        source.nFileSizeHigh == staged.nFileSizeHigh && source.nFileSizeLow == staged.nFileSizeLow &&
+        MoveFileExA(stage.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return;
+    DeleteFileA(stage.c_str());   // a read-only target stays as it was
 }
 
 // CopyDirRekursiv's walk, each file through the stage: links are skipped, and
@@ -484,7 +484,7 @@ void CopyTreeStaged(const std::string& from, const std::string& to, const std::s
         if (CFindEntries::IsDirectory(*e))
             CopyTreeStaged(source, target, stage);
         else
-            CopyFileStaged(source, target, stage);
+            CopyFileStaged(source, *e, target, stage);
     }
 }
 

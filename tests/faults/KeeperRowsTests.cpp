@@ -193,8 +193,12 @@ TEST_F(KeeperRows, SettingChangedAfterTheStopIsSavedByTheCleanup)
 // the clean-up that the platform starts next: the session reaches the drive.
 TEST_F(KeeperRows, StopKilledThenCleanupSavesTheSession)
 {
-    struct Point { const char* label; const char* after; };
-    const Point points[] = {{"during the export", "op SaveRegistryToDevice"}, {"after the export", "progress 30"}};
+    // A file the stop reads next is held until the kill, so the stop cannot get
+    // past its point before the test's tick (it retries a file in use): reg.xml,
+    // compared once the export is staged; the new kernel file, staged next.
+    struct Point { const char* label; const char* after; std::string held; bool settingsCommitted; };
+    const Point points[] = {{"during the export", "op SaveRegistryToDevice", Snapshot(), false},
+                            {"after the export", "progress 30", Host() + "\\hbkernel\\upd\\sitzung.upd", true}};
     SavedSession();
     for (const Point& point : points) {
         SCOPED_TRACE(point.label);
@@ -203,9 +207,17 @@ TEST_F(KeeperRows, StopKilledThenCleanupSavesTheSession)
         ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\upd\\sitzung.upd", Bytes(point.label, 3000)));
         RunHooks cut;
         cut.onTick = [&](const std::vector<std::string>& trace) { return Holds(trace, point.after); };
-        const FaultRun stop = LaunchWith("-u3appstop", U3Environment(), cut);
+        FaultRun stop;
+        {
+            CLockedFile held(point.held);
+            ASSERT_TRUE(held.Locked()) << point.held;
+            stop = LaunchWith("-u3appstop", U3Environment(), cut);
+        }
         ASSERT_TRUE(stop.killed) << "the stop was not cut";
         ASSERT_FALSE(Finished(stop.run.trace));
+        // Where it was cut: reg.xml replaced or not yet, the kernel file not yet on the drive.
+        EXPECT_EQ(point.settingsCommitted, Contains(FileBytes(Snapshot()), Value(point.label)));
+        EXPECT_FALSE(FileHolds(Data() + "\\hbkernel\\upd\\sitzung.upd", Bytes(point.label, 3000)));
         const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
         EXPECT_TRUE(cleanup.boxes.empty()) << BoxTexts(cleanup.boxes);
         EXPECT_TRUE(Contains(FileBytes(Snapshot()), Value(point.label)));

@@ -160,6 +160,21 @@ public:
         EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
         return box.text;
     }
+    // The work a click began, to its end: a message sent to the window is taken
+    // only once the click's handler returned (or opened its next box, which is
+    // answered). The text of that box, or "".
+    std::string FinishWork()
+    {
+        Settle();
+        const std::string box = AnswerNextBox(1000);
+        Settle();
+        return box;
+    }
+    void Settle() const
+    {
+        DWORD_PTR result = 0;
+        EXPECT_NE(0, SendMessageTimeoutA(m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) << "the window hangs";
+    }
     // The window's work after a box is done once the next box or nothing is left.
     std::string AnswerNextBox(DWORD timeoutMs)
     {
@@ -316,7 +331,10 @@ TEST_F(Support, ReportListsEveryKeptKindWithItsDifferencesAndTheLog)
     const std::string logText = Bytes(Log());
     for (const char* value : {"gehalten", "eins", "4711", "Schaden", "ja\r"})
         EXPECT_EQ(std::string::npos, logText.find(value)) << value << "\n" << logText;
-    EXPECT_TRUE(AnyBoxSays(told, kKeptWords)) << BoxTexts(told);
+    std::string trace;
+    for (const std::string& line : told.trace)
+        trace += line + "\n";
+    EXPECT_TRUE(AnyBoxSays(told, kKeptWords)) << BoxTexts(told) << "\nits trace:\n" << trace << "the log:\n" << logText;
 }
 
 TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
@@ -505,7 +523,7 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         window.Choose("reg.new");
         window.MarkDifference("Sitzung");
         EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Werte aus reg.new"));
-        EXPECT_EQ(std::string(), window.AnswerNextBox(1000));
+        EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
@@ -514,7 +532,7 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         // Restore: reg.xml and reg.new change places.
         window.Choose("reg.new");
         EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find("reg.xml wird durch reg.new ersetzt"));
-        EXPECT_EQ(std::string(), window.AnswerNextBox(1000));
+        EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(kept, Bytes(Snapshot()));
         EXPECT_EQ(merged, Bytes(Snapshot("reg.new")));
         EXPECT_TRUE(window.Close());

@@ -170,6 +170,7 @@ TEST_F(KernelReplacement, CopyToTheHostIsCheckedFileByFile)
             ASSERT_NE(INVALID_HANDLE_VALUE, holder);
         }
         EXPECT_EQ(c.arrived, kerneldata::CopyToHost(Drive(), Host()));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(kerneldata::HostCopyStage(Host()).c_str()));
         if (c.held) {
             CloseHandle(holder);
             // The fault happened: the copy could not replace the file.
@@ -177,6 +178,57 @@ TEST_F(KernelReplacement, CopyToTheHostIsCheckedFileByFile)
             ASSERT_TRUE(ReadFileBytes(Host() + "\\" + c.held, bytes));
             EXPECT_EQ(c.heldBytes, bytes);
         }
+    }
+}
+
+// A copy that was cut left its stage file (a file half copied); one whose drive
+// file another program holds for a moment waits for it. Either way every file
+// arrives whole under its own name and no stage is left.
+TEST_F(KernelReplacement, CopyToTheHostGoesThroughItsStage)
+{
+    const std::string stage = kerneldata::HostCopyStage(Host());
+    struct Case { const char* label; bool stageLeft; const char* heldOnDrive; };
+    const Case cases[] = {
+        {"a stage a cut copy left", true, nullptr},
+        {"a drive file held for a moment", false, "bpd\\konto.bpd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(Drive(), kDriveSet);
+        testsupport::RemoveTree(Host());
+        testsupport::MakeDirs(Host());
+        if (c.stageLeft) {
+            ASSERT_TRUE(WriteFileBytes(stage, "alt ko"));
+        }
+        // Held by another thread, which lets go after a while and notes whether
+        // the copy had taken the file before.
+        struct CHold { HANDLE file; std::string copied; bool copiedWhileHeld; } hold = {INVALID_HANDLE_VALUE, "", true};
+        HANDLE releaser = nullptr;
+        if (c.heldOnDrive) {
+            hold.file = CreateFileA((Drive() + "\\" + c.heldOnDrive).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, hold.file);
+            hold.copied = Host() + "\\" + c.heldOnDrive;
+            releaser = CreateThread(nullptr, 0, [](LPVOID parameter) -> DWORD {
+                CHold& h = *static_cast<CHold*>(parameter);
+                Sleep(400);
+                h.copiedWhileHeld = GetFileAttributesA(h.copied.c_str()) != INVALID_FILE_ATTRIBUTES;
+                CloseHandle(h.file);
+                return 0;
+            }, &hold, 0, nullptr);
+            ASSERT_NE(nullptr, releaser);
+        }
+        EXPECT_TRUE(kerneldata::CopyToHost(Drive(), Host()));
+        if (releaser) {
+            WaitForSingleObject(releaser, INFINITE);
+            CloseHandle(releaser);
+            EXPECT_FALSE(hold.copiedWhileHeld) << "copied while another program held it";
+        }
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(stage.c_str()));
+        Tree expected = kDriveSet;
+        expected.erase("ptsec\\");
+        expected.erase("ptsec\\geheim");
+        EXPECT_EQ(Describe(expected), Describe(Read(Host())));
     }
 }
 

@@ -560,10 +560,11 @@ TEST_F(U3Lifecycle, CleanupAfterACutConfiguration)
         } else {
             ASSERT_TRUE(held.Held());
         }
-        // Mid-file: the large file is on its way, short, under its own name or in the stage.
+        // Mid-file: the large file is on its way, short, under its own name or in
+        // the stage (past any size the other kernel files have).
         const auto partlyCopied = [&](const std::string& path) {
             WIN32_FILE_ATTRIBUTE_DATA data = {};
-            return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0 &&
+            return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow >= (1u << 20) &&
                    data.nFileSizeLow < largeBytes.size();
         };
         bool cutInLargeFile = false;
@@ -579,8 +580,9 @@ TEST_F(U3Lifecycle, CleanupAfterACutConfiguration)
         ASSERT_TRUE(cut.killed) << "the configuration ended before its kernel copy";
         EXPECT_TRUE(Holds(cut.trace, "op ConfigureRegistry"));
         EXPECT_FALSE(Holds(cut.trace, "op SetupDataSources")) << "the configuration was not cut";
-        if (c.midFile)
+        if (c.midFile) {
             EXPECT_TRUE(cutInLargeFile) << "the cut did not land in the large file";
+        }
         // Each kernel file on the host is the drive's whole, or not there yet.
         for (const std::string& name : ListTree(kernel)) {
             std::string onDrive, onHost;
