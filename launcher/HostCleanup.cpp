@@ -38,7 +38,7 @@ void COrbwusbApp::RemoveHostFiles(const CAppEnvironment& environment)
     if (hostPath.empty())
         return;
     // What a configuration cut during its kernel copy left beside the folder.
-    DeleteFileA(kerneldata::HostCopyStage(hostPath + orbnames::kDirHbciKernel).c_str());
+    kerneldata::RemoveHostCopyStage(kerneldata::HostCopyStage(hostPath + orbnames::kDirHbciKernel));
     // Only the listed files go; a file in use or already gone stays unreported.
     for (const std::string& name : ProgramFiles)
         std::remove((hostPath + "\\" + name).c_str());

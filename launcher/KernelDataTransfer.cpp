@@ -457,6 +457,11 @@ namespace {
 void CopyFileStaged(const std::string& from, const WIN32_FIND_DATAA& source, const std::string& to,
                     const std::string& stage)
 {
+    // A read-only target is not replaced, as the platform's copy leaves it (a
+    // rename over it would succeed on some platforms).
+    const DWORD existing = GetFileAttributesA(to.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0)
+        return;
     WIN32_FILE_ATTRIBUTE_DATA staged = {};
     if (!drivefiles::RetryWhileShared([&] { return ::CopyFileA(from.c_str(), stage.c_str(), FALSE) != 0; }))
         return;
@@ -465,7 +470,7 @@ void CopyFileStaged(const std::string& from, const WIN32_FIND_DATAA& source, con
         source.nFileSizeHigh == staged.nFileSizeHigh && source.nFileSizeLow == staged.nFileSizeLow &&
         MoveFileExA(stage.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
         return;
-    DeleteFileA(stage.c_str());   // a read-only target stays as it was
+    RemoveHostCopyStage(stage);   // a target held open stays as it was
 }
 
 // CopyDirRekursiv's walk, each file through the stage: links are skipped, and
@@ -495,12 +500,20 @@ std::string HostCopyStage(const std::string& hostKernel)
     return hostKernel + kStagingMark;
 }
 
+void RemoveHostCopyStage(const std::string& stage)
+{
+    // The copy takes a read-only source's attribute along; such a stage would
+    // refuse both its removal and the next file.
+    SetFileAttributesA(stage.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(stage.c_str());
+}
+
 bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
 {
     // CopyHbciKernelData's steps (bpd and upd emptied, then bpd, upd and bpk
     // copied), each file staged.
     const std::string stage = HostCopyStage(hostKernel);
-    DeleteFileA(stage.c_str());   // what a cut copy left
+    RemoveHostCopyStage(stage);   // what a cut copy left
     if (!PathExists(hostKernel))
         CFileAndPathUtilities::CreateDirectoryTree(hostKernel.c_str());
     if (PathExists(driveKernel)) {

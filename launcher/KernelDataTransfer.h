@@ -60,6 +60,8 @@ bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
 // The stage file of CopyToHost beside the host's kernel folder (a cut copy may
 // leave it; it is never data).
 std::string HostCopyStage(const std::string& hostKernel);
+// Removes that stage file (read-only or not); nothing when there is none.
+void RemoveHostCopyStage(const std::string& stage);
 
 // The set as a listing: every file's relative name, size and write time, hashed
 // ("none" for a folder that does not exist, "" when it cannot be listed). Equal

@@ -187,10 +187,17 @@ TEST_F(KernelReplacement, CopyToTheHostIsCheckedFileByFile)
 TEST_F(KernelReplacement, CopyToTheHostGoesThroughItsStage)
 {
     const std::string stage = kerneldata::HostCopyStage(Host());
-    struct Case { const char* label; bool stageLeft; const char* heldOnDrive; };
+    // inTheWay: an older host file the copy must not replace, read-only or held
+    // open by another program; the drive's file is read-only, which the copy
+    // takes along into the stage.
+    enum class InTheWay { Nothing, ReadOnly, Held };
+    struct Case { const char* label; bool stageLeft; const char* heldOnDrive; InTheWay inTheWay; };
+    const char* const kept = "bpk\\schluessel.bpk";
     const Case cases[] = {
-        {"a stage a cut copy left", true, nullptr},
-        {"a drive file held for a moment", false, "bpd\\konto.bpd"},
+        {"a stage a cut copy left", true, nullptr, InTheWay::Nothing},
+        {"a drive file held for a moment", false, "bpd\\konto.bpd", InTheWay::Nothing},
+        {"a read-only host file in the way", false, nullptr, InTheWay::ReadOnly},
+        {"a host file held open in the way", false, nullptr, InTheWay::Held},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -199,6 +206,19 @@ TEST_F(KernelReplacement, CopyToTheHostGoesThroughItsStage)
         testsupport::MakeDirs(Host());
         if (c.stageLeft) {
             ASSERT_TRUE(WriteFileBytes(stage, "alt ko"));
+        }
+        const std::string inTheWay = Host() + "\\" + kept;
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.inTheWay != InTheWay::Nothing) {
+            testsupport::MakeDirs(inTheWay.substr(0, inTheWay.rfind('\\')));
+            ASSERT_TRUE(WriteFileBytes(inTheWay, "aelter"));
+            ASSERT_TRUE(SetFileAttributesA((Drive() + "\\" + kept).c_str(), FILE_ATTRIBUTE_READONLY));
+            if (c.inTheWay == InTheWay::ReadOnly) {
+                ASSERT_TRUE(SetFileAttributesA(inTheWay.c_str(), FILE_ATTRIBUTE_READONLY));
+            } else {
+                holder = CreateFileA(inTheWay.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+            }
         }
         // Held by another thread, which lets go after a while and notes whether
         // the copy had taken the file before.
@@ -218,7 +238,10 @@ TEST_F(KernelReplacement, CopyToTheHostGoesThroughItsStage)
             }, &hold, 0, nullptr);
             ASSERT_NE(nullptr, releaser);
         }
-        EXPECT_TRUE(kerneldata::CopyToHost(Drive(), Host()));
+        // Only the file kept from the copy makes it incomplete.
+        EXPECT_EQ(c.inTheWay == InTheWay::Nothing, kerneldata::CopyToHost(Drive(), Host()));
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
         if (releaser) {
             WaitForSingleObject(releaser, INFINITE);
             CloseHandle(releaser);
@@ -228,7 +251,11 @@ TEST_F(KernelReplacement, CopyToTheHostGoesThroughItsStage)
         Tree expected = kDriveSet;
         expected.erase("ptsec\\");
         expected.erase("ptsec\\geheim");
+        if (c.inTheWay != InTheWay::Nothing)
+            expected[kept] = "aelter";
         EXPECT_EQ(Describe(expected), Describe(Read(Host())));
+        for (const std::string& file : {inTheWay, Drive() + "\\" + kept})
+            SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
