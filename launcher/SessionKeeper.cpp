@@ -894,6 +894,10 @@ CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
         if (facts.hostKernelExists) {
             facts.kernelSaved = SaveKernelNow(record, hostKernelFolder) == SaveOutcome::Saved;
             record.lastKernelSave = facts.kernelSaved ? LastSave::Saved : LastSave::Failed;
+            // A set that could not be carried (a copy cut or never recorded whole)
+            // may still hold nothing the drive lacks.
+            if (!facts.kernelSaved)
+                facts.hostKernelOnDrive = NothingNewIn(hostKernelFolder, KernelFolder(), m_defaultKernel);
         }
         if (record.present)
             static_cast<void>(hostrecord::Write(record));   // a parked key takes the record with it below

@@ -139,7 +139,8 @@
 //      another drive's key, saved                   -> key deleted
 //      otherwise (not saved, another drive's unsaved, drive unreachable)
 //                                                   -> key parked (record first), box
-//      kernel saved, or another drive's             -> host folder removed
+//      kernel saved, or another drive's, or every host file already on the
+//      drive (or its default set), byte for byte    -> host folder removed
 //      otherwise                                    -> kept (KernelKept), box
 //    host files in use are retried for a few seconds; what remains is recorded
 //    (PendingRemoval) and named in a box.

@@ -122,8 +122,8 @@ CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& fa
     // set (or any set while the drive is gone) stays.
     bool kernelSafe = !facts.hostKernelExists;
     if (!kernelSafe) {
-        if (facts.ownDrive && facts.driveReachable)
-            kernelSafe = facts.kernelSaved;
+        if (facts.ownDrive && facts.driveReachable)   // a set the drive holds already keeps nothing
+            kernelSafe = facts.kernelSaved || facts.hostKernelOnDrive;
         else
             kernelSafe = facts.driveReachable;
     }

@@ -95,6 +95,7 @@ struct CCleanupFacts {
     bool settingsSaved = true;        // this clean-up's save of the settings succeeded (or had nothing to do)
     bool hostKernelExists = true;
     bool kernelSaved = true;          // this clean-up's save of the kernel data succeeded (or had nothing to do)
+    bool hostKernelOnDrive = false;   // every host kernel file is on the drive (or its default set), byte for byte
 };
 
 // What a clean-up may remove once PrepareCleanup has made the session safe.

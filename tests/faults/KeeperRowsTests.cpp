@@ -284,10 +284,12 @@ TEST_F(KeeperRows, HostCopyNeverRecordedIsNeverCarriedBack)
     const std::string log = FileBytes(Data() + "\\orb.log");
     EXPECT_NE(std::string::npos, log.find("ihre Kopie auf diesem PC war nie vollst")) << log;
     EXPECT_EQ(std::string::npos, log.find("HBCI-Daten fehlgeschlagen")) << log;
-    LaunchU3("-u3hostcleanup");
+    // The host's set held only defaults, nothing the drive lacks: the clean-up
+    // drops it without a word, and the next configuration copies the customer's.
+    const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
+    EXPECT_TRUE(cleanup.boxes.empty()) << BoxTexts(cleanup.boxes);
+    EXPECT_TRUE(Missing(Host() + "\\hbkernel"));
     EXPECT_EQ(Describe(kernel), Describe(ReadTree(Data() + "\\hbkernel")));
-    // The host's set held only defaults: the next configuration drops it without
-    // a word and copies the customer's.
     const LauncherRun next = LaunchU3("-u3hostconfig");
     EXPECT_FALSE(AnyBoxSays(next.boxes, kKernelBesideWords)) << BoxTexts(next.boxes);
     EXPECT_TRUE(Missing(Data() + "\\hbkept1"));

@@ -595,11 +595,9 @@ TEST_F(U3Lifecycle, CleanupAfterACutConfiguration)
         const CActionRun cleanup = Run(m_drive, "hostCleanUp");
         EXPECT_TRUE(FileHolds(m_drive.Data() + "\\reg.xml", saved)) << "the drive's snapshot changed";
         ExpectSessionOnDrive(m_drive);
-        // The cut copy of the kernel data may stay on the PC, but only with its box.
-        if (cleanup.boxes.empty())
-            EXPECT_EQ("", Lines(PcChanges(before))) << "left on the PC without a box";
-        else
-            ExpectOnlyAnnouncedKeep(before, cleanup, m_drive);
+        // The cut copy holds nothing the drive lacks: it goes without a word.
+        EXPECT_TRUE(cleanup.boxes.empty()) << Boxes();
+        EXPECT_EQ("", Lines(PcChanges(before))) << "left on the PC";
 
         m_log.clear();
         Run(m_drive, "hostConfigure");
