@@ -242,4 +242,20 @@ std::string LinkDrive()
     return ShortVariable("ORB_LINK_DRIVE");
 }
 
+CHeldFile::CHeldFile(const std::string& path, Kind kind)
+{
+    if (kind == Folder)
+        m_handle =
+            CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    else
+        m_handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+void CHeldFile::Release()
+{
+    if (m_handle != INVALID_HANDLE_VALUE)
+        CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+}
+
 }  // namespace testsupport

@@ -83,26 +83,19 @@ bool IsFatTestDrive(const std::string& drive);
 // "" when absent.
 std::string LinkDrive();
 
-// Holds a file open without sharing, as a virus scanner might, until released
-// or destroyed.
+// Holds a file open without sharing, as another program (a virus scanner) would
+// hold it, until released or destroyed. A folder held so cannot be removed.
 class CHeldFile {
 public:
-    explicit CHeldFile(const std::string& path)
-        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-    }
+    enum Kind { File, Folder };
+    explicit CHeldFile(const std::string& path, Kind kind = File);
     ~CHeldFile() { Release(); }
     CHeldFile(const CHeldFile&) = delete;
     CHeldFile& operator=(const CHeldFile&) = delete;
     bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-    }
+    void Release();
 private:
-    HANDLE m_handle;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace testsupport

@@ -143,27 +143,6 @@ bool Missing(const std::string& path)
     return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-CLockedFile::CLockedFile(const std::string& path, Kind kind)
-{
-    if (kind == Folder)
-        m_handle =
-            CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    else
-        m_handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-CLockedFile::~CLockedFile()
-{
-    Release();
-}
-
-void CLockedFile::Release()
-{
-    if (m_handle != INVALID_HANDLE_VALUE)
-        CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
-}
-
 void CFaultTest::SetUp()
 {
     static LONG counter = 0;

@@ -113,20 +113,8 @@ protected:
 // True when the file is absent.
 bool Missing(const std::string& path);
 
-// A file held open by this process without any sharing, as another program
-// would hold it; closed on destruction. A folder held so cannot be removed.
-class CLockedFile {
-public:
-    enum Kind { File, Folder };
-    explicit CLockedFile(const std::string& path, Kind kind = File);
-    ~CLockedFile();
-    CLockedFile(const CLockedFile&) = delete;
-    CLockedFile& operator=(const CLockedFile&) = delete;
-    bool Locked() const { return m_handle != INVALID_HANDLE_VALUE; }
-    void Release();
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
+// A file or folder held open by this process without any sharing.
+using CLockedFile = testsupport::CHeldFile;
 
 // An exit code of a process that crashed (an exception status).
 inline bool IsCrashCode(DWORD code) { return code >= 0xC0000000u; }

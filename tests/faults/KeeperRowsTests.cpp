@@ -210,7 +210,7 @@ TEST_F(KeeperRows, StopKilledThenCleanupSavesTheSession)
         FaultRun stop;
         {
             CLockedFile held(point.held);
-            ASSERT_TRUE(held.Locked()) << point.held;
+            ASSERT_TRUE(held.Held()) << point.held;
             stop = LaunchWith("-u3appstop", U3Environment(), cut);
         }
         ASSERT_TRUE(stop.killed) << "the stop was not cut";
@@ -236,7 +236,7 @@ TEST_F(KeeperRows, PartialHostCopyWithANewFileIsKeptNotDropped)
     const FileMap kernel = ReadTree(Data() + "\\hbkernel");
     {
         CLockedFile held(Data() + "\\hbkernel\\bpd\\customer.bpd");
-        ASSERT_TRUE(held.Locked());
+        ASSERT_TRUE(held.Held());
         LaunchU3("-u3hostconfig");
     }
     ASSERT_EQ("Partial", RecordValue("KernelOnHost"));   // the fault happened

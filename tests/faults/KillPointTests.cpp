@@ -535,7 +535,7 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         // Staging waits on the last host file; every later step first on the deletion.
         auto first = std::make_unique<CLockedFile>(c.step == CReplacementStep::Staging ? hostKernel + "\\" + puts.back()
                                                                                         : kernel + "\\" + deletion);
-        ASSERT_TRUE(first->Locked());
+        ASSERT_TRUE(first->Held());
         std::unique_ptr<CLockedFile> staged, folder;
         CReplacementStep atKill = CReplacementStep::None;
         std::string redoPuts;
@@ -567,7 +567,7 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
             if (c.step > CReplacementStep::Committed && now == CReplacementStep::Committed && !staged &&
                 launcher.Hold()) {
                 staged = std::make_unique<CLockedFile>(stagedLast);
-                EXPECT_TRUE(staged->Locked());
+                EXPECT_TRUE(staged->Held());
                 first->Release();
                 return false;
             }
@@ -576,7 +576,7 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
             if (c.step == CReplacementStep::RemovingStaging && now == CReplacementStep::Putting && staged &&
                 !folder && launcher.Hold()) {
                 folder = std::make_unique<CLockedFile>(stagedFolder, CLockedFile::Folder);
-                EXPECT_TRUE(folder->Locked());
+                EXPECT_TRUE(folder->Held());
                 staged->Release();
                 while (launcher.Running()) {
                     launcher.Release();
@@ -660,7 +660,7 @@ TEST_F(KillPoints, HeldDriveKernelFileIsPutInPlaceByTheNextRun)
     ASSERT_FALSE(held.empty());
     {
         CLockedFile locked(kernel + "\\" + held);
-        ASSERT_TRUE(locked.Locked());
+        ASSERT_TRUE(locked.Held());
         const LauncherRun stop = LaunchU3("-u3appstop");
         EXPECT_TRUE(stop.finished);
         EXPECT_TRUE(stop.boxes.empty());

@@ -29,7 +29,7 @@ TEST_F(LockedFiles, ProgramFileOnHostOrDrive)
         ASSERT_TRUE(testsupport::WriteFileBytes(Exec() + "\\orbgui.dll", std::string("new orbgui.dll ") + c.name));
         {
             CLockedFile locked((c.onHost ? Host() : Exec()) + "\\orbgui.dll");
-            ASSERT_TRUE(locked.Locked());
+            ASSERT_TRUE(locked.Held());
             const LauncherRun run = LaunchU3("-u3hostconfig");
             ASSERT_EQ(1u, run.boxes.size());
             EXPECT_EQ(hostops::CopyFailedText("orbgui.dll"), run.boxes[0].text);
@@ -72,7 +72,7 @@ TEST_F(LockedFiles, KernelDataAndSnapshotDuringTheStop)
         ForgetSessionRecord();
         {
             CLockedFile locked(c.file);
-            ASSERT_TRUE(locked.Locked());
+            ASSERT_TRUE(locked.Held());
             const LauncherRun run = LaunchU3("-u3appstop");
             // Only a host file held past every retry keeps the kernel data from
             // being saved, and that is said; a held drive file is replaced by the
@@ -123,7 +123,7 @@ TEST_F(LockedFiles, SnapshotDuringTheHostConfiguration)
     const std::string snapshot = FileBytes(Snapshot());
     {
         CLockedFile locked(Snapshot());
-        ASSERT_TRUE(locked.Locked());
+        ASSERT_TRUE(locked.Held());
         const LauncherRun run = LaunchU3("-u3hostconfig");
         // The customer hears why the settings are missing, which file, and what to do.
         ASSERT_EQ(1u, run.boxes.size());

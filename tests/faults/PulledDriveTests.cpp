@@ -127,7 +127,7 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
         bool pulledOut = false, inStep = false;
         size_t linesAtPull = 0;
         CLockedFile held(step.held);
-        ASSERT_TRUE(held.Locked()) << step.held;
+        ASSERT_TRUE(held.Held()) << step.held;
         RunHooks hooks;
         hooks.onTickWithLauncher = [&](const std::vector<std::string>& trace, CLauncherProcess& launcher) {
             if (pulledOut || !Holds(trace, step.begins))

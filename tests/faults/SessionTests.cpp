@@ -265,7 +265,7 @@ TEST_F(Sessions, CrashedSessionsInARowAreEachKeptAndTold)
         SCOPED_TRACE(session);
         {
             CLockedFile held(Snapshot());
-            ASSERT_TRUE(held.Locked());
+            ASSERT_TRUE(held.Held());
             LaunchU3("-u3hostconfig");
         }
         ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Sitzung", session));
@@ -283,7 +283,7 @@ TEST_F(Sessions, CrashedSessionsInARowAreEachKeptAndTold)
     // the next configuration names it once.
     {
         CLockedFile held(Snapshot());
-        ASSERT_TRUE(held.Locked());
+        ASSERT_TRUE(held.Held());
         LaunchU3("-u3hostconfig");
     }
     ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Sitzung", "gehalten"));
@@ -451,7 +451,7 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
     LaunchU3("-u3appstop");
     {
         CLockedFile file(held);
-        ASSERT_TRUE(file.Locked());
+        ASSERT_TRUE(file.Held());
         std::thread release([&] { Sleep(1000); file.Release(); });
         const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
         release.join();
@@ -467,7 +467,7 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
     LaunchU3("-u3appstop");
     {
         CLockedFile file(heldTemp);
-        ASSERT_TRUE(file.Locked());
+        ASSERT_TRUE(file.Held());
         const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
         EXPECT_TRUE(AnyBoxSays(cleanup.boxes, kHostFilesWords)) << BoxTexts(cleanup.boxes);
         EXPECT_TRUE(AnyBoxSays(cleanup.boxes, "offen.tmp")) << BoxTexts(cleanup.boxes);
@@ -487,7 +487,7 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
     LaunchU3("-u3appstop");
     {
         CLockedFile file(held);
-        ASSERT_TRUE(file.Locked());
+        ASSERT_TRUE(file.Held());
         const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
         EXPECT_TRUE(AnyBoxSays(cleanup.boxes, "bleiben deshalb auf diesem PC")) << BoxTexts(cleanup.boxes);
         EXPECT_FALSE(Missing(held));

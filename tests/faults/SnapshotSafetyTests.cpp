@@ -101,7 +101,7 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
         DeleteFileA(SessionImage().c_str());
         {
             CLockedFile locked(c.locked ? Snapshot() : Local("nothing-held"));
-            ASSERT_EQ(c.locked, locked.Locked());
+            ASSERT_EQ(c.locked, locked.Held());
             const LauncherRun run = LaunchU3("-u3hostconfig");
             ASSERT_EQ(1u, run.boxes.size());
             EXPECT_EQ("Achtung!", run.boxes[0].caption);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "HostOpsSupport.h"
 #include "MsgBoxAnswerer.h"
@@ -554,11 +555,10 @@ TEST_F(U3Lifecycle, CleanupAfterACutConfiguration)
             ASSERT_TRUE(testsupport::WriteFileBytes(kernel + "\\" + large, largeBytes));
             m_kernel[m_drive.serial][large] = largeBytes;
         }
-        testsupport::CHeldFile held(kernel + "\\bpd\\customer.bpd");
-        if (c.midFile) {
-            held.Release();
-        } else {
-            ASSERT_TRUE(held.Held());
+        std::optional<testsupport::CHeldFile> held;
+        if (!c.midFile) {
+            held.emplace(kernel + "\\bpd\\customer.bpd");
+            ASSERT_TRUE(held->Held());
         }
         // Mid-file: the large file is on its way, short, under its own name or in
         // the stage (past any size the other kernel files have).
@@ -576,7 +576,7 @@ TEST_F(U3Lifecycle, CleanupAfterACutConfiguration)
             cutInLargeFile = partlyCopied(stage) || partlyCopied(m_drive.host + "\\hbkernel\\" + large);
             return cutInLargeFile;
         });
-        held.Release();
+        held.reset();
         ASSERT_TRUE(cut.killed) << "the configuration ended before its kernel copy";
         EXPECT_TRUE(Holds(cut.trace, "op ConfigureRegistry"));
         EXPECT_FALSE(Holds(cut.trace, "op SetupDataSources")) << "the configuration was not cut";
