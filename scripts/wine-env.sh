@@ -27,6 +27,7 @@ ORB_WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 
 orb_prefixes=()
 orb_xvfb_pid=""
+orb_xvfb_pids=()
 orb_work_dir=""
 orb_fat_mounts=()
 
@@ -60,7 +61,8 @@ orb_cleanup() {
   # After Wine (nothing holds a file on them any more), before the work folder.
   local mount
   for mount in "${orb_fat_mounts[@]}"; do orb_fat_unmount "$mount" || status=1; done
-  [ -n "$orb_xvfb_pid" ] && kill "$orb_xvfb_pid" >/dev/null 2>&1 || true
+  local pid
+  for pid in "${orb_xvfb_pids[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
   [ -n "$orb_work_dir" ] && rm -rf "$orb_work_dir"
   exit "$status"
 }
@@ -75,14 +77,16 @@ orb_work() {
   trap 'exit 143' TERM
 }
 
-# orb_screen [WxHxD]: an Xvfb screen of our own; exports DISPLAY. A screen that
-# does not come up stops the script with a message.
+# orb_screen [WxHxD] [FILE]: an Xvfb screen of our own; exports DISPLAY. A screen
+# that does not come up stops the script with a message. FILE (default: in the
+# work folder) receives the display number; a script may start several screens.
 orb_screen() {
-  local geometry=${1:-1024x768x24} display_file="$orb_work_dir/display"
+  local geometry=${1:-1024x768x24} display_file=${2:-"$orb_work_dir/display"}
   command -v Xvfb >/dev/null || orb_die "Xvfb is missing (scripts/setup-deps.sh installs it)"
   : > "$display_file"
   Xvfb -displayfd 9 -screen 0 "$geometry" -nolisten tcp 9>"$display_file" >/dev/null 2>&1 &
   orb_xvfb_pid=$!
+  orb_xvfb_pids+=("$orb_xvfb_pid")
   local i
   for i in $(seq 100); do
     [ -s "$display_file" ] && break
