@@ -8,12 +8,14 @@
 # ORB_TEST_WORKERS=N sets the number of workers (default: one per core, at least 2).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup-deps.sh"
+began=$SECONDS
+# ORB_SKIP_SETUP=1 (scripts/bench-tests.sh on a machine that has everything) leaves the packages alone.
+[ "${ORB_SKIP_SETUP:-}" = 1 ] || "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh"
 "$root/scripts/check-reproducible.sh" "$root/build/i686"
 "$root/scripts/package.sh"
 status=0
-times=()
+times=("$(printf '%-34s %3d min %02d s' "set-up, builds, package" $(( (SECONDS - began) / 60 )) $(( (SECONDS - began) % 60 )))")
 # run_pass NAME COMMAND...: one pass, its time kept for the summary.
 run_pass() {
   local name=$1 began=$SECONDS pass_status=0
@@ -51,6 +53,7 @@ echo "=== The tests labelled programs against the 32-bit programs (build/i686)"
 run_pass "32-bit programs" "$root/tests/run-tests.sh" "$root/build/x86_64" --programs "$root/build/i686" \
   -L programs "${selection[@]}"
 
-echo "=== Times (workers: ${ORB_TEST_WORKERS:-one per core})"
+times+=("$(printf '%-34s %3d min %02d s' "whole command" $(( SECONDS / 60 )) $(( SECONDS % 60 )))")
+echo "=== Times (workers: ${ORB_TEST_WORKERS:-one per core, $(nproc) cores}; load average now $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '%s\n' "${times[@]}"
 exit $status

@@ -192,7 +192,7 @@ orb_fat_mount() {
       { orb_fat_reason="mkfs.exfat failed on $image"; rm -f "$image"; return 1; }
     # As root exfat-fuse mounts block devices only: the image goes through a loop device.
     local device
-    if ! device=$(losetup -f --show "$image" 2>/dev/null); then
+    if ! device=$(orb_loop_attach "$image"); then
       orb_fat_reason="no loop device for $image (losetup -f failed)"
       rm -f "$image"
       return 1
@@ -202,7 +202,7 @@ orb_fat_mount() {
        ! mountpoint -q "$folder"; then
       orb_fat_reason="exfat-fuse could not mount $image (FUSE not usable here)"
       losetup -d "$device" 2>/dev/null
-      rm -f "$image"
+      rm -f "$image" "$image.loop"
       return 1
     fi
   fi
@@ -213,6 +213,30 @@ orb_fat_mount() {
   [ "$orb_fat_fs" = fat32 ] && [ -n "$label" ] && rm -f "$folder/$label"
   printf '%s' "$volume_id" > "$folder/.windows-serial"
   return 0
+}
+
+# orb_loop_attach IMAGE: attaches the image to a free loop device and prints
+# the device. Where every loop device node of /dev is taken (a container's /dev
+# holds eight, and workers side by side need more), the kernel is asked for a
+# free device (LOOP_CTL_GET_FREE makes one when none is free) and its node is
+# made beside the image as IMAGE.loop, which orb_fat_unmount detaches and removes.
+orb_loop_attach() {
+  local image=$1 device attempt number node
+  device=$(losetup -f --show "$image" 2>/dev/null) && { echo "$device"; return 0; }
+  for attempt in 1 2 3 4 5; do
+    number=$(python3 -c 'import fcntl, os; print(fcntl.ioctl(os.open("/dev/loop-control", os.O_RDWR), 0x4C82))' \
+             2>/dev/null) || return 1
+    node=/dev/loop$number
+    if [ ! -b "$node" ]; then
+      node=$image.loop
+      rm -f "$node"
+      mknod "$node" b $(tr ':' ' ' < "/sys/block/loop$number/dev") 2>/dev/null || return 1
+    fi
+    # Another process may have taken the device meanwhile: ask again.
+    losetup "$node" "$image" 2>/dev/null && { echo "$node"; return 0; }
+    [ "$node" = "$image.loop" ] && rm -f "$node"
+  done
+  return 1
 }
 
 # orb_fat_unmount FOLDER: unmounts a drive orb_fat_mount made, checks and
@@ -241,12 +265,14 @@ orb_fat_unmount() {
   # then its loop device goes.
   local device
   device=$(losetup -j "$image" -O NAME -n 2>/dev/null | head -n1)
+  [ -b "$image.loop" ] && device="$image.loop"
   if [ -n "$device" ]; then
     for i in $(seq 50); do
       pgrep -f "mount.exfat-fuse .*$device $folder" >/dev/null 2>&1 || break
       sleep 0.1
     done
     losetup -d "$device" 2>/dev/null
+    rm -f "$image.loop"
   fi
   local status=0 report total next
   if [ "$(od -An -c -j 3 -N5 "$image" | tr -d ' ')" = EXFAT ]; then

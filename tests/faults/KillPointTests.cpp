@@ -572,20 +572,19 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
                 return false;
             }
             // Waiting on the last put: it goes on with a staging folder it cannot
-            // remove, a moment at a time, until it has left the staging.
+            // remove and retries it; the redo list gone with the last file in
+            // place is the sign that it has got there, whatever the machine's speed.
             if (c.step == CReplacementStep::RemovingStaging && now == CReplacementStep::Putting && staged &&
                 !folder && launcher.Hold()) {
                 folder = std::make_unique<CLockedFile>(stagedFolder, CLockedFile::Folder);
                 EXPECT_TRUE(folder->Held());
                 staged->Release();
+                launcher.Release();
                 while (launcher.Running()) {
-                    launcher.Release();
-                    Sleep(1);
-                    if (!launcher.Hold())
-                        break;
-                    Sleep(2);
                     if (killIfAt(launcher))
                         return true;
+                    launcher.Release();
+                    Sleep(1);
                 }
             }
             return false;
