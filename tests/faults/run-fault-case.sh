@@ -29,6 +29,16 @@ exe=${1:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
 filter=${2:?usage: run-fault-case.sh TEST_EXE GTEST_FILTER}
 shift 2
 
+# ORB_FAULT_FILTER (a rerun by hand) narrows a group to chosen cases: a group
+# in shards runs them all in its first shard.
+if [ -n "${ORB_FAULT_FILTER:-}" ] && [ -n "${GTEST_TOTAL_SHARDS:-}" ]; then
+  if [ "${GTEST_SHARD_INDEX:-0}" != 0 ]; then
+    echo "SKIP: ORB_FAULT_FILTER runs its cases in the group's first shard"
+    exit 77
+  fi
+  unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX
+fi
+
 if [ "$(id -u)" != 0 ]; then
   echo "SKIP: the fault matrix mounts file systems of its own and needs root"
   exit 77
@@ -119,5 +129,4 @@ serve() {
 agent_pid=$!
 
 export ORB_FAULT_AGENT_UNIX="$agent"
-# ORB_FAULT_FILTER narrows a group to chosen cases (for a rerun by hand).
 orb_wine "$exe" --gtest_filter="${ORB_FAULT_FILTER:-$filter}" "$@"
