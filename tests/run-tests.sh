@@ -122,28 +122,32 @@ orb_worker_prefix() {
   mv "$dir/env.tmp" "$dir/env"
 }
 
-# orb_start_workers FIRST LAST: sets those workers up side by side.
+# orb_start_workers FIRST LAST: sets those workers up side by side; the ones
+# that came up are added to $ready. A worker whose set-up failed is left out,
+# saying why (the run fails only when none is left).
+ready=()
 orb_start_workers() {
-  local id pids=() failed=""
+  local id pids=()
   for id in $(seq "$1" "$2"); do orb_worker_images "$id"; done
   for id in $(seq "$1" "$2"); do
     ( orb_worker_prefix "$id" ) > "$workers_dir/$id/setup.log" 2>&1 &
     pids+=("$!")
   done
   for id in $(seq "$1" "$2"); do
-    wait "${pids[$((id - $1))]}" || failed="$failed $id"
+    if wait "${pids[$((id - $1))]}"; then
+      ready+=("$id")
+    else
+      echo "Worker $id could not be set up and is left out:" >&2
+      sed 's/^/    /' "$workers_dir/$id/setup.log" >&2
+    fi
   done
-  for id in $failed; do
-    echo "--- worker $id:" >&2
-    cat "$workers_dir/$id/setup.log" >&2
-  done
-  [ -z "$failed" ] || orb_die "the set-up of worker(s)$failed failed"
 }
 
 # The first worker's world is also the world of everything ctest runs outside
 # a test (the discovery of the test programs' cases).
 started=$(date +%s)
 orb_start_workers 1 1
+[ ${#ready[@]} -eq 1 ] || orb_die "the first worker could not be set up"
 source "$workers_dir/1/env"
 
 workers=${ORB_TEST_WORKERS:-$(nproc 2>/dev/null || echo 2)}
@@ -157,12 +161,14 @@ fi
 if [[ "${selected:-}" =~ ^[0-9]+$ ]] && [ "$selected" -lt "$workers" ]; then
   workers=$selected
 fi
-[ "$workers" -gt 1 ] && orb_start_workers 2 "$workers"
+if [ "$workers" -gt 1 ]; then orb_start_workers 2 "$workers"; fi
+workers=${#ready[@]}
 {
   printf '{"version":{"major":1,"minor":0},"local":[{"worker":['
-  for id in $(seq 1 "$workers"); do
-    [ "$id" -gt 1 ] && printf ','
-    printf '{"id":"%s","slots":1}' "$id"
+  separator=""
+  for id in "${ready[@]}"; do
+    printf '%s{"id":"%s","slots":1}' "$separator" "$id"
+    separator=","
   done
   printf ']}]}\n'
 } > "$work/resources.json"
