@@ -16,6 +16,7 @@
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/Registry.h"
+#include "registry/SnapshotCompare.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
 
@@ -259,6 +260,25 @@ bool AddsNothing(const std::string& staged, const std::string& snapshot)
     }
 }
 
+// Every value of the image is in the snapshot already, with the same data (the
+// launcher's own aside): what the key lacks of it (a cut restore) loses nothing.
+bool HoldsNothingNew(const std::string& staged, const std::string& snapshot)
+{
+    if (AddsNothing(staged, snapshot))
+        return true;
+    std::vector<std::string> ignored(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
+    ignored.push_back(orbnames::kValueBankDataTmp);
+    snapshotcompare::CSnapshotSummary base;
+    std::vector<snapshotcompare::CSnapshotSummary> summaries;
+    std::vector<snapshotcompare::CCompareCounts> counts;
+    snapshotcompare::CompareWithBase(snapshot, {staged}, orbnames::kSettingsKeyFullPath, ignored, nullptr, base,
+                                     summaries, counts);
+    // A file in another order cannot be walked side by side: it may add something.
+    return base.health == snapshotcompare::SnapshotHealth::Whole && !base.orderUnexpected && summaries.size() == 1 &&
+           summaries[0].health == snapshotcompare::SnapshotHealth::Whole && !summaries[0].orderUnexpected &&
+           counts[0].added == 0 && counts[0].changed == 0;
+}
+
 // reg.xml is the file the session began with, or the one the session itself put
 // in place.
 bool BeganWith(const CSessionRecord& record, const std::string& snapshot)
@@ -356,10 +376,9 @@ bool CSessionKeeper::RestoreSettings()
 {
     if (m_dataPath.empty() || !m_reachable) {
         // Nowhere to save a left key or to restore from: the part of the run that
-        // needs the drive does nothing, and a key that may hold a session is kept.
-        const CSessionRecord record = hostrecord::Read();
-        if (SettingsKeyExists() && record.present && !record.drive.empty() && record.lastSave != LastSave::Saved &&
-            !hostrecord::ParkSettingsKey(record)) {
+        // needs the drive does nothing, and a key is judged as every left key is
+        // (nothing compared with the drive: kept, unless it is its last save).
+        if (SettingsKeyExists() && !HandleKeyInPlace(hostrecord::Read())) {
             m_report.Tell(orbnames::kMessageKeyStaysInPlace);
             return false;
         }
@@ -389,6 +408,8 @@ bool CSessionKeeper::RestoreSettings()
     record.drive = m_driveId;
     record.state = RestoreState::Restoring;
     record.snapshot = drivefiles::Fingerprint(snapshot);
+    record.hostKernel = m_hostKernel;
+    record.dataFolder = m_dataPath;
     if (!hostrecord::Write(record)) {
         m_report.Tell(orbnames::kMessageRecordNotWritten);
         return false;
@@ -483,15 +504,18 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
     facts.ownDrive = OwnRecord(record);
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
     CScratchFile staged(ScratchTag());
-    // The image is made only where the table looks at it.
-    const bool cutBeforeAnyStop =
-        record.present && record.state == RestoreState::Restoring && record.lastSave == LastSave::None;
-    if (facts.ownDrive && m_reachable && !cutBeforeAnyStop) {
-        facts.exported = ExportSettingsKey(staged.Path());
-        if (facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete) {
-            facts.addsNothing = AddsNothing(staged.Path(), snapshot);
-            facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
-        }
+    // The key is compared before anything is decided, whatever its record says:
+    // with the image it was saved as (on the host alone), then with reg.xml.
+    facts.exported = ExportSettingsKey(staged.Path());
+    if (facts.exported == ExportResult::Complete) {
+        const std::string image = drivefiles::Fingerprint(staged.Path());
+        facts.hostIsBase = record.present && !image.empty() &&
+                           (image == record.savedImage || image == record.snapshot);
+    }
+    if (facts.ownDrive && m_reachable &&
+        (facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete)) {
+        facts.addsNothing = HoldsNothingNew(staged.Path(), snapshot);
+        facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
     }
     for (LeftKeyAction action = DecideLeftKey(record, facts);; action = LeftKeyFallback(action)) {
         switch (action) {
@@ -521,8 +545,11 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
                 kept.present = true;
                 kept.drive = m_driveId;
             }
+            // A key no drive can be named for would never be found again: it stays.
+            if (kept.drive.empty())
+                break;
             if (hostrecord::ParkSettingsKey(kept)) {
-                if (facts.ownDrive) {
+                if (facts.ownDrive || !m_reachable) {
                     incidentlog::Note(orbnames::kLogParked);
                     m_report.Tell(orbnames::kMessageSettingsStayOnHost);
                 }
@@ -628,25 +655,47 @@ void CSessionKeeper::SecureKeptKernelData()
 
 void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previous)
 {
-    // A session that no clean-up ended left the host's kernel folder, which this
-    // configuration is about to fill from the drive: its data are saved first,
-    // or kept as a clean-up keeps them, never copied over.
+    // A session that no clean-up ended left its host kernel folder (the one its
+    // record names, whatever drive comes now): its data are saved first, or kept
+    // as a clean-up keeps them, never copied over.
+    const std::string folder = previous.hostKernel.empty() ? m_hostKernel : previous.hostKernel;
     CLeftKernelFacts facts;
-    facts.folderExists = !m_hostKernel.empty() && Exists(m_hostKernel);
+    facts.folderExists = !folder.empty() && Exists(folder);
     facts.ownDrive = OwnRecord(previous);
+    facts.inThisRunsHostFolder = !m_hostKernel.empty() && _stricmp(folder.c_str(), m_hostKernel.c_str()) == 0;
+    if (previous.present && facts.folderExists) {
+        facts.hostIsBase =
+            !previous.hostKernelBegan.empty() && kerneldata::SetFingerprint(folder) == previous.hostKernelBegan;
+        facts.driveIsBase = facts.ownDrive && m_reachable && m_kernelWhole && !previous.kernelBegan.empty() &&
+                            kerneldata::SetFingerprint(KernelFolder()) == previous.kernelBegan;
+    }
     LeftKernelAction action = DecideLeftKernel(previous, facts);
+    if (action == LeftKernelAction::Drop) {
+        // What the copy or the save left, nothing more: the copy to come starts
+        // clean, so that no file the drive has since lost comes back. One that
+        // stays (held) is judged as kept data below.
+        // The count of deletions says nothing of the outcome; the folder gone does.
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(folder + "\\", true));
+        if (!Exists(folder))
+            return;
+        action = LeftKernelAction::Keep;
+    }
     if (action == LeftKernelAction::Save) {
         CSessionRecord record = previous;
-        if (SaveKernelNow(record, m_hostKernel) == SaveOutcome::Saved)
+        if (SaveKernelNow(record, folder) == SaveOutcome::Saved)
             return;
         action = LeftKernelFallback(action);
     }
     if (action != LeftKernelAction::Keep)
         return;
     std::vector<CKeptKernel> kept = hostrecord::KernelKept();
+    for (const CKeptKernel& entry : kept) {
+        if (_stricmp(entry.folder.c_str(), folder.c_str()) == 0)
+            return;   // kept already: judged below
+    }
     CKeptKernel entry;
     entry.drive = previous.drive.empty() ? m_driveId : previous.drive;
-    entry.folder = m_hostKernel;
+    entry.folder = folder;
     entry.began = previous.kernelBegan;
     entry.whole = previous.kernelOnHost == HostCopy::Whole;
     kept.push_back(entry);
@@ -713,6 +762,8 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
         return;
     record.kernelOnHost = whole ? HostCopy::Whole : HostCopy::Partial;
     record.kernelBegan = began;
+    record.hostKernel = hostKernelFolder;
+    record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);
     // Not written: the copy stays unrecorded, and the stop carries nothing back.
     if (!hostrecord::Write(record))
         m_report.Tell(orbnames::kMessageRecordNotWritten);
@@ -778,7 +829,11 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
     for (;; action = SaveSettingsFallback(action)) {
         switch (action) {
         case SaveSettingsAction::NothingToSave:
+            return SaveOutcome::Saved;
         case SaveSettingsAction::Unchanged:
+            // The drive holds it: this image is the base a later comparison starts from.
+            if (image)
+                record.savedImage = drivefiles::Fingerprint(staged.Path());
             return SaveOutcome::Saved;
         case SaveSettingsAction::NotThisDrive:
             return SaveOutcome::NotThisDrive;
@@ -868,8 +923,9 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
     }
     if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed)
         return SaveOutcome::Failed;
-    // The drive's set is now the session's: kept data are later compared with it.
+    // The drive's set is now the session's: both sides' bases move to it.
     record.kernelBegan = kerneldata::SetFingerprint(KernelFolder());
+    record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);
     return SaveOutcome::Saved;
 }
 

@@ -34,7 +34,12 @@
 //   orb.log orb.lo~    the incident log and its next version (see IncidentLog.h)
 //
 // Host record, HKCU\Software\Orbana_MV_Launcher (never inside the settings key;
-// HostRecord.h gives each value its type and what an unknown text reads as):
+// HostRecord.h gives each field its type and what an unknown text reads as). A
+// session's record is one value, Session: a versioned text of name=value lines,
+// written whole in one step (a cut leaves the old record or the new one); the
+// separate values an older launcher wrote are read once and rewritten so. It
+// names the base of every copy the session made: the snapshot the key began
+// with, the kernel set the host folder was copied from, and the host folder.
 //
 //   SessionDrive       the drive and data folder the settings key belongs to
 //   SessionState       Restoring | Restored | Partial: how the key was built
@@ -48,6 +53,10 @@
 //   KernelOnHost       empty (no copy recorded) | Whole | Partial: the
 //                      configuration's copy onto the host
 //   KernelBegan        the drive's kernel set (a listing) the host copy was made from
+//                      (after a save: the set the save left)
+//   HostKernel         the host kernel folder the session fills
+//   HostKernelBegan    that folder's listing as the copy (or the last save) left it
+//   DataFolder         the data folder as the configuration was given it
 //   Parked\<n>\        a settings key kept on the host with its record (written
 //                      first), until its own drive comes back
 //   PendingRemoval     host files a clean-up could not remove (removed by the next run)
@@ -62,26 +71,48 @@
 // cannot be read (pulled, or the U3 platform says it is not available) is
 // unreachable: no identity, never taken for another drive.
 //
-// 1. configuration, a settings key left on the host (DecideLeftKey), and each
-//    parked key of this drive in turn:
+// Every section that can drop, replace or carry over the customer's data decides
+// by what the data are, as base / host / drive: the base is the version the
+// record names (the image the key was saved as or began as, the kernel set the
+// host copy was made from), compared with the host's and the drive's now:
+//      host = base (the session changed nothing)    -> nothing to save; the host's copy may go
+//      drive = base (nobody wrote the drive since)  -> the host's version may go over it
+//      host adds nothing (all of it on the drive)   -> the host's copy may go
+//      otherwise (both changed)                     -> kept beside (reg.lft, reg.new,
+//                                                      hbkept<n>), nothing replaced, told once
+// A fact that cannot be gathered (drive gone, file held) keeps the data; no
+// destructive step runs on a recorded state alone.
+//
+// 1. configuration (also one whose drive cannot be reached), a settings key left
+//    on the host (DecideLeftKey), and each parked key of this drive in turn; the
+//    key is exported first, whatever its record says:
 //      key missing                                  -> Discard
-//      Restoring, no save yet (a cut configuration) -> Discard: reg.xml untouched
-//      another drive's, saved                       -> Discard
-//      another drive's, not saved                   -> Park
-//      this drive unreachable, or export failed     -> Park
-//      adds nothing to reg.xml                      -> Discard
-//      whole, Restored, reg.xml as the session began -> BecomeSnapshot (reg.old, or
+//      host = base: its image is the one last saved -> Discard (a stopped session
+//        (or the one it began as)                      that no clean-up ended)
+//      another drive's, this drive unreachable, or
+//      export failed                                -> Park (told when it may be
+//                                                      this drive's); a key no drive
+//                                                      can be named for stays in place
+//      host adds nothing: every value in reg.xml    -> Discard (a cut restore the
+//                                                      session did not change)
+//      drive = base: whole, Restored, reg.xml as the session began
+//                                                   -> BecomeSnapshot (reg.old, or
 //                                                      reg.bad after a restore from reg.old)
-//      otherwise (no record, Partial, a cut configuration that a stop saw,
-//      an incomplete image, reg.xml changed since)  -> KeepBeside (reg.lft)
+//      otherwise, both changed (no record, Partial, a cut configuration, an
+//      incomplete image, reg.xml changed since)     -> KeepBeside (reg.lft)
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
 //    LeaveInPlace. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
-// 2. configuration, the host's kernel folder a session left without a clean-up
-//    (DecideLeftKernel):
+// 2. configuration, the host kernel folder a session left without a clean-up
+//    (DecideLeftKernel), the one its record names whatever drive comes now:
 //      no record, or no such folder                 -> Nothing
-//      this drive's, copy recorded Whole            -> Save, as a stop saves it (6)
-//      otherwise                                    -> Keep, as a clean-up keeps it
+//      host = base: the folder's listing is the one
+//      the copy or the last save left               -> Drop: removed, then filled anew
+//                                                      (another run's folder: Nothing)
+//      drive = base: this drive's, copy recorded Whole, the drive's
+//      set the one it was copied from (KernelBegan) -> Save, as a stop saves it (6)
+//      otherwise (another drive's, both changed)    -> Keep, as a clean-up keeps it,
+//                                                      judged at once as kept data below
 //    fallback: Save -> Keep. Then:
 //    configuration, kept kernel data of the host (DecideKeptKernel):
 //      folder gone                                  -> Forget

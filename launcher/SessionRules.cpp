@@ -7,22 +7,20 @@ LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& f
 {
     if (facts.exported == ExportResult::KeyMissing)
         return LeftKeyAction::Discard;
-    // A configuration cut while it rebuilt the key, before any stop: reg.xml is
-    // still on the drive as it was, and the key holds nothing of a session.
-    if (record.present && record.state == RestoreState::Restoring && record.lastSave == LastSave::None)
+    // host = base: the session changed nothing since the key was saved.
+    if (facts.hostIsBase)
         return LeftKeyAction::Discard;
-    if (!facts.ownDrive)
-        return record.lastSave == LastSave::Saved ? LeftKeyAction::Discard : LeftKeyAction::Park;
-    // Nothing can be compared with, or written to, a drive that cannot be reached.
-    if (!facts.driveReachable || facts.exported == ExportResult::Failed)
+    // Another drive's key, or nothing to compare with or write to: kept on the host.
+    if (!facts.ownDrive || !facts.driveReachable || facts.exported == ExportResult::Failed)
         return LeftKeyAction::Park;
     if (facts.addsNothing)
         return LeftKeyAction::Discard;
-    // The newest settings win where that is safe: the session began with the
-    // whole reg.xml that is still on the drive.
+    // drive = base: the session began with the whole reg.xml that is still on
+    // the drive, so the newest settings go over it.
     if (facts.exported == ExportResult::Complete && record.present && record.state == RestoreState::Restored &&
         facts.snapshotAsBegun)
         return LeftKeyAction::BecomeSnapshot;
+    // Both changed (or nothing says the key began as reg.xml): kept beside.
     return LeftKeyAction::KeepBeside;
 }
 
@@ -139,9 +137,12 @@ LeftKernelAction DecideLeftKernel(const CSessionRecord& previous, const CLeftKer
 {
     if (!previous.present || !facts.folderExists)
         return LeftKernelAction::Nothing;
-    // Only a copy that arrived whole is this drive's set with the session's
-    // changes; anything else is never carried over the drive's own.
-    if (facts.ownDrive && previous.kernelOnHost == HostCopy::Whole)
+    // host = base: the session wrote nothing into it since the copy or the save.
+    if (facts.hostIsBase)
+        return facts.inThisRunsHostFolder ? LeftKernelAction::Drop : LeftKernelAction::Nothing;
+    // drive = base: only a copy that arrived whole, over the very set it was made
+    // from, is carried back; any other is judged as kept data are.
+    if (facts.ownDrive && previous.kernelOnHost == HostCopy::Whole && facts.driveIsBase)
         return LeftKernelAction::Save;
     return LeftKernelAction::Keep;
 }

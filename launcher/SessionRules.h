@@ -23,8 +23,9 @@ struct CLeftKeyFacts {
     bool driveReachable = true;    // this run's data folder can be read and written
     bool ownDrive = true;          // no record, or the record names this drive
     ExportResult exported = ExportResult::Complete;
-    bool addsNothing = false;      // only the launcher's values, or the same as reg.xml apart from them
-    bool snapshotAsBegun = false;  // reg.xml is the file the session began with (or itself put in place)
+    bool hostIsBase = false;       // host = base: the key's image is the one it was last saved as (or began as)
+    bool addsNothing = false;      // host adds nothing: every value of it is in reg.xml already (launcher's aside)
+    bool snapshotAsBegun = false;  // drive = base: reg.xml is the file the session began with (or itself put in place)
 };
 
 LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& facts);
@@ -112,14 +113,18 @@ CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& fa
 // ---- configuration, the host's kernel folder a session left without a clean-up
 
 enum class LeftKernelAction {
-    Nothing,   // no session left one, or there is none
-    Save,      // this drive's whole copy: saved as a stop saves it
-    Keep,      // any other: recorded as kept, as a clean-up keeps it
+    Nothing,   // no session left one, there is none, or another run's that holds nothing of a session
+    Drop,      // the folder this configuration fills holds nothing of a session: removed first
+    Save,      // this drive's whole copy over the set it was made from: saved as a stop saves it
+    Keep,      // any other: recorded as kept, as a clean-up keeps it, and judged as kept data
 };
 
 struct CLeftKernelFacts {
-    bool folderExists = true;   // the host folder this configuration fills
+    bool folderExists = true;   // the host folder the record names (an older record: the one this run fills)
     bool ownDrive = true;       // the record is this drive's
+    bool inThisRunsHostFolder = true;   // it is the folder this configuration fills
+    bool hostIsBase = false;    // host = base: its listing is the one the copy (or the last save) left
+    bool driveIsBase = false;   // drive = base: the drive's set is the one the host copy was made from
 };
 
 LeftKernelAction DecideLeftKernel(const CSessionRecord& previous, const CLeftKernelFacts& facts);
