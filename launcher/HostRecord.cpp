@@ -69,6 +69,8 @@ const CField kFields[] = {
      [](CSessionRecord& r, const std::string& t) { r.hostKernelBegan = t; }},
     {"DataFolder", [](const CSessionRecord& r) { return r.dataFolder; },
      [](CSessionRecord& r, const std::string& t) { r.dataFolder = t; }},
+    {"AppFolder", [](const CSessionRecord& r) { return r.appFolder; },
+     [](CSessionRecord& r, const std::string& t) { r.appFolder = t; }},
 };
 // The fields an older launcher wrote as values of their own.
 constexpr size_t kLegacyFields = 10;

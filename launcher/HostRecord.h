@@ -39,6 +39,7 @@ struct CSessionRecord {
     std::string hostKernel;         // the host kernel folder the session fills ("" where it runs from the drive)
     std::string hostKernelBegan;    // that folder's listing as the copy (or the last save) left it
     std::string dataFolder;         // the data folder the session saves into, as the run was given it
+    std::string appFolder;          // the folder its banking application runs from
 };
 
 // Host kernel data a clean-up kept because they could not be saved.

@@ -15,6 +15,7 @@
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
+#include "launcher/RunningPrograms.h"
 #include "registry/Registry.h"
 #include "registry/SnapshotCompare.h"
 #include "registry/XmlReader.h"
@@ -304,6 +305,7 @@ private:
 CSessionKeeper::CSessionKeeper(const CAppEnvironment& environment, ISessionReport& report)
     : m_dataPath(environment.GetAppDataPath()),
       m_hostKernel(HostKernelFolder(environment)),
+      m_appFolder(m_hostKernel.empty() ? environment.GetDeviceExecPath() : environment.GetHostExecPath()),
       m_defaultKernel(environment.GetDeviceExecPath().empty()
                           ? std::string()
                           : environment.GetDeviceExecPath() + orbnames::kDirHbciKernel),
@@ -338,6 +340,22 @@ std::string CSessionKeeper::KernelFolder() const
 bool CSessionKeeper::OwnRecord(const CSessionRecord& record) const
 {
     return !record.present || (!m_driveId.empty() && record.drive == m_driveId);
+}
+
+void CSessionKeeper::TakeSessionFolder(const CSessionRecord& record)
+{
+    // Only where the run's folder is its working folder; a U3 run's is given.
+    if (!m_hostKernel.empty() || !m_reachable || !record.present || record.dataFolder.empty() ||
+        record.drive == m_driveId)
+        return;
+    // The same volume, and the folder the record names is still that session's.
+    const size_t bar = m_driveId.find('|');
+    if (bar == std::string::npos || record.drive.compare(0, bar + 1, m_driveId, 0, bar + 1) != 0 ||
+        DriveIdentity(record.dataFolder) != record.drive)
+        return;
+    incidentlog::Note(orbnames::kLogSessionFolder + record.dataFolder);
+    m_dataPath = record.dataFolder;
+    m_driveId = record.drive;
 }
 
 CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
@@ -392,7 +410,8 @@ bool CSessionKeeper::RestoreSettings()
     }
     const CSessionRecord lastSession = hostrecord::Read();
     if (!HandleLeftoverKeys()) {
-        m_report.Tell(orbnames::kMessageKeyStaysInPlace);
+        if (!m_otherDriveInUse)
+            m_report.Tell(orbnames::kMessageKeyStaysInPlace);
         return false;
     }
     SecureHostKernelOfLastSession(lastSession);
@@ -410,6 +429,7 @@ bool CSessionKeeper::RestoreSettings()
     record.snapshot = drivefiles::Fingerprint(snapshot);
     record.hostKernel = m_hostKernel;
     record.dataFolder = m_dataPath;
+    record.appFolder = m_appFolder;
     if (!hostrecord::Write(record)) {
         m_report.Tell(orbnames::kMessageRecordNotWritten);
         return false;
@@ -502,6 +522,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
     CLeftKeyFacts facts;
     facts.driveReachable = m_reachable;
     facts.ownDrive = OwnRecord(record);
+    facts.inUse = record.present && !facts.ownDrive && ProgramRunsFrom(record.appFolder);
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
     CScratchFile staged(ScratchTag());
     // The key is compared before anything is decided, whatever its record says:
@@ -559,6 +580,13 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
         }
         case LeftKeyAction::LeaveInPlace:
             return false;
+        case LeftKeyAction::Wait: {
+            incidentlog::Note(orbnames::kLogOtherDriveInUse + record.drive);
+            const std::string other = record.dataFolder.empty() ? record.drive : record.dataFolder;
+            m_report.Tell(orbnames::kMessageOtherDriveInUse + other + orbnames::kMessageOtherDriveInUseAdvice);
+            m_otherDriveInUse = true;
+            return false;
+        }
         }
     }
 }
@@ -774,9 +802,13 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 bool CSessionKeeper::SaveSettings()
 {
     CSessionRecord record = hostrecord::Read();
+    TakeSessionFolder(record);
     const SaveOutcome outcome = SaveSettingsNow(record, false);
-    if (outcome == SaveOutcome::NotThisDrive)
-        return true;   // another drive's key: nothing of it is written here
+    if (outcome == SaveOutcome::NotThisDrive) {
+        // Another drive's key: nothing of it is written here, and nothing was saved.
+        incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
+        return false;
+    }
     const bool saved = outcome == SaveOutcome::Saved;
     if (!saved)
         incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(GetLastError()));
@@ -878,9 +910,12 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
 bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
+    TakeSessionFolder(record);
     const SaveOutcome outcome = SaveKernelNow(record, hostKernelFolder);
-    if (outcome == SaveOutcome::NotThisDrive)
-        return true;
+    if (outcome == SaveOutcome::NotThisDrive) {
+        incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
+        return false;
+    }
     const bool saved = outcome == SaveOutcome::Saved;
     // A refusal has no Windows error: the log says why instead.
     if (outcome == SaveOutcome::Refused)
@@ -934,12 +969,15 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
 CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
+    TakeSessionFolder(record);
     CCleanupFacts facts;
     // Without a data folder there was never a drive to save to, nor a record of one.
     facts.driveReachable = m_reachable || m_dataPath.empty();
     facts.ownDrive = m_reachable && OwnRecord(record);
     facts.keyPresent = SettingsKeyExists();
     facts.hostKernelExists = !hostKernelFolder.empty() && Exists(hostKernelFolder);
+    if (m_reachable && !facts.ownDrive && facts.keyPresent)
+        incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
     if (facts.ownDrive) {
         // The stop's saves, whatever the record says: a stop that never ran, one
         // that failed or was cut, and settings changed after it all end here.

@@ -57,6 +57,7 @@
 //   HostKernel         the host kernel folder the session fills
 //   HostKernelBegan    that folder's listing as the copy (or the last save) left it
 //   DataFolder         the data folder as the configuration was given it
+//   AppFolder          the folder the session's banking application runs from
 //   Parked\<n>\        a settings key kept on the host with its record (written
 //                      first), until its own drive comes back
 //   PendingRemoval     host files a clean-up could not remove (removed by the next run)
@@ -87,6 +88,9 @@
 //    on the host (DecideLeftKey), and each parked key of this drive in turn; the
 //    key is exported first, whatever its record says:
 //      key missing                                  -> Discard
+//      another drive's, a program runs from the folder its application runs
+//      from (AppFolder)                             -> Wait: stays, nothing restored, one
+//                                                      box names that drive's data folder
 //      host = base: its image is the one last saved -> Discard (a stopped session
 //        (or the one it began as)                      that no clean-up ended)
 //      another drive's, this drive unreachable, or
@@ -101,7 +105,7 @@
 //      otherwise, both changed (no record, Partial, a cut configuration, an
 //      incomplete image, reg.xml changed since)     -> KeepBeside (reg.lft)
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
-//    LeaveInPlace. A key left in place is never deleted nor merged: the
+//    LeaveInPlace; Wait -> LeaveInPlace. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
 // 2. configuration, the host kernel folder a session left without a clean-up
 //    (DecideLeftKernel), the one its record names whatever drive comes now:
@@ -138,22 +142,30 @@
 //    that a cut never leaves a short file under its name: KernelOnHost Whole or
 //    Partial, with KernelBegan; a configuration cut before or during it leaves it empty.
 // 5. stop (and the clean-up's save), settings (DecideSaveSettings); the export is
-//    staged in the host's temporary folder first:
+//    staged in the host's temporary folder first. A USB or mIDentity stop or
+//    clean-up started from another folder of the stick whose session the record
+//    names (same volume, that data folder still the session's) works on the
+//    session's data folder, as the record names it (5, 6, 7; the log says so):
 //      key missing                                  -> NothingToSave
-//      another drive's record                       -> NotThisDrive
+//      another drive's record                       -> NotThisDrive: nothing written, the
+//                                                      incident log says so, not a success
 //      drive unreachable, or export failed          -> Fail
 //      the clean-up's save, adds nothing to reg.xml -> Unchanged (only the launcher's
 //                                                      own values differ, if anything)
-//      whole, and no record or Restored with reg.xml as begun
+//      drive = base: whole, and no record or Restored with reg.xml as begun
 //                                                   -> Unchanged when byte-equal, else
 //                                                      Replace (reg.old, or reg.bad)
-//      byte-equal to the last image saved, or adds nothing -> Unchanged
-//      otherwise                                    -> KeepBeside (reg.new)
+//      host = base: byte-equal to the last image saved, or host adds nothing
+//                                                   -> Unchanged
+//      otherwise, both changed                      -> KeepBeside (reg.new)
 //    fallbacks: Replace -> KeepBeside -> Fail. Fail: box, LastSave Failed (a
-//    record is made where the host had none).
+//    record is made where the host had none). Whatever the drive now holds of the
+//    key (Replace, KeepBeside, Unchanged) is the base of the next comparison
+//    (SavedImage).
 // 6. stop (and the clean-up's save), kernel data (DecideSaveKernel):
 //      not a U3 run                                 -> Nothing
-//      another drive's record                       -> NotThisDrive
+//      another drive's record                       -> NotThisDrive: nothing written, the
+//                                                      incident log says so, not a success
 //      host folder missing                          -> Nothing: the drive keeps its set
 //      drive unreachable                            -> Fail (box)
 //      host copy not recorded Whole (Partial, or none: a cut configuration)
@@ -183,6 +195,11 @@
 //                                                    becomes reg.xml (a swap)
 //     take-over of its values                     -> reg.xml replaced by reg.xml with them
 //                                                    (reg.old keeps the replaced one)
+//
+// Two sticks cloned from one image (the same volume serial number, the same
+// data folder) are one drive to every rule: a clone's session is still compared
+// base / host / drive, so what one clone wrote since is kept beside, never
+// replaced unseen.
 //
 // A crash at any step leaves the old or the new file in place of each file on the
 // drive, and the next run (whatever its action) finishes or undoes the step; a
@@ -260,6 +277,9 @@ private:
     std::string KernelFolder() const;
     std::string ScratchTag() const;
     bool OwnRecord(const CSessionRecord& record) const;
+    // A stop or clean-up started from another folder of the stick whose session
+    // the record names (USB, mIDentity) works on that session's data folder.
+    void TakeSessionFolder(const CSessionRecord& record);
     bool HandleLeftoverKeys();
     // Saves, keeps or parks the key now in the settings key; false when it stays.
     bool HandleKeyInPlace(const CSessionRecord& record);
@@ -279,8 +299,10 @@ private:
     std::string m_dataPath;
     std::string m_hostKernel;     // the host's kernel folder ("" without a host folder)
     std::string m_defaultKernel;  // the program folder's default kernel set ("" without one)
+    std::string m_appFolder;      // where the banking application runs from
     std::string m_driveId;
     bool m_reachable = true;
+    bool m_otherDriveInUse = false;   // this configuration found another drive's session in use (told)
     ISessionReport& m_report;
     CRunLock m_lock;
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)

@@ -7,6 +7,10 @@ LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& f
 {
     if (facts.exported == ExportResult::KeyMissing)
         return LeftKeyAction::Discard;
+    // Another drive's session whose application still runs would go on writing
+    // into whatever key stands here: neither taken nor replaced.
+    if (!facts.ownDrive && facts.inUse)
+        return LeftKeyAction::Wait;
     // host = base: the session changed nothing since the key was saved.
     if (facts.hostIsBase)
         return LeftKeyAction::Discard;
@@ -31,7 +35,8 @@ LeftKeyAction LeftKeyFallback(LeftKeyAction failed)
     case LeftKeyAction::KeepBeside: return LeftKeyAction::Park;   // a full or read-only drive
     case LeftKeyAction::Discard:
     case LeftKeyAction::Park:
-    case LeftKeyAction::LeaveInPlace: break;
+    case LeftKeyAction::LeaveInPlace:
+    case LeftKeyAction::Wait: break;
     }
     return LeftKeyAction::LeaveInPlace;
 }

@@ -17,11 +17,13 @@ enum class LeftKeyAction {
     KeepBeside,       // kept on the drive as reg.lft (rotated)
     Park,             // kept on the host, out of the way, until its drive comes back
     LeaveInPlace,     // cannot go anywhere safe: stays; nothing is restored over it
+    Wait,             // another drive's session still in use: stays; nothing restored, the user told which
 };
 
 struct CLeftKeyFacts {
     bool driveReachable = true;    // this run's data folder can be read and written
     bool ownDrive = true;          // no record, or the record names this drive
+    bool inUse = false;            // a program runs from the folder its session's application runs from
     ExportResult exported = ExportResult::Complete;
     bool hostIsBase = false;       // host = base: the key's image is the one it was last saved as (or began as)
     bool addsNothing = false;      // host adds nothing: every value of it is in reg.xml already (launcher's aside)

@@ -22,6 +22,8 @@ const char kKernelBesideWords[] = "Sie wurden auf dem Laufwerk gesondert aufbewa
 const char kKeptWords[] = "gesondert aufbewahrt";
 const char kStayOnHostWords[] = "Sie bleiben auf diesem PC erhalten";
 const char kDriveGoneWords[] = "Das mobile Laufwerk ist nicht mehr erreichbar";
+const char kOtherDriveInUseWords[] = "noch mit einem anderen mobilen Laufwerk";
+const char kNotThisDriveLogWords[] = "Nichts gesichert: die Sitzung auf diesem PC";
 
 std::string FileBytes(const std::string& path)
 {
@@ -364,6 +366,108 @@ TEST_F(ThreeWay, LeftHostFolderOfAnotherDriveWaitsForItsDrive)
     EXPECT_TRUE(Contains(FileBytes(Snapshot()), Value("A")));
     LaunchU3("-u3hostcleanup");
     EXPECT_TRUE(Missing(HostKernel()));
+}
+
+// Seen case: two U3 drives on one PC at once, A's application still running
+// when B is configured, and both applications running. B's configuration takes
+// nothing of A's session: one box names A's data folder, A's key and host folder
+// stay as they are; A's stop saves A's session onto A; B's stop, which finds
+// A's record, writes nothing on B and says so in B's incident log.
+TEST_F(ThreeWay, SecondDriveNeverTakesTheSessionOfADriveInUse)
+{
+    SavedSession();
+    const std::string dataB = DriveRoot() + "\\DataB";
+    const std::string hostB = Local("HostB");
+    ASSERT_TRUE(CreateDirectoryA(dataB.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(hostB.c_str(), nullptr));
+    std::vector<EnvChange> envB = EnvironmentWithData(dataB);
+    for (EnvChange& change : envB) {
+        if (change.name == "U3_HOST_EXEC_PATH")
+            change.value = hostB;
+    }
+    // The stand-ins take the system's own libraries, not the test drive's text
+    // files of those names.
+    const auto dropLibraries = [](const std::string& folder) {
+        for (const char* library : {"msvcrt.dll", "msvcirt.dll", "msvcp60.dll", "mfc42.dll"})
+            DeleteFileA((folder + "\\" + library).c_str());
+    };
+    LaunchU3("-u3hostconfig");
+    dropLibraries(Host());
+    hostops::CCleanupStandin applicationA(Local("standinA"));
+    ASSERT_TRUE(CreateDirectoryA(Local("standinA").c_str(), nullptr));
+    ASSERT_TRUE(applicationA.StartFrom(Host(), ""));
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Kunde", "A"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(HostKernel() + "\\bpd\\a-new.bpd", "a neu"));
+    const hostops::RegTree sessionA = Settings();
+
+    const LauncherRun configB = Launch("-u3hostconfig", envB);
+    ASSERT_EQ(1u, configB.boxes.size()) << BoxTexts(configB.boxes);
+    EXPECT_TRUE(AnyBoxSays(configB.boxes, kOtherDriveInUseWords)) << BoxTexts(configB.boxes);
+    EXPECT_TRUE(AnyBoxSays(configB.boxes, "(dessen Daten liegen in " + Data() + ")")) << BoxTexts(configB.boxes);
+    EXPECT_EQ(sessionA, Settings());
+    EXPECT_EQ(Data(), hostops::ReadStringValues(kSettingsKey)["LocalDataPath"]);
+    EXPECT_TRUE(FileHolds(HostKernel() + "\\bpd\\a-new.bpd", "a neu"));
+
+    // Both applications run; A's later setting stays A's.
+    dropLibraries(hostB);
+    hostops::CCleanupStandin applicationB(Local("standinB"));
+    ASSERT_TRUE(CreateDirectoryA(Local("standinB").c_str(), nullptr));
+    ASSERT_TRUE(applicationB.StartFrom(hostB, ""));
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Kunde", "A danach"));
+    const FileMap driveB = ReadTree(dataB);
+    LaunchU3("-u3appstop");
+    EXPECT_TRUE(Contains(FileBytes(Snapshot()), Value("A danach")));
+    EXPECT_TRUE(FileHolds(Kernel() + "\\bpd\\a-new.bpd", "a neu"));
+    Launch("-u3appstop", envB);
+    FileMap afterB = ReadTree(dataB);
+    EXPECT_TRUE(Contains(afterB["orb.log"], kNotThisDriveLogWords)) << afterB["orb.log"];
+    EXPECT_TRUE(Missing(dataB + "\\reg.xml"));
+    EXPECT_TRUE(Missing(dataB + "\\hbkernel\\bpd\\a-new.bpd"));
+    afterB.erase("orb.log");
+    FileMap beforeB = driveB;
+    beforeB.erase("orb.log");
+    EXPECT_EQ(Describe(beforeB), Describe(afterB));
+    applicationA.Stop();
+    applicationB.Stop();
+    LaunchU3("-u3hostcleanup");
+    Launch("-u3hostcleanup", envB);
+    EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+
+    // Each drive then has its own: A's settings, and nothing of A's on B.
+    LaunchU3("-u3hostconfig");
+    EXPECT_EQ("A danach", hostops::ReadStringValues(kSettingsKey)["Kunde"]);
+    LaunchU3("-u3hostcleanup");
+    Launch("-u3hostconfig", envB);
+    EXPECT_NE("A danach", hostops::ReadStringValues(kSettingsKey)["Kunde"]);
+    Launch("-u3hostcleanup", envB);
+}
+
+// Seen case: a USB stop and clean-up started from another folder of the same
+// stick (a shortcut whose start folder is the program folder's "Export"): both
+// save into the session's data folder, which the record names, and say so in
+// its incident log; the next configuration has the session's setting.
+TEST_F(ThreeWay, UsbStopFromAnotherFolderOfTheStickSavesTheSession)
+{
+    SavedSession();
+    const std::string elsewhere = Exec() + "\\Export";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    struct Way { const char* label; const char* action; };
+    for (const Way& way : {Way{"stop", "-usbappstop"}, Way{"clean-up", "-usbhostcleanup"}}) {
+        SCOPED_TRACE(way.label);
+        LaunchUsb("-usbhostconfig");
+        ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Ordner", way.label));
+        const LauncherRun run = Launch(way.action, BaseEnvironment(), elsewhere);
+        EXPECT_TRUE(run.boxes.empty()) << BoxTexts(run.boxes);
+        EXPECT_TRUE(Contains(FileBytes(Exec() + "\\reg.xml"), Value(way.label)));
+        EXPECT_TRUE(Missing(elsewhere + "\\reg.xml"));
+        EXPECT_TRUE(Contains(FileBytes(elsewhere + "\\orb.log"), "Datenordner der Sitzung")) << FileBytes(elsewhere + "\\orb.log");
+        Launch("-usbhostcleanup", BaseEnvironment(), elsewhere);
+        EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+        EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, (std::string(kStateKey) + "\\Parked").c_str()));
+        LaunchUsb("-usbhostconfig");
+        EXPECT_EQ(way.label, hostops::ReadStringValues(kSettingsKey)["Ordner"]);
+        LaunchUsb("-usbhostcleanup");
+    }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ struct KeyFacts {
     KeyFacts& DriveIsBase() { facts.snapshotAsBegun = true; return *this; }
     KeyFacts& AnotherDrives() { facts.ownDrive = false; return *this; }
     KeyFacts& DriveUnreachable() { facts.driveReachable = false; return *this; }
+    KeyFacts& InUse() { facts.inUse = true; return *this; }
     operator CLeftKeyFacts() const { return facts; }
 };
 
@@ -59,6 +60,11 @@ TEST(SessionRules, LeftKeyAtConfiguration)
     using S = LastSave;
     const LeftKeyRow rows[] = {
         {"key missing", Record(R::Restored), KeyFacts().Exported(E::KeyMissing), A::Discard},
+        // another drive's session in use: not taken, whatever the comparisons say
+        {"another drive's, its application running", Record(R::Restored), KeyFacts().AnotherDrives().InUse(),
+         A::Wait},
+        {"another drive's, its application running, host = base", Record(R::Restored, S::Saved),
+         KeyFacts().AnotherDrives().InUse().HostIsBase(), A::Wait},
         // host = base
         {"host = base: the image last saved (stopped, not cleaned up), reg.xml changed since by another PC",
          Record(R::Restored, S::Saved), KeyFacts().HostIsBase(), A::Discard},
@@ -109,6 +115,7 @@ TEST(SessionRules, LeftKeyFallbacksEndInPlaceNeverInADelete)
         {LeftKeyAction::KeepBeside, LeftKeyAction::Park},
         {LeftKeyAction::Park, LeftKeyAction::LeaveInPlace},
         {LeftKeyAction::LeaveInPlace, LeftKeyAction::LeaveInPlace},
+        {LeftKeyAction::Wait, LeftKeyAction::LeaveInPlace},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.first));
