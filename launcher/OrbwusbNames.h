@@ -161,6 +161,12 @@ constexpr char kMessageOtherDriveInUseAdvice[] =
     "dieses Laufwerks jetzt nicht geladen; auf keinem der beiden Laufwerke wird etwas geändert.\n"
     "Bitte beenden Sie Orbana Software, werfen Sie das andere Laufwerk ordnungsgemäß aus und schließen "
     "Sie dieses Laufwerk danach erneut an.";
+// A stop's kernel data kept beside the drive's newer set; the kept folder follows.
+constexpr char kMessageKernelSessionKeptBeside[] =
+    "Die HBCI-Daten dieser Sitzung wurden nicht über die HBCI-Daten auf dem mobilen Laufwerk geschrieben, "
+    "weil diese sich seit dem Einrichten an diesem PC geändert haben (zum Beispiel an einem anderen PC).\n"
+    "Es ist nichts verloren gegangen: Die HBCI-Daten dieser Sitzung wurden auf dem Laufwerk gesondert "
+    "aufbewahrt; der Support kann sie wiederherstellen:";
 constexpr char kMessageUserBusy[] =
     "Orbana Software arbeitet auf diesem PC bereits mit einem anderen mobilen Laufwerk.\n"
     "Bitte versuchen Sie es in einigen Minuten erneut.";
@@ -264,6 +270,7 @@ constexpr char kLogOtherDriveInUse[] =
     "Einstellungen nicht geladen: die Sitzung eines anderen Laufwerks läuft noch auf diesem PC: ";
 constexpr char kLogSessionFolder[] = "Gestartet aus einem anderen Ordner des Laufwerks; gesichert wird in den "
                                      "Datenordner der Sitzung: ";
+constexpr char kLogKernelKeptBeside[] = "HBCI-Daten der Sitzung gesondert aufbewahrt als ";
 constexpr char kLogNotThisDrive[] =
     "Nichts gesichert: die Sitzung auf diesem PC gehört zu einem anderen Laufwerk: ";
 constexpr char kLogParked[] = "Einstellungen auf diesem PC zurückgelegt, bis ihr Laufwerk wieder eingerichtet wird";

@@ -305,10 +305,10 @@ private:
 CSessionKeeper::CSessionKeeper(const CAppEnvironment& environment, ISessionReport& report)
     : m_dataPath(environment.GetAppDataPath()),
       m_hostKernel(HostKernelFolder(environment)),
-      m_appFolder(m_hostKernel.empty() ? environment.GetDeviceExecPath() : environment.GetHostExecPath()),
       m_defaultKernel(environment.GetDeviceExecPath().empty()
                           ? std::string()
                           : environment.GetDeviceExecPath() + orbnames::kDirHbciKernel),
+      m_appFolder(m_hostKernel.empty() ? environment.GetDeviceExecPath() : environment.GetHostExecPath()),
       m_driveId(environment.IsDeviceAvailable() ? DriveIdentity(m_dataPath) : std::string()),
       m_reachable(!m_dataPath.empty() && !m_driveId.empty()),
       m_report(report)
@@ -532,6 +532,8 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
         const std::string image = drivefiles::Fingerprint(staged.Path());
         facts.hostIsBase = record.present && !image.empty() &&
                            (image == record.savedImage || image == record.snapshot);
+        // Nothing of the application's: compared with no snapshot at all.
+        facts.holdsNoSettings = AddsNothing(staged.Path(), std::string());
     }
     if (facts.ownDrive && m_reachable &&
         (facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete)) {
@@ -647,7 +649,7 @@ void CSessionKeeper::SecureKeptKernelData()
                 }
                 break;
             case KeptKernelAction::KeepBeside:
-                if (KeepKernelBeside(entry.folder)) {
+                if (!KeepKernelBeside(entry.folder).empty()) {
                     keptBeside += "\n" + entry.folder;
                     CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
                     settled = true;
@@ -733,14 +735,14 @@ void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previou
         m_report.Tell(orbnames::kMessageRecordNotWritten);
 }
 
-bool CSessionKeeper::KeepKernelBeside(const std::string& folder)
+std::string CSessionKeeper::KeepKernelBeside(const std::string& folder)
 {
     for (int n = 1; n <= kKeptKernelPlaces; ++n) {
         const std::string target = m_dataPath + kKeptKernelPrefix + std::to_string(n);
         if (!Exists(target))
-            return kerneldata::CopyKeptSet(folder, target);
+            return kerneldata::CopyKeptSet(folder, target) ? target : std::string();
     }
-    return false;
+    return std::string();
 }
 
 void CSessionKeeper::TellOfKeptFiles()
@@ -944,6 +946,12 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
     facts.hostFolderExists = facts.hostFolderGiven && Exists(hostKernelFolder);
     facts.driveReachable = m_reachable;
     facts.ownDrive = OwnRecord(record);
+    if (facts.hostFolderExists && facts.ownDrive && m_reachable && record.present) {
+        facts.hostIsBase = !record.hostKernelBegan.empty() &&
+                           kerneldata::SetFingerprint(hostKernelFolder) == record.hostKernelBegan;
+        facts.driveIsBase = m_kernelWhole && !record.kernelBegan.empty() &&
+                            kerneldata::SetFingerprint(KernelFolder()) == record.kernelBegan;
+    }
     switch (DecideSaveKernel(record, facts)) {
     case SaveKernelAction::Nothing:
         return SaveOutcome::Saved;
@@ -953,6 +961,16 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
         return SaveOutcome::Refused;
     case SaveKernelAction::Fail:
         return SaveOutcome::Failed;
+    case SaveKernelAction::KeepBeside: {
+        const std::string kept = KeepKernelBeside(hostKernelFolder);
+        if (kept.empty())
+            return SaveOutcome::Failed;
+        incidentlog::Note(orbnames::kLogKernelKeptBeside + kept);
+        m_report.Tell(orbnames::kMessageKernelSessionKeptBeside + ("\n" + kept));
+        // The host set is on the drive now: it is the base a later save compares with.
+        record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);
+        return SaveOutcome::Saved;
+    }
     case SaveKernelAction::Carry:
         break;
     }
@@ -976,8 +994,18 @@ CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
     facts.ownDrive = m_reachable && OwnRecord(record);
     facts.keyPresent = SettingsKeyExists();
     facts.hostKernelExists = !hostKernelFolder.empty() && Exists(hostKernelFolder);
-    if (m_reachable && !facts.ownDrive && facts.keyPresent)
+    if (m_reachable && !facts.ownDrive && facts.keyPresent && record.present) {
         incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
+        facts.otherInUse = ProgramRunsFrom(record.appFolder);
+        // Another drive's key goes only when it is the one last saved (host = base).
+        if (!facts.otherInUse) {
+            CScratchFile staged(ScratchTag());
+            const std::string image = ExportSettingsKey(staged.Path()) == ExportResult::Complete
+                                          ? drivefiles::Fingerprint(staged.Path())
+                                          : std::string();
+            facts.keyIsBase = !image.empty() && (image == record.savedImage || image == record.snapshot);
+        }
+    }
     if (facts.ownDrive) {
         // The stop's saves, whatever the record says: a stop that never ran, one
         // that failed or was cut, and settings changed after it all end here.

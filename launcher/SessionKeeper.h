@@ -92,7 +92,8 @@
 //      from (AppFolder)                             -> Wait: stays, nothing restored, one
 //                                                      box names that drive's data folder
 //      host = base: its image is the one last saved -> Discard (a stopped session
-//        (or the one it began as)                      that no clean-up ended)
+//        (or the one it began as), or it holds only    that no clean-up ended)
+//        the launcher's own values (and the hand-over)
 //      another drive's, this drive unreachable, or
 //      export failed                                -> Park (told when it may be
 //                                                      this drive's); a key no drive
@@ -168,9 +169,14 @@
 //                                                      incident log says so, not a success
 //      host folder missing                          -> Nothing: the drive keeps its set
 //      drive unreachable                            -> Fail (box)
+//      host = base: the host set's listing is the one
+//      the copy or the last save left (HostKernelBegan) -> Nothing: nothing to save
 //      host copy not recorded Whole (Partial, or none: a cut configuration)
 //                                                   -> Refuse (box): never carried back
-//      otherwise                                    -> Carry: only changed files written,
+//      otherwise, both changed: the drive's set is not the one the copy was
+//      made from (KernelBegan; another PC saved since) -> KeepBeside: the host set
+//                                                      copied to hbkept<n>, one box
+//      drive = base (or no record)                  -> Carry: only changed files written,
 //                                                      files the host no longer has deleted
 //                                                      (bpk keeps what the host lacks); a
 //                                                      drive file held open keeps its step
@@ -179,7 +185,10 @@
 //    drive the stop's saves 5 and 6 run first, whatever the record says (nothing is
 //    written when nothing changed); then:
 //      settings saved, or no key                    -> key deleted
-//      another drive's key, saved                   -> key deleted
+//      another drive's key, its application running -> key left as it is (not this
+//                                                      clean-up's; the log says so)
+//      another drive's key, host = base: its image
+//      the one last saved (or begun as)             -> key deleted
 //      otherwise (not saved, another drive's unsaved, drive unreachable)
 //                                                   -> key parked (record first), box
 //      kernel saved, or another drive's, or every host file already on the
@@ -285,7 +294,8 @@ private:
     bool HandleKeyInPlace(const CSessionRecord& record);
     void SecureHostKernelOfLastSession(const CSessionRecord& previous);
     void SecureKeptKernelData();
-    bool KeepKernelBeside(const std::string& folder);
+    // The kept place on the drive the set was copied to ("" when it could not be).
+    std::string KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;

@@ -12,7 +12,7 @@ LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& f
     if (!facts.ownDrive && facts.inUse)
         return LeftKeyAction::Wait;
     // host = base: the session changed nothing since the key was saved.
-    if (facts.hostIsBase)
+    if (facts.hostIsBase || facts.holdsNoSettings)
         return LeftKeyAction::Discard;
     // Another drive's key, or nothing to compare with or write to: kept on the host.
     if (!facts.ownDrive || !facts.driveReachable || facts.exported == ExportResult::Failed)
@@ -97,11 +97,18 @@ SaveKernelAction DecideSaveKernel(const CSessionRecord& record, const CSaveKerne
         return SaveKernelAction::Nothing;
     if (!facts.driveReachable)
         return SaveKernelAction::Fail;
+    // host = base: the session wrote nothing into the host set.
+    if (facts.hostIsBase)
+        return SaveKernelAction::Nothing;
     // A host set that was never recorded whole (a copy that failed, or a
     // configuration cut before it) is never carried back over the drive's.
     if (record.present && record.kernelOnHost != HostCopy::Whole)
         return SaveKernelAction::Refuse;
-    return SaveKernelAction::Carry;
+    // drive = base (a host without a record keeps the plain rule): nobody wrote
+    // the drive's set since the copy, so the host's goes over it.
+    if (!record.present || facts.driveIsBase)
+        return SaveKernelAction::Carry;
+    return SaveKernelAction::KeepBeside;
 }
 
 CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& facts)
@@ -112,8 +119,12 @@ CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& fa
     if (!settingsSafe) {
         if (facts.ownDrive && facts.driveReachable)
             settingsSafe = facts.settingsSaved;
-        else if (facts.driveReachable)   // another drive's session is not this clean-up's to save
-            settingsSafe = !record.present || record.lastSave == LastSave::Saved;
+        else if (facts.driveReachable && facts.otherInUse) {
+            // Another drive's session still in use: its key is neither taken nor moved.
+            plan.deleteKey = false;
+            settingsSafe = true;
+        } else if (facts.driveReachable)   // another drive's session is not this clean-up's to save:
+            settingsSafe = !record.present || facts.keyIsBase;   // it goes only as its last save
         else   // nothing could be compared or saved: kept, whatever the record says
             settingsSafe = false;
     }

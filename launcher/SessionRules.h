@@ -26,6 +26,7 @@ struct CLeftKeyFacts {
     bool inUse = false;            // a program runs from the folder its session's application runs from
     ExportResult exported = ExportResult::Complete;
     bool hostIsBase = false;       // host = base: the key's image is the one it was last saved as (or began as)
+    bool holdsNoSettings = false;  // the key holds only the launcher's own values (and the bank-code hand-over)
     bool addsNothing = false;      // host adds nothing: every value of it is in reg.xml already (launcher's aside)
     bool snapshotAsBegun = false;  // drive = base: reg.xml is the file the session began with (or itself put in place)
 };
@@ -77,6 +78,7 @@ enum class SaveKernelAction {
     NotThisDrive,   // the host's record is another drive's
     Refuse,         // the host set never arrived whole: it is never carried over the drive's
     Carry,          // changed files written, files the host no longer has deleted
+    KeepBeside,     // both changed: the host set copied beside the drive's (hbkept<n>), the user told
     Fail,           // the drive cannot be reached
 };
 
@@ -85,6 +87,8 @@ struct CSaveKernelFacts {
     bool hostFolderExists = true;
     bool driveReachable = true;
     bool ownDrive = true;
+    bool hostIsBase = false;    // host = base: the host set's listing is the one the copy (or the last save) left
+    bool driveIsBase = false;   // drive = base: the drive's set is the one the host copy was made from
 };
 
 SaveKernelAction DecideSaveKernel(const CSessionRecord& record, const CSaveKernelFacts& facts);
@@ -99,6 +103,8 @@ struct CCleanupFacts {
     bool hostKernelExists = true;
     bool kernelSaved = true;          // this clean-up's save of the kernel data succeeded (or had nothing to do)
     bool hostKernelOnDrive = false;   // every host kernel file is on the drive (or its default set), byte for byte
+    bool keyIsBase = false;           // host = base: the key's image is the one it was last saved as (or began as)
+    bool otherInUse = false;          // another drive's session, a program running from its application's folder
 };
 
 // What a clean-up may remove once PrepareCleanup has made the session safe.

@@ -638,6 +638,10 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
     for (const KillCase& c : cases) {
         SCOPED_TRACE(StepName(c.step));
         ASSERT_TRUE(WriteTree(kernel, session.drive));
+        // The drive's set written anew is not the one the host copy was made
+        // from (its files' times): without the record, the stop carries the
+        // host's set over it, step by step, as on a host that knows nothing.
+        ForgetSessionRecord();
         ASSERT_TRUE(Missing(staging));
         // Staging waits on the last host file; every later step first on the deletion.
         auto first = std::make_unique<CLockedFile>(c.step == CReplacementStep::Staging ? hostKernel + "\\" + puts.back()

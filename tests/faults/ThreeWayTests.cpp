@@ -113,8 +113,9 @@ protected:
         testsupport::DeleteHkcuTree(kStateKey);
         // Moved, so that every file keeps its write time.
         pc.kernelAside = Local(name + "-hbkernel");
-        if (!Missing(HostKernel()))
+        if (!Missing(HostKernel())) {
             EXPECT_TRUE(MoveFileA(HostKernel().c_str(), pc.kernelAside.c_str())) << GetLastError();
+        }
         return pc;
     }
     void PcBack(const CPcState& pc)
@@ -192,6 +193,47 @@ TEST_F(ThreeWay, CrashedSessionsHostSetNeverGoesOverANewerDriveSet)
     const LauncherRun again = LaunchU3("-u3hostconfig");
     EXPECT_FALSE(AnyBoxSays(again.boxes, kKeptWords)) << BoxTexts(again.boxes);
     LaunchU3("-u3hostcleanup");
+}
+
+// A stick stopped on PC 1, the application writing a kernel file after the
+// stop, pulled before the clean-up; PC 2 saves a newer set; then PC 1's clean-up
+// (the platform's, at the next insertion): the drive's set is not the one PC 1's
+// copy was made from, so PC 1's set is kept beside it (hbkept1, one box naming
+// it), never carried over; without a change after the stop, nothing is written.
+TEST_F(ThreeWay, StaleHostSetIsKeptBesideANewerDriveSetByTheCleanup)
+{
+    SavedSession();
+    struct Way { const char* label; bool changedAfterStop; };
+    for (const Way& way : {Way{"changed after the stop", true}, Way{"unchanged since the stop", false}}) {
+        SCOPED_TRACE(way.label);
+        LaunchU3("-u3hostconfig");
+        ASSERT_TRUE(testsupport::WriteFileBytes(HostKernel() + "\\bpd\\kunde.bpd", "kunde pc1"));
+        ASSERT_TRUE(LaunchU3("-u3appstop").boxes.empty());
+        if (way.changedAfterStop) {
+            ASSERT_TRUE(testsupport::WriteFileBytes(HostKernel() + "\\upd\\pc1-spaet.upd", "pc1 spaet"));
+        }
+        const CPcState pc1 = PcAway(std::string("pc1-") + (way.changedAfterStop ? "a" : "b"));
+        OtherPcSession();
+        const FileMap driveSet = ReadTree(Kernel());
+        PcBack(pc1);
+
+        const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
+        EXPECT_EQ(Describe(driveSet), Describe(ReadTree(Kernel())));
+        ExpectOtherPcsSetOnTheDrive();
+        if (way.changedAfterStop) {
+            EXPECT_TRUE(AnyBoxSays(cleanup.boxes, "Die HBCI-Daten dieser Sitzung wurden nicht")) << BoxTexts(cleanup.boxes);
+            EXPECT_TRUE(AnyBoxSays(cleanup.boxes, Data() + "\\hbkept1")) << BoxTexts(cleanup.boxes);
+            EXPECT_TRUE(FileHolds(Data() + "\\hbkept1\\upd\\pc1-spaet.upd", "pc1 spaet"));
+        } else {
+            EXPECT_TRUE(cleanup.boxes.empty()) << BoxTexts(cleanup.boxes);
+            EXPECT_TRUE(Missing(Data() + "\\hbkept1"));
+        }
+        EXPECT_TRUE(Missing(HostKernel()));
+        FileMap none;
+        ASSERT_TRUE(WriteTree(Data() + "\\hbkept1", none));
+        RemoveDirectoryA((Data() + "\\hbkept1").c_str());
+        DeleteFileA((Data() + "\\reg.tld").c_str());
+    }
 }
 
 // Seen cases: a stick stopped on PC 1 and pulled before the clean-up, then a
@@ -372,7 +414,8 @@ TEST_F(ThreeWay, LeftHostFolderOfAnotherDriveWaitsForItsDrive)
 // when B is configured, and both applications running. B's configuration takes
 // nothing of A's session: one box names A's data folder, A's key and host folder
 // stay as they are; A's stop saves A's session onto A; B's stop, which finds
-// A's record, writes nothing on B and says so in B's incident log.
+// A's record, writes nothing on B and says so in B's incident log; B's
+// clean-up, with A's application still running, leaves A's key alone.
 TEST_F(ThreeWay, SecondDriveNeverTakesTheSessionOfADriveInUse)
 {
     SavedSession();
@@ -427,10 +470,13 @@ TEST_F(ThreeWay, SecondDriveNeverTakesTheSessionOfADriveInUse)
     FileMap beforeB = driveB;
     beforeB.erase("orb.log");
     EXPECT_EQ(Describe(beforeB), Describe(afterB));
-    applicationA.Stop();
+    // B's clean-up while A's application still runs: A's key stays as it is.
     applicationB.Stop();
-    LaunchU3("-u3hostcleanup");
     Launch("-u3hostcleanup", envB);
+    EXPECT_EQ(Data(), hostops::ReadStringValues(kSettingsKey)["LocalDataPath"]);
+    EXPECT_EQ("A danach", hostops::ReadStringValues(kSettingsKey)["Kunde"]);
+    applicationA.Stop();
+    LaunchU3("-u3hostcleanup");
     EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kSettingsKey));
 
     // Each drive then has its own: A's settings, and nothing of A's on B.

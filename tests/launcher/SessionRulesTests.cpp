@@ -49,6 +49,7 @@ struct KeyFacts {
     KeyFacts& AnotherDrives() { facts.ownDrive = false; return *this; }
     KeyFacts& DriveUnreachable() { facts.driveReachable = false; return *this; }
     KeyFacts& InUse() { facts.inUse = true; return *this; }
+    KeyFacts& HoldsNoSettings() { facts.holdsNoSettings = true; return *this; }
     operator CLeftKeyFacts() const { return facts; }
 };
 
@@ -72,6 +73,10 @@ TEST(SessionRules, LeftKeyAtConfiguration)
          A::Discard},
         {"host = base, this drive unreachable", Record(R::Restored, S::Saved),
          KeyFacts().HostIsBase().DriveUnreachable(), A::Discard},
+        {"only the launcher's values (or the hand-over), no record, drive unreachable", NoRecord(),
+         KeyFacts().HoldsNoSettings().DriveUnreachable(), A::Discard},
+        {"only the launcher's values, another drive's", Record(R::Restoring),
+         KeyFacts().HoldsNoSettings().AnotherDrives(), A::Discard},
         // facts that cannot be gathered: kept
         {"another drive's, saved, changed since its save", Record(R::Restored, S::Saved), KeyFacts().AnotherDrives(),
          A::Park},
@@ -323,8 +328,11 @@ TEST(SessionRules, SaveKernelData)
         f.hostFolderExists = exists;
         f.driveReachable = reachable;
         f.ownDrive = own;
+        f.driveIsBase = true;
         return f;
     };
+    const auto hostIsBase = [](CSaveKernelFacts f) { f.hostIsBase = true; return f; };
+    const auto driveChanged = [](CSaveKernelFacts f) { f.driveIsBase = false; return f; };
     const RestoreState restored = RestoreState::Restored;
     const Row rows[] = {
         {"not a U3 run", Record(restored), facts(false, false, true, true), A::Nothing},
@@ -335,7 +343,15 @@ TEST(SessionRules, SaveKernelData)
          A::Refuse},
         {"host copy never recorded (a cut configuration)", Record(restored, LastSave::None, HostCopy::None),
          facts(true, true, true, true), A::Refuse},
-        {"host copy whole", Record(restored), facts(true, true, true, true), A::Carry},
+        {"host = base: the session wrote nothing into the host set", Record(restored),
+         hostIsBase(facts(true, true, true, true)), A::Nothing},
+        {"host = base, host copy Partial", Record(restored, LastSave::None, HostCopy::Partial),
+         hostIsBase(facts(true, true, true, true)), A::Nothing},
+        {"drive = base: host copy whole", Record(restored), facts(true, true, true, true), A::Carry},
+        {"both changed: whole copy, the drive's set saved by another PC since", Record(restored),
+         driveChanged(facts(true, true, true, true)), A::KeepBeside},
+        {"no record, the drive's set not known", NoRecord(), driveChanged(facts(true, true, true, true)),
+         A::Carry},
         {"no record (an older launcher)", NoRecord(), facts(true, true, true, true), A::Carry},
     };
     for (const Row& row : rows) {
@@ -380,8 +396,14 @@ TEST(SessionRules, Cleanup)
         {"drive unreachable, whatever the host set holds", Record(restored),
          [&] { CCleanupFacts f = facts(false, false, true, false, true, false); f.hostKernelOnDrive = true; return f; }(),
          false, true, false, true, true},
-        {"another drive's key, saved", Record(restored, LastSave::Saved), facts(false, true, true, false, true, false),
+        {"another drive's key, host = base (its last save)", Record(restored, LastSave::Saved),
+         [&] { CCleanupFacts f = facts(false, true, true, false, true, false); f.keyIsBase = true; return f; }(),
          true, false, true, false, false},
+        {"another drive's key, saved, changed since its save", Record(restored, LastSave::Saved),
+         facts(false, true, true, false, true, false), false, true, true, false, false},
+        {"another drive's key, its application running", Record(restored),
+         [&] { CCleanupFacts f = facts(false, true, true, false, true, false); f.otherInUse = true; return f; }(),
+         false, false, true, false, false},
         {"another drive's key, not saved", Record(restored), facts(false, true, true, false, true, false), false, true,
          true, false, false},
         {"no data folder, no record", NoRecord(), facts(false, true, true, false, false, false), true, false, true,
