@@ -13,16 +13,10 @@ namespace hostrecord {
 
 namespace {
 
-constexpr char kValueDrive[] = "SessionDrive";
-constexpr char kValueState[] = "SessionState";
-constexpr char kValueSource[] = "SessionSource";
-constexpr char kValueSnapshot[] = "SessionSnapshot";
-constexpr char kValueSnapshotNext[] = "SessionSnapshotNext";
-constexpr char kValueSavedImage[] = "SavedImage";
-constexpr char kValueLastSave[] = "LastSave";
-constexpr char kValueLastKernelSave[] = "LastKernelSave";
-constexpr char kValueKernelOnHost[] = "KernelOnHost";
-constexpr char kValueKernelBegan[] = "KernelBegan";
+// The one value that holds a session's record, and its first line: the form's
+// version (a text without it is not a record this launcher can read field by field).
+constexpr char kValueRecord[] = "Session";
+constexpr char kRecordVersion[] = "OrbwusbSession 2";
 constexpr char kValuePendingRemoval[] = "PendingRemoval";
 constexpr char kValueKernelKept[] = "KernelKept";
 constexpr char kParkedKey[] = "Parked";
@@ -35,27 +29,54 @@ constexpr char kTextSaved[] = "Saved";
 constexpr char kTextFailed[] = "Failed";
 constexpr char kTextWhole[] = "Whole";
 
-// The record's values as texts, in the order they are written.
-using TextFields = std::vector<std::pair<const char*, std::string>>;
+// The record's fields, in the order they are written: each with its name (the
+// name of the value an older launcher kept it in, where it had one) and how it
+// becomes text and is read back.
+struct CField {
+    const char* name;
+    std::string (*get)(const CSessionRecord& record);
+    void (*set)(CSessionRecord& record, const std::string& text);
+};
 
-TextFields ToTexts(const CSessionRecord& record)
-{
-    return {
-        {kValueDrive, record.drive},
-        {kValueState, Text(record.state)},
-        {kValueSource, record.source == RestoreSource::Previous ? orbnames::kPreviousSnapshotFileName
-                                                                 : orbnames::kSnapshotFileName},
-        {kValueSnapshot, record.snapshot},
-        {kValueSnapshotNext, record.snapshotNext},
-        {kValueSavedImage, record.savedImage},
-        {kValueLastSave, Text(record.lastSave)},
-        {kValueLastKernelSave, Text(record.lastKernelSave)},
-        {kValueKernelOnHost, Text(record.kernelOnHost)},
-        {kValueKernelBegan, record.kernelBegan},
-    };
-}
+const CField kFields[] = {
+    {"SessionDrive", [](const CSessionRecord& r) { return r.drive; },
+     [](CSessionRecord& r, const std::string& t) { r.drive = t; }},
+    {"SessionState", [](const CSessionRecord& r) { return std::string(Text(r.state)); },
+     [](CSessionRecord& r, const std::string& t) { r.state = ParseRestoreState(t); }},
+    {"SessionSource",
+     [](const CSessionRecord& r) {
+         return std::string(r.source == RestoreSource::Previous ? orbnames::kPreviousSnapshotFileName
+                                                                 : orbnames::kSnapshotFileName);
+     },
+     [](CSessionRecord& r, const std::string& t) { r.source = ParseRestoreSource(t); }},
+    {"SessionSnapshot", [](const CSessionRecord& r) { return r.snapshot; },
+     [](CSessionRecord& r, const std::string& t) { r.snapshot = t; }},
+    {"SessionSnapshotNext", [](const CSessionRecord& r) { return r.snapshotNext; },
+     [](CSessionRecord& r, const std::string& t) { r.snapshotNext = t; }},
+    {"SavedImage", [](const CSessionRecord& r) { return r.savedImage; },
+     [](CSessionRecord& r, const std::string& t) { r.savedImage = t; }},
+    {"LastSave", [](const CSessionRecord& r) { return std::string(Text(r.lastSave)); },
+     [](CSessionRecord& r, const std::string& t) { r.lastSave = ParseLastSave(t); }},
+    {"LastKernelSave", [](const CSessionRecord& r) { return std::string(Text(r.lastKernelSave)); },
+     [](CSessionRecord& r, const std::string& t) { r.lastKernelSave = ParseLastSave(t); }},
+    {"KernelOnHost", [](const CSessionRecord& r) { return std::string(Text(r.kernelOnHost)); },
+     [](CSessionRecord& r, const std::string& t) { r.kernelOnHost = ParseHostCopy(t); }},
+    {"KernelBegan", [](const CSessionRecord& r) { return r.kernelBegan; },
+     [](CSessionRecord& r, const std::string& t) { r.kernelBegan = t; }},
+    {"HostKernel", [](const CSessionRecord& r) { return r.hostKernel; },
+     [](CSessionRecord& r, const std::string& t) { r.hostKernel = t; }},
+    {"HostKernelBegan", [](const CSessionRecord& r) { return r.hostKernelBegan; },
+     [](CSessionRecord& r, const std::string& t) { r.hostKernelBegan = t; }},
+    {"DataFolder", [](const CSessionRecord& r) { return r.dataFolder; },
+     [](CSessionRecord& r, const std::string& t) { r.dataFolder = t; }},
+    {"AppFolder", [](const CSessionRecord& r) { return r.appFolder; },
+     [](CSessionRecord& r, const std::string& t) { r.appFolder = t; }},
+};
+// The fields an older launcher wrote as values of their own.
+constexpr size_t kLegacyFields = 10;
 
 bool KeyIsEmpty(const std::string& keyPath);
+bool WriteTo(const std::string& keyPath, const CSessionRecord& record);
 void DeleteTree(const std::string& parent, const std::string& name);
 void DropStateKeyIfEmpty();
 
@@ -64,35 +85,43 @@ std::string StateKeyPath(const std::string& below = std::string())
     return below.empty() ? std::string(orbnames::kStateKey) : std::string(orbnames::kStateKey) + "\\" + below;
 }
 
+bool WriteTo(const std::string& keyPath, const CSessionRecord& record)
+{
+    const std::string text = Format(record);
+    if (text.empty())
+        return false;
+    CRegistry registry;
+    if (!registry.SetStringValue(HKEY_CURRENT_USER, keyPath, kValueRecord, text))
+        return false;
+    // An older launcher's values go once the record stands whole: a cut in
+    // between leaves both, and the one value is what is read.
+    for (size_t i = 0; i < kLegacyFields; ++i)
+        static_cast<void>(registry.DeleteValue(HKEY_CURRENT_USER, keyPath, kFields[i].name));
+    return true;
+}
+
 CSessionRecord ReadFrom(const std::string& keyPath)
 {
     CRegistry registry;
-    std::string texts[10];
-    const TextFields names = ToTexts(CSessionRecord());
-    for (size_t i = 0; i < names.size(); ++i)
-        registry.GetStringValue(HKEY_CURRENT_USER, keyPath, names[i].first, texts[i]);
+    std::string text;
+    if (registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kValueRecord, text))
+        return Parse(text);
+    // An older launcher's record: read once, and rewritten in the one value.
     CSessionRecord record;
-    record.drive = texts[0];
-    record.present = !texts[0].empty() || !texts[1].empty();
-    record.state = ParseRestoreState(texts[1]);
-    record.source = ParseRestoreSource(texts[2]);
-    record.snapshot = texts[3];
-    record.snapshotNext = texts[4];
-    record.savedImage = texts[5];
-    record.lastSave = ParseLastSave(texts[6]);
-    record.lastKernelSave = ParseLastSave(texts[7]);
-    record.kernelOnHost = ParseHostCopy(texts[8]);
-    record.kernelBegan = texts[9];
+    std::string drive, state;
+    registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[0].name, drive);
+    registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[1].name, state);
+    if (drive.empty() && state.empty())
+        return record;
+    for (size_t i = 0; i < kLegacyFields; ++i) {
+        std::string value;
+        registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[i].name, value);
+        kFields[i].set(record, value);
+    }
+    record.present = true;
+    // Not rewritten (a key nobody may write): it is read the same way next time.
+    static_cast<void>(WriteTo(keyPath, record));
     return record;
-}
-
-bool WriteTo(const std::string& keyPath, const CSessionRecord& record)
-{
-    CRegistry registry;
-    bool written = true;
-    for (const auto& field : ToTexts(record))
-        written = registry.SetStringValue(HKEY_CURRENT_USER, keyPath, field.first, field.second) && written;
-    return written;
 }
 
 std::vector<std::string> ReadList(const char* name)
@@ -245,6 +274,51 @@ HostCopy ParseHostCopy(const std::string& text)
     return text == kTextWhole ? HostCopy::Whole : HostCopy::Partial;
 }
 
+std::string Format(const CSessionRecord& record)
+{
+    std::string text = kRecordVersion;
+    for (const CField& field : kFields) {
+        const std::string value = field.get(record);
+        // No path or fingerprint holds a line end; one that did would read as two fields.
+        if (value.find_first_of("\r\n") != std::string::npos)
+            return std::string();
+        text += "\n" + std::string(field.name) + "=" + value;
+    }
+    return text;
+}
+
+CSessionRecord Parse(const std::string& text)
+{
+    CSessionRecord record;
+    record.present = true;
+    size_t start = 0;
+    size_t end = text.find('\n');
+    if (text.substr(0, end) != kRecordVersion) {
+        // Not a form this launcher knows: nothing in it is trusted, and the
+        // values that keep most stand.
+        record.source = RestoreSource::Previous;
+        record.lastSave = LastSave::Failed;
+        record.lastKernelSave = LastSave::Failed;
+        record.kernelOnHost = HostCopy::Partial;
+        return record;
+    }
+    while (end != std::string::npos) {
+        start = end + 1;
+        end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, equals);
+        // A field a later launcher added is left alone.
+        for (const CField& field : kFields) {
+            if (name == field.name)
+                field.set(record, line.substr(equals + 1));
+        }
+    }
+    return record;
+}
+
 CSessionRecord Read()
 {
     return ReadFrom(StateKeyPath());
@@ -260,11 +334,13 @@ bool Clear()
     CScopedKey key;
     bool cleared = true;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, orbnames::kStateKey, 0, KEY_SET_VALUE, key.Out()) == ERROR_SUCCESS) {
-        for (const auto& field : ToTexts(CSessionRecord())) {
-            const LONG status = RegDeleteValueA(key.Get(), field.first);
-            cleared = cleared && (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND);
+        const LONG status = RegDeleteValueA(key.Get(), kValueRecord);
+        cleared = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+        // An older launcher's values, and its mark of an unrestored snapshot, go with the session.
+        for (size_t i = 0; i < kLegacyFields; ++i) {
+            const LONG legacy = RegDeleteValueA(key.Get(), kFields[i].name);
+            cleared = cleared && (legacy == ERROR_SUCCESS || legacy == ERROR_FILE_NOT_FOUND);
         }
-        // An older launcher's mark of an unrestored snapshot goes with the session.
         RegDeleteValueA(key.Get(), orbnames::kValueUnrestoredSnapshot);
     }
     key.Reset();

@@ -1,9 +1,11 @@
 #pragma once
 // What the host remembers of a session, beside the settings key (never inside
 // it, where the banking application would see it and the snapshot would carry
-// it): HKCU\Software\Orbana_MV_Launcher. SessionKeeper.h lists the values and
-// what each action does with them. The registry holds texts; only this file
-// reads and writes them, and a text it does not know reads as the state that
+// it): HKCU\Software\Orbana_MV_Launcher. SessionKeeper.h lists the fields and
+// what each action does with them. A session's whole record is one registry
+// value, a versioned text of "name=value" lines (one write replaces it whole,
+// so a cut leaves the old record or the new one, never a mix); only this file
+// reads and writes it, and a text it does not know reads as the state that
 // keeps most (see each enum).
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ struct CSessionRecord {
     LastSave lastKernelSave = LastSave::None;
     HostCopy kernelOnHost = HostCopy::None;
     std::string kernelBegan;        // the drive's kernel set (a listing fingerprint) as the host copy was made
+    std::string hostKernel;         // the host kernel folder the session fills ("" where it runs from the drive)
+    std::string hostKernelBegan;    // that folder's listing as the copy (or the last save) left it
+    std::string dataFolder;         // the data folder the session saves into, as the run was given it
+    std::string appFolder;          // the folder its banking application runs from
 };
 
 // Host kernel data a clean-up kept because they could not be saved.
@@ -46,10 +52,11 @@ struct CKeptKernel {
 
 namespace hostrecord {
 
-// The live session's record; present is false when there is none.
+// The live session's record; present is false when there is none. A record an
+// older launcher left as separate values is read once and rewritten whole.
 CSessionRecord Read();
-// Writes every field of the record (the live session's). False when any value
-// could not be written: the step the record announces must then not be taken.
+// Writes the whole record (the live session's) in one registry write. False when
+// it was not written: the step the record announces must then not be taken.
 [[nodiscard]] bool Write(const CSessionRecord& record);
 // Removes the live session's record; the key goes when nothing else is in it.
 [[nodiscard]] bool Clear();
@@ -73,6 +80,11 @@ std::vector<std::string> PendingRemoval();
 // carries them over where that is safe (SessionRules.h).
 std::vector<CKeptKernel> KernelKept();
 [[nodiscard]] bool SetKernelKept(const std::vector<CKeptKernel>& entries);
+
+// The record as its one text, and back (Parse of a text that is not a record
+// of this form gives present and the values that keep most).
+std::string Format(const CSessionRecord& record);
+CSessionRecord Parse(const std::string& text);
 
 // The record's texts, for the table test and for what support reads.
 const char* Text(RestoreState state);

@@ -153,6 +153,20 @@ constexpr char kMessageKernelKeptBeside[] =
     "HBCI-Daten einer früheren Sitzung, die auf diesem PC aufbewahrt waren, wurden nicht übernommen, "
     "weil sich die HBCI-Daten auf dem mobilen Laufwerk seitdem geändert haben. "
     "Sie wurden auf dem Laufwerk gesondert aufbewahrt; der Support kann sie wiederherstellen:";
+// Another drive's session is still in use on this PC: its data folder follows.
+constexpr char kMessageOtherDriveInUse[] =
+    "Orbana Software läuft auf diesem PC noch mit einem anderen mobilen Laufwerk (dessen Daten liegen in ";
+constexpr char kMessageOtherDriveInUseAdvice[] =
+    ").\nDamit die Einstellungen der beiden Laufwerke nicht vermischt werden, werden die Einstellungen "
+    "dieses Laufwerks jetzt nicht geladen; auf keinem der beiden Laufwerke wird etwas geändert.\n"
+    "Bitte beenden Sie Orbana Software, werfen Sie das andere Laufwerk ordnungsgemäß aus und schließen "
+    "Sie dieses Laufwerk danach erneut an.";
+// A stop's kernel data kept beside the drive's newer set; the kept folder follows.
+constexpr char kMessageKernelSessionKeptBeside[] =
+    "Die HBCI-Daten dieser Sitzung wurden nicht über die HBCI-Daten auf dem mobilen Laufwerk geschrieben, "
+    "weil diese sich seit dem Einrichten an diesem PC geändert haben (zum Beispiel an einem anderen PC).\n"
+    "Es ist nichts verloren gegangen: Die HBCI-Daten dieser Sitzung wurden auf dem Laufwerk gesondert "
+    "aufbewahrt; der Support kann sie wiederherstellen:";
 constexpr char kMessageUserBusy[] =
     "Orbana Software arbeitet auf diesem PC bereits mit einem anderen mobilen Laufwerk.\n"
     "Bitte versuchen Sie es in einigen Minuten erneut.";
@@ -252,6 +266,13 @@ constexpr char kLogBecauseNotWhole[] =
     " (sie begann nicht mit der ganzen reg.xml dieses Laufwerks, oder ihr Abbild war unvollständig)";
 constexpr char kLogBecauseLeftKey[] = " (Schlüssel einer abgebrochenen Sitzung; reg.xml hatte sich seither geändert)";
 constexpr char kLogLeftKeyBecameSnapshot[] = "Schlüssel einer abgebrochenen Sitzung wurde zur reg.xml";
+constexpr char kLogOtherDriveInUse[] =
+    "Einstellungen nicht geladen: die Sitzung eines anderen Laufwerks läuft noch auf diesem PC: ";
+constexpr char kLogSessionFolder[] = "Gestartet aus einem anderen Ordner des Laufwerks; gesichert wird in den "
+                                     "Datenordner der Sitzung: ";
+constexpr char kLogKernelKeptBeside[] = "HBCI-Daten der Sitzung gesondert aufbewahrt als ";
+constexpr char kLogNotThisDrive[] =
+    "Nichts gesichert: die Sitzung auf diesem PC gehört zu einem anderen Laufwerk: ";
 constexpr char kLogParked[] = "Einstellungen auf diesem PC zurückgelegt, bis ihr Laufwerk wieder eingerichtet wird";
 constexpr char kLogSaveFailed[] = "Sicherung der Einstellungen fehlgeschlagen, Windows-Fehler ";
 constexpr char kLogKernelSaveFailed[] = "Sicherung der HBCI-Daten fehlgeschlagen, Windows-Fehler ";

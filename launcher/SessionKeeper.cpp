@@ -15,7 +15,9 @@
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
+#include "launcher/RunningPrograms.h"
 #include "registry/Registry.h"
+#include "registry/SnapshotCompare.h"
 #include "registry/XmlReader.h"
 #include "registry/XmlWriter.h"
 
@@ -259,6 +261,25 @@ bool AddsNothing(const std::string& staged, const std::string& snapshot)
     }
 }
 
+// Every value of the image is in the snapshot already, with the same data (the
+// launcher's own aside): what the key lacks of it (a cut restore) loses nothing.
+bool HoldsNothingNew(const std::string& staged, const std::string& snapshot)
+{
+    if (AddsNothing(staged, snapshot))
+        return true;
+    std::vector<std::string> ignored(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
+    ignored.push_back(orbnames::kValueBankDataTmp);
+    snapshotcompare::CSnapshotSummary base;
+    std::vector<snapshotcompare::CSnapshotSummary> summaries;
+    std::vector<snapshotcompare::CCompareCounts> counts;
+    snapshotcompare::CompareWithBase(snapshot, {staged}, orbnames::kSettingsKeyFullPath, ignored, nullptr, base,
+                                     summaries, counts);
+    // A file in another order cannot be walked side by side: it may add something.
+    return base.health == snapshotcompare::SnapshotHealth::Whole && !base.orderUnexpected && summaries.size() == 1 &&
+           summaries[0].health == snapshotcompare::SnapshotHealth::Whole && !summaries[0].orderUnexpected &&
+           counts[0].added == 0 && counts[0].changed == 0;
+}
+
 // reg.xml is the file the session began with, or the one the session itself put
 // in place.
 bool BeganWith(const CSessionRecord& record, const std::string& snapshot)
@@ -287,6 +308,7 @@ CSessionKeeper::CSessionKeeper(const CAppEnvironment& environment, ISessionRepor
       m_defaultKernel(environment.GetDeviceExecPath().empty()
                           ? std::string()
                           : environment.GetDeviceExecPath() + orbnames::kDirHbciKernel),
+      m_appFolder(m_hostKernel.empty() ? environment.GetDeviceExecPath() : environment.GetHostExecPath()),
       m_driveId(environment.IsDeviceAvailable() ? DriveIdentity(m_dataPath) : std::string()),
       m_reachable(!m_dataPath.empty() && !m_driveId.empty()),
       m_report(report)
@@ -318,6 +340,22 @@ std::string CSessionKeeper::KernelFolder() const
 bool CSessionKeeper::OwnRecord(const CSessionRecord& record) const
 {
     return !record.present || (!m_driveId.empty() && record.drive == m_driveId);
+}
+
+void CSessionKeeper::TakeSessionFolder(const CSessionRecord& record)
+{
+    // Only where the run's folder is its working folder; a U3 run's is given.
+    if (!m_hostKernel.empty() || !m_reachable || !record.present || record.dataFolder.empty() ||
+        record.drive == m_driveId)
+        return;
+    // The same volume, and the folder the record names is still that session's.
+    const size_t bar = m_driveId.find('|');
+    if (bar == std::string::npos || record.drive.compare(0, bar + 1, m_driveId, 0, bar + 1) != 0 ||
+        DriveIdentity(record.dataFolder) != record.drive)
+        return;
+    incidentlog::Note(orbnames::kLogSessionFolder + record.dataFolder);
+    m_dataPath = record.dataFolder;
+    m_driveId = record.drive;
 }
 
 CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
@@ -356,10 +394,9 @@ bool CSessionKeeper::RestoreSettings()
 {
     if (m_dataPath.empty() || !m_reachable) {
         // Nowhere to save a left key or to restore from: the part of the run that
-        // needs the drive does nothing, and a key that may hold a session is kept.
-        const CSessionRecord record = hostrecord::Read();
-        if (SettingsKeyExists() && record.present && !record.drive.empty() && record.lastSave != LastSave::Saved &&
-            !hostrecord::ParkSettingsKey(record)) {
+        // needs the drive does nothing, and a key is judged as every left key is
+        // (nothing compared with the drive: kept, unless it is its last save).
+        if (SettingsKeyExists() && !HandleKeyInPlace(hostrecord::Read())) {
             m_report.Tell(orbnames::kMessageKeyStaysInPlace);
             return false;
         }
@@ -373,7 +410,8 @@ bool CSessionKeeper::RestoreSettings()
     }
     const CSessionRecord lastSession = hostrecord::Read();
     if (!HandleLeftoverKeys()) {
-        m_report.Tell(orbnames::kMessageKeyStaysInPlace);
+        if (!m_otherDriveInUse)
+            m_report.Tell(orbnames::kMessageKeyStaysInPlace);
         return false;
     }
     SecureHostKernelOfLastSession(lastSession);
@@ -389,6 +427,9 @@ bool CSessionKeeper::RestoreSettings()
     record.drive = m_driveId;
     record.state = RestoreState::Restoring;
     record.snapshot = drivefiles::Fingerprint(snapshot);
+    record.hostKernel = m_hostKernel;
+    record.dataFolder = m_dataPath;
+    record.appFolder = m_appFolder;
     if (!hostrecord::Write(record)) {
         m_report.Tell(orbnames::kMessageRecordNotWritten);
         return false;
@@ -481,17 +522,23 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
     CLeftKeyFacts facts;
     facts.driveReachable = m_reachable;
     facts.ownDrive = OwnRecord(record);
+    facts.inUse = record.present && !facts.ownDrive && ProgramRunsFrom(record.appFolder);
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
     CScratchFile staged(ScratchTag());
-    // The image is made only where the table looks at it.
-    const bool cutBeforeAnyStop =
-        record.present && record.state == RestoreState::Restoring && record.lastSave == LastSave::None;
-    if (facts.ownDrive && m_reachable && !cutBeforeAnyStop) {
-        facts.exported = ExportSettingsKey(staged.Path());
-        if (facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete) {
-            facts.addsNothing = AddsNothing(staged.Path(), snapshot);
-            facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
-        }
+    // The key is compared before anything is decided, whatever its record says:
+    // with the image it was saved as (on the host alone), then with reg.xml.
+    facts.exported = ExportSettingsKey(staged.Path());
+    if (facts.exported == ExportResult::Complete) {
+        const std::string image = drivefiles::Fingerprint(staged.Path());
+        facts.hostIsBase = record.present && !image.empty() &&
+                           (image == record.savedImage || image == record.snapshot);
+        // Nothing of the application's: compared with no snapshot at all.
+        facts.holdsNoSettings = AddsNothing(staged.Path(), std::string());
+    }
+    if (facts.ownDrive && m_reachable &&
+        (facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete)) {
+        facts.addsNothing = HoldsNothingNew(staged.Path(), snapshot);
+        facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
     }
     for (LeftKeyAction action = DecideLeftKey(record, facts);; action = LeftKeyFallback(action)) {
         switch (action) {
@@ -521,8 +568,11 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
                 kept.present = true;
                 kept.drive = m_driveId;
             }
+            // A key no drive can be named for would never be found again: it stays.
+            if (kept.drive.empty())
+                break;
             if (hostrecord::ParkSettingsKey(kept)) {
-                if (facts.ownDrive) {
+                if (facts.ownDrive || !m_reachable) {
                     incidentlog::Note(orbnames::kLogParked);
                     m_report.Tell(orbnames::kMessageSettingsStayOnHost);
                 }
@@ -532,6 +582,13 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
         }
         case LeftKeyAction::LeaveInPlace:
             return false;
+        case LeftKeyAction::Wait: {
+            incidentlog::Note(orbnames::kLogOtherDriveInUse + record.drive);
+            const std::string other = record.dataFolder.empty() ? record.drive : record.dataFolder;
+            m_report.Tell(orbnames::kMessageOtherDriveInUse + other + orbnames::kMessageOtherDriveInUseAdvice);
+            m_otherDriveInUse = true;
+            return false;
+        }
         }
     }
 }
@@ -592,7 +649,7 @@ void CSessionKeeper::SecureKeptKernelData()
                 }
                 break;
             case KeptKernelAction::KeepBeside:
-                if (KeepKernelBeside(entry.folder)) {
+                if (!KeepKernelBeside(entry.folder).empty()) {
                     keptBeside += "\n" + entry.folder;
                     CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
                     settled = true;
@@ -628,25 +685,47 @@ void CSessionKeeper::SecureKeptKernelData()
 
 void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previous)
 {
-    // A session that no clean-up ended left the host's kernel folder, which this
-    // configuration is about to fill from the drive: its data are saved first,
-    // or kept as a clean-up keeps them, never copied over.
+    // A session that no clean-up ended left its host kernel folder (the one its
+    // record names, whatever drive comes now): its data are saved first, or kept
+    // as a clean-up keeps them, never copied over.
+    const std::string folder = previous.hostKernel.empty() ? m_hostKernel : previous.hostKernel;
     CLeftKernelFacts facts;
-    facts.folderExists = !m_hostKernel.empty() && Exists(m_hostKernel);
+    facts.folderExists = !folder.empty() && Exists(folder);
     facts.ownDrive = OwnRecord(previous);
+    facts.inThisRunsHostFolder = !m_hostKernel.empty() && _stricmp(folder.c_str(), m_hostKernel.c_str()) == 0;
+    if (previous.present && facts.folderExists) {
+        facts.hostIsBase =
+            !previous.hostKernelBegan.empty() && kerneldata::SetFingerprint(folder) == previous.hostKernelBegan;
+        facts.driveIsBase = facts.ownDrive && m_reachable && m_kernelWhole && !previous.kernelBegan.empty() &&
+                            kerneldata::SetFingerprint(KernelFolder()) == previous.kernelBegan;
+    }
     LeftKernelAction action = DecideLeftKernel(previous, facts);
+    if (action == LeftKernelAction::Drop) {
+        // What the copy or the save left, nothing more: the copy to come starts
+        // clean, so that no file the drive has since lost comes back. One that
+        // stays (held) is judged as kept data below.
+        // The count of deletions says nothing of the outcome; the folder gone does.
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(folder + "\\", true));
+        if (!Exists(folder))
+            return;
+        action = LeftKernelAction::Keep;
+    }
     if (action == LeftKernelAction::Save) {
         CSessionRecord record = previous;
-        if (SaveKernelNow(record, m_hostKernel) == SaveOutcome::Saved)
+        if (SaveKernelNow(record, folder) == SaveOutcome::Saved)
             return;
         action = LeftKernelFallback(action);
     }
     if (action != LeftKernelAction::Keep)
         return;
     std::vector<CKeptKernel> kept = hostrecord::KernelKept();
+    for (const CKeptKernel& entry : kept) {
+        if (_stricmp(entry.folder.c_str(), folder.c_str()) == 0)
+            return;   // kept already: judged below
+    }
     CKeptKernel entry;
     entry.drive = previous.drive.empty() ? m_driveId : previous.drive;
-    entry.folder = m_hostKernel;
+    entry.folder = folder;
     entry.began = previous.kernelBegan;
     entry.whole = previous.kernelOnHost == HostCopy::Whole;
     kept.push_back(entry);
@@ -656,14 +735,14 @@ void CSessionKeeper::SecureHostKernelOfLastSession(const CSessionRecord& previou
         m_report.Tell(orbnames::kMessageRecordNotWritten);
 }
 
-bool CSessionKeeper::KeepKernelBeside(const std::string& folder)
+std::string CSessionKeeper::KeepKernelBeside(const std::string& folder)
 {
     for (int n = 1; n <= kKeptKernelPlaces; ++n) {
         const std::string target = m_dataPath + kKeptKernelPrefix + std::to_string(n);
         if (!Exists(target))
-            return kerneldata::CopyKeptSet(folder, target);
+            return kerneldata::CopyKeptSet(folder, target) ? target : std::string();
     }
-    return false;
+    return std::string();
 }
 
 void CSessionKeeper::TellOfKeptFiles()
@@ -713,6 +792,8 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
         return;
     record.kernelOnHost = whole ? HostCopy::Whole : HostCopy::Partial;
     record.kernelBegan = began;
+    record.hostKernel = hostKernelFolder;
+    record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);
     // Not written: the copy stays unrecorded, and the stop carries nothing back.
     if (!hostrecord::Write(record))
         m_report.Tell(orbnames::kMessageRecordNotWritten);
@@ -723,9 +804,13 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 bool CSessionKeeper::SaveSettings()
 {
     CSessionRecord record = hostrecord::Read();
+    TakeSessionFolder(record);
     const SaveOutcome outcome = SaveSettingsNow(record, false);
-    if (outcome == SaveOutcome::NotThisDrive)
-        return true;   // another drive's key: nothing of it is written here
+    if (outcome == SaveOutcome::NotThisDrive) {
+        // Another drive's key: nothing of it is written here, and nothing was saved.
+        incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
+        return false;
+    }
     const bool saved = outcome == SaveOutcome::Saved;
     if (!saved)
         incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(GetLastError()));
@@ -778,7 +863,11 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
     for (;; action = SaveSettingsFallback(action)) {
         switch (action) {
         case SaveSettingsAction::NothingToSave:
+            return SaveOutcome::Saved;
         case SaveSettingsAction::Unchanged:
+            // The drive holds it: this image is the base a later comparison starts from.
+            if (image)
+                record.savedImage = drivefiles::Fingerprint(staged.Path());
             return SaveOutcome::Saved;
         case SaveSettingsAction::NotThisDrive:
             return SaveOutcome::NotThisDrive;
@@ -823,9 +912,12 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
 bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
+    TakeSessionFolder(record);
     const SaveOutcome outcome = SaveKernelNow(record, hostKernelFolder);
-    if (outcome == SaveOutcome::NotThisDrive)
-        return true;
+    if (outcome == SaveOutcome::NotThisDrive) {
+        incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
+        return false;
+    }
     const bool saved = outcome == SaveOutcome::Saved;
     // A refusal has no Windows error: the log says why instead.
     if (outcome == SaveOutcome::Refused)
@@ -854,6 +946,12 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
     facts.hostFolderExists = facts.hostFolderGiven && Exists(hostKernelFolder);
     facts.driveReachable = m_reachable;
     facts.ownDrive = OwnRecord(record);
+    if (facts.hostFolderExists && facts.ownDrive && m_reachable && record.present) {
+        facts.hostIsBase = !record.hostKernelBegan.empty() &&
+                           kerneldata::SetFingerprint(hostKernelFolder) == record.hostKernelBegan;
+        facts.driveIsBase = m_kernelWhole && !record.kernelBegan.empty() &&
+                            kerneldata::SetFingerprint(KernelFolder()) == record.kernelBegan;
+    }
     switch (DecideSaveKernel(record, facts)) {
     case SaveKernelAction::Nothing:
         return SaveOutcome::Saved;
@@ -863,13 +961,24 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
         return SaveOutcome::Refused;
     case SaveKernelAction::Fail:
         return SaveOutcome::Failed;
+    case SaveKernelAction::KeepBeside: {
+        const std::string kept = KeepKernelBeside(hostKernelFolder);
+        if (kept.empty())
+            return SaveOutcome::Failed;
+        incidentlog::Note(orbnames::kLogKernelKeptBeside + kept);
+        m_report.Tell(orbnames::kMessageKernelSessionKeptBeside + ("\n" + kept));
+        // The host set is on the drive now: it is the base a later save compares with.
+        record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);
+        return SaveOutcome::Saved;
+    }
     case SaveKernelAction::Carry:
         break;
     }
     if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed)
         return SaveOutcome::Failed;
-    // The drive's set is now the session's: kept data are later compared with it.
+    // The drive's set is now the session's: both sides' bases move to it.
     record.kernelBegan = kerneldata::SetFingerprint(KernelFolder());
+    record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);
     return SaveOutcome::Saved;
 }
 
@@ -878,12 +987,25 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
 CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
+    TakeSessionFolder(record);
     CCleanupFacts facts;
     // Without a data folder there was never a drive to save to, nor a record of one.
     facts.driveReachable = m_reachable || m_dataPath.empty();
     facts.ownDrive = m_reachable && OwnRecord(record);
     facts.keyPresent = SettingsKeyExists();
     facts.hostKernelExists = !hostKernelFolder.empty() && Exists(hostKernelFolder);
+    if (m_reachable && !facts.ownDrive && facts.keyPresent && record.present) {
+        incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
+        facts.otherInUse = ProgramRunsFrom(record.appFolder);
+        // Another drive's key goes only when it is the one last saved (host = base).
+        if (!facts.otherInUse) {
+            CScratchFile staged(ScratchTag());
+            const std::string image = ExportSettingsKey(staged.Path()) == ExportResult::Complete
+                                          ? drivefiles::Fingerprint(staged.Path())
+                                          : std::string();
+            facts.keyIsBase = !image.empty() && (image == record.savedImage || image == record.snapshot);
+        }
+    }
     if (facts.ownDrive) {
         // The stop's saves, whatever the record says: a stop that never ran, one
         // that failed or was cut, and settings changed after it all end here.

@@ -34,7 +34,12 @@
 //   orb.log orb.lo~    the incident log and its next version (see IncidentLog.h)
 //
 // Host record, HKCU\Software\Orbana_MV_Launcher (never inside the settings key;
-// HostRecord.h gives each value its type and what an unknown text reads as):
+// HostRecord.h gives each field its type and what an unknown text reads as). A
+// session's record is one value, Session: a versioned text of name=value lines,
+// written whole in one step (a cut leaves the old record or the new one); the
+// separate values an older launcher wrote are read once and rewritten so. It
+// names the base of every copy the session made: the snapshot the key began
+// with, the kernel set the host folder was copied from, and the host folder.
 //
 //   SessionDrive       the drive and data folder the settings key belongs to
 //   SessionState       Restoring | Restored | Partial: how the key was built
@@ -48,6 +53,11 @@
 //   KernelOnHost       empty (no copy recorded) | Whole | Partial: the
 //                      configuration's copy onto the host
 //   KernelBegan        the drive's kernel set (a listing) the host copy was made from
+//                      (after a save: the set the save left)
+//   HostKernel         the host kernel folder the session fills
+//   HostKernelBegan    that folder's listing as the copy (or the last save) left it
+//   DataFolder         the data folder as the configuration was given it
+//   AppFolder          the folder the session's banking application runs from
 //   Parked\<n>\        a settings key kept on the host with its record (written
 //                      first), until its own drive comes back
 //   PendingRemoval     host files a clean-up could not remove (removed by the next run)
@@ -62,26 +72,52 @@
 // cannot be read (pulled, or the U3 platform says it is not available) is
 // unreachable: no identity, never taken for another drive.
 //
-// 1. configuration, a settings key left on the host (DecideLeftKey), and each
-//    parked key of this drive in turn:
+// Every section that can drop, replace or carry over the customer's data decides
+// by what the data are, as base / host / drive: the base is the version the
+// record names (the image the key was saved as or began as, the kernel set the
+// host copy was made from), compared with the host's and the drive's now:
+//      host = base (the session changed nothing)    -> nothing to save; the host's copy may go
+//      drive = base (nobody wrote the drive since)  -> the host's version may go over it
+//      host adds nothing (all of it on the drive)   -> the host's copy may go
+//      otherwise (both changed)                     -> kept beside (reg.lft, reg.new,
+//                                                      hbkept<n>), nothing replaced, told once
+// A fact that cannot be gathered (drive gone, file held) keeps the data; no
+// destructive step runs on a recorded state alone.
+//
+// 1. configuration (also one whose drive cannot be reached), a settings key left
+//    on the host (DecideLeftKey), and each parked key of this drive in turn; the
+//    key is exported first, whatever its record says:
 //      key missing                                  -> Discard
-//      Restoring, no save yet (a cut configuration) -> Discard: reg.xml untouched
-//      another drive's, saved                       -> Discard
-//      another drive's, not saved                   -> Park
-//      this drive unreachable, or export failed     -> Park
-//      adds nothing to reg.xml                      -> Discard
-//      whole, Restored, reg.xml as the session began -> BecomeSnapshot (reg.old, or
+//      another drive's, a program runs from the folder its application runs
+//      from (AppFolder)                             -> Wait: stays, nothing restored, one
+//                                                      box names that drive's data folder
+//      host = base: its image is the one last saved -> Discard (a stopped session
+//        (or the one it began as), or it holds only    that no clean-up ended)
+//        the launcher's own values (and the hand-over)
+//      another drive's, this drive unreachable, or
+//      export failed                                -> Park (told when it may be
+//                                                      this drive's); a key no drive
+//                                                      can be named for stays in place
+//      host adds nothing: every value in reg.xml    -> Discard (a cut restore the
+//                                                      session did not change)
+//      drive = base: whole, Restored, reg.xml as the session began
+//                                                   -> BecomeSnapshot (reg.old, or
 //                                                      reg.bad after a restore from reg.old)
-//      otherwise (no record, Partial, a cut configuration that a stop saw,
-//      an incomplete image, reg.xml changed since)  -> KeepBeside (reg.lft)
+//      otherwise, both changed (no record, Partial, a cut configuration, an
+//      incomplete image, reg.xml changed since)     -> KeepBeside (reg.lft)
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
-//    LeaveInPlace. A key left in place is never deleted nor merged: the
+//    LeaveInPlace; Wait -> LeaveInPlace. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
-// 2. configuration, the host's kernel folder a session left without a clean-up
-//    (DecideLeftKernel):
+// 2. configuration, the host kernel folder a session left without a clean-up
+//    (DecideLeftKernel), the one its record names whatever drive comes now:
 //      no record, or no such folder                 -> Nothing
-//      this drive's, copy recorded Whole            -> Save, as a stop saves it (6)
-//      otherwise                                    -> Keep, as a clean-up keeps it
+//      host = base: the folder's listing is the one
+//      the copy or the last save left               -> Drop: removed, then filled anew
+//                                                      (another run's folder: Nothing)
+//      drive = base: this drive's, copy recorded Whole, the drive's
+//      set the one it was copied from (KernelBegan) -> Save, as a stop saves it (6)
+//      otherwise (another drive's, both changed)    -> Keep, as a clean-up keeps it,
+//                                                      judged at once as kept data below
 //    fallback: Save -> Keep. Then:
 //    configuration, kept kernel data of the host (DecideKeptKernel):
 //      folder gone                                  -> Forget
@@ -107,27 +143,40 @@
 //    that a cut never leaves a short file under its name: KernelOnHost Whole or
 //    Partial, with KernelBegan; a configuration cut before or during it leaves it empty.
 // 5. stop (and the clean-up's save), settings (DecideSaveSettings); the export is
-//    staged in the host's temporary folder first:
+//    staged in the host's temporary folder first. A USB or mIDentity stop or
+//    clean-up started from another folder of the stick whose session the record
+//    names (same volume, that data folder still the session's) works on the
+//    session's data folder, as the record names it (5, 6, 7; the log says so):
 //      key missing                                  -> NothingToSave
-//      another drive's record                       -> NotThisDrive
+//      another drive's record                       -> NotThisDrive: nothing written, the
+//                                                      incident log says so, not a success
 //      drive unreachable, or export failed          -> Fail
 //      the clean-up's save, adds nothing to reg.xml -> Unchanged (only the launcher's
 //                                                      own values differ, if anything)
-//      whole, and no record or Restored with reg.xml as begun
+//      drive = base: whole, and no record or Restored with reg.xml as begun
 //                                                   -> Unchanged when byte-equal, else
 //                                                      Replace (reg.old, or reg.bad)
-//      byte-equal to the last image saved, or adds nothing -> Unchanged
-//      otherwise                                    -> KeepBeside (reg.new)
+//      host = base: byte-equal to the last image saved, or host adds nothing
+//                                                   -> Unchanged
+//      otherwise, both changed                      -> KeepBeside (reg.new)
 //    fallbacks: Replace -> KeepBeside -> Fail. Fail: box, LastSave Failed (a
-//    record is made where the host had none).
+//    record is made where the host had none). Whatever the drive now holds of the
+//    key (Replace, KeepBeside, Unchanged) is the base of the next comparison
+//    (SavedImage).
 // 6. stop (and the clean-up's save), kernel data (DecideSaveKernel):
 //      not a U3 run                                 -> Nothing
-//      another drive's record                       -> NotThisDrive
+//      another drive's record                       -> NotThisDrive: nothing written, the
+//                                                      incident log says so, not a success
 //      host folder missing                          -> Nothing: the drive keeps its set
 //      drive unreachable                            -> Fail (box)
+//      host = base: the host set's listing is the one
+//      the copy or the last save left (HostKernelBegan) -> Nothing: nothing to save
 //      host copy not recorded Whole (Partial, or none: a cut configuration)
 //                                                   -> Refuse (box): never carried back
-//      otherwise                                    -> Carry: only changed files written,
+//      otherwise, both changed: the drive's set is not the one the copy was
+//      made from (KernelBegan; another PC saved since) -> KeepBeside: the host set
+//                                                      copied to hbkept<n>, one box
+//      drive = base (or no record)                  -> Carry: only changed files written,
 //                                                      files the host no longer has deleted
 //                                                      (bpk keeps what the host lacks); a
 //                                                      drive file held open keeps its step
@@ -136,7 +185,10 @@
 //    drive the stop's saves 5 and 6 run first, whatever the record says (nothing is
 //    written when nothing changed); then:
 //      settings saved, or no key                    -> key deleted
-//      another drive's key, saved                   -> key deleted
+//      another drive's key, its application running -> key left as it is (not this
+//                                                      clean-up's; the log says so)
+//      another drive's key, host = base: its image
+//      the one last saved (or begun as)             -> key deleted
 //      otherwise (not saved, another drive's unsaved, drive unreachable)
 //                                                   -> key parked (record first), box
 //      kernel saved, or another drive's, or every host file already on the
@@ -152,6 +204,11 @@
 //                                                    becomes reg.xml (a swap)
 //     take-over of its values                     -> reg.xml replaced by reg.xml with them
 //                                                    (reg.old keeps the replaced one)
+//
+// Two sticks cloned from one image (the same volume serial number, the same
+// data folder) are one drive to every rule: a clone's session is still compared
+// base / host / drive, so what one clone wrote since is kept beside, never
+// replaced unseen.
 //
 // A crash at any step leaves the old or the new file in place of each file on the
 // drive, and the next run (whatever its action) finishes or undoes the step; a
@@ -229,12 +286,16 @@ private:
     std::string KernelFolder() const;
     std::string ScratchTag() const;
     bool OwnRecord(const CSessionRecord& record) const;
+    // A stop or clean-up started from another folder of the stick whose session
+    // the record names (USB, mIDentity) works on that session's data folder.
+    void TakeSessionFolder(const CSessionRecord& record);
     bool HandleLeftoverKeys();
     // Saves, keeps or parks the key now in the settings key; false when it stays.
     bool HandleKeyInPlace(const CSessionRecord& record);
     void SecureHostKernelOfLastSession(const CSessionRecord& previous);
     void SecureKeptKernelData();
-    bool KeepKernelBeside(const std::string& folder);
+    // The kept place on the drive the set was copied to ("" when it could not be).
+    std::string KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;
@@ -248,8 +309,10 @@ private:
     std::string m_dataPath;
     std::string m_hostKernel;     // the host's kernel folder ("" without a host folder)
     std::string m_defaultKernel;  // the program folder's default kernel set ("" without one)
+    std::string m_appFolder;      // where the banking application runs from
     std::string m_driveId;
     bool m_reachable = true;
+    bool m_otherDriveInUse = false;   // this configuration found another drive's session in use (told)
     ISessionReport& m_report;
     CRunLock m_lock;
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)

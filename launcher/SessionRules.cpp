@@ -7,22 +7,24 @@ LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& f
 {
     if (facts.exported == ExportResult::KeyMissing)
         return LeftKeyAction::Discard;
-    // A configuration cut while it rebuilt the key, before any stop: reg.xml is
-    // still on the drive as it was, and the key holds nothing of a session.
-    if (record.present && record.state == RestoreState::Restoring && record.lastSave == LastSave::None)
+    // Another drive's session whose application still runs would go on writing
+    // into whatever key stands here: neither taken nor replaced.
+    if (!facts.ownDrive && facts.inUse)
+        return LeftKeyAction::Wait;
+    // host = base: the session changed nothing since the key was saved.
+    if (facts.hostIsBase || facts.holdsNoSettings)
         return LeftKeyAction::Discard;
-    if (!facts.ownDrive)
-        return record.lastSave == LastSave::Saved ? LeftKeyAction::Discard : LeftKeyAction::Park;
-    // Nothing can be compared with, or written to, a drive that cannot be reached.
-    if (!facts.driveReachable || facts.exported == ExportResult::Failed)
+    // Another drive's key, or nothing to compare with or write to: kept on the host.
+    if (!facts.ownDrive || !facts.driveReachable || facts.exported == ExportResult::Failed)
         return LeftKeyAction::Park;
     if (facts.addsNothing)
         return LeftKeyAction::Discard;
-    // The newest settings win where that is safe: the session began with the
-    // whole reg.xml that is still on the drive.
+    // drive = base: the session began with the whole reg.xml that is still on
+    // the drive, so the newest settings go over it.
     if (facts.exported == ExportResult::Complete && record.present && record.state == RestoreState::Restored &&
         facts.snapshotAsBegun)
         return LeftKeyAction::BecomeSnapshot;
+    // Both changed (or nothing says the key began as reg.xml): kept beside.
     return LeftKeyAction::KeepBeside;
 }
 
@@ -33,7 +35,8 @@ LeftKeyAction LeftKeyFallback(LeftKeyAction failed)
     case LeftKeyAction::KeepBeside: return LeftKeyAction::Park;   // a full or read-only drive
     case LeftKeyAction::Discard:
     case LeftKeyAction::Park:
-    case LeftKeyAction::LeaveInPlace: break;
+    case LeftKeyAction::LeaveInPlace:
+    case LeftKeyAction::Wait: break;
     }
     return LeftKeyAction::LeaveInPlace;
 }
@@ -94,11 +97,18 @@ SaveKernelAction DecideSaveKernel(const CSessionRecord& record, const CSaveKerne
         return SaveKernelAction::Nothing;
     if (!facts.driveReachable)
         return SaveKernelAction::Fail;
+    // host = base: the session wrote nothing into the host set.
+    if (facts.hostIsBase)
+        return SaveKernelAction::Nothing;
     // A host set that was never recorded whole (a copy that failed, or a
     // configuration cut before it) is never carried back over the drive's.
     if (record.present && record.kernelOnHost != HostCopy::Whole)
         return SaveKernelAction::Refuse;
-    return SaveKernelAction::Carry;
+    // drive = base (a host without a record keeps the plain rule): nobody wrote
+    // the drive's set since the copy, so the host's goes over it.
+    if (!record.present || facts.driveIsBase)
+        return SaveKernelAction::Carry;
+    return SaveKernelAction::KeepBeside;
 }
 
 CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& facts)
@@ -109,8 +119,12 @@ CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& fa
     if (!settingsSafe) {
         if (facts.ownDrive && facts.driveReachable)
             settingsSafe = facts.settingsSaved;
-        else if (facts.driveReachable)   // another drive's session is not this clean-up's to save
-            settingsSafe = !record.present || record.lastSave == LastSave::Saved;
+        else if (facts.driveReachable && facts.otherInUse) {
+            // Another drive's session still in use: its key is neither taken nor moved.
+            plan.deleteKey = false;
+            settingsSafe = true;
+        } else if (facts.driveReachable)   // another drive's session is not this clean-up's to save:
+            settingsSafe = !record.present || facts.keyIsBase;   // it goes only as its last save
         else   // nothing could be compared or saved: kept, whatever the record says
             settingsSafe = false;
     }
@@ -139,9 +153,12 @@ LeftKernelAction DecideLeftKernel(const CSessionRecord& previous, const CLeftKer
 {
     if (!previous.present || !facts.folderExists)
         return LeftKernelAction::Nothing;
-    // Only a copy that arrived whole is this drive's set with the session's
-    // changes; anything else is never carried over the drive's own.
-    if (facts.ownDrive && previous.kernelOnHost == HostCopy::Whole)
+    // host = base: the session wrote nothing into it since the copy or the save.
+    if (facts.hostIsBase)
+        return facts.inThisRunsHostFolder ? LeftKernelAction::Drop : LeftKernelAction::Nothing;
+    // drive = base: only a copy that arrived whole, over the very set it was made
+    // from, is carried back; any other is judged as kept data are.
+    if (facts.ownDrive && previous.kernelOnHost == HostCopy::Whole && facts.driveIsBase)
         return LeftKernelAction::Save;
     return LeftKernelAction::Keep;
 }

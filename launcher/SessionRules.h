@@ -17,14 +17,18 @@ enum class LeftKeyAction {
     KeepBeside,       // kept on the drive as reg.lft (rotated)
     Park,             // kept on the host, out of the way, until its drive comes back
     LeaveInPlace,     // cannot go anywhere safe: stays; nothing is restored over it
+    Wait,             // another drive's session still in use: stays; nothing restored, the user told which
 };
 
 struct CLeftKeyFacts {
     bool driveReachable = true;    // this run's data folder can be read and written
     bool ownDrive = true;          // no record, or the record names this drive
+    bool inUse = false;            // a program runs from the folder its session's application runs from
     ExportResult exported = ExportResult::Complete;
-    bool addsNothing = false;      // only the launcher's values, or the same as reg.xml apart from them
-    bool snapshotAsBegun = false;  // reg.xml is the file the session began with (or itself put in place)
+    bool hostIsBase = false;       // host = base: the key's image is the one it was last saved as (or began as)
+    bool holdsNoSettings = false;  // the key holds only the launcher's own values (and the bank-code hand-over)
+    bool addsNothing = false;      // host adds nothing: every value of it is in reg.xml already (launcher's aside)
+    bool snapshotAsBegun = false;  // drive = base: reg.xml is the file the session began with (or itself put in place)
 };
 
 LeftKeyAction DecideLeftKey(const CSessionRecord& record, const CLeftKeyFacts& facts);
@@ -74,6 +78,7 @@ enum class SaveKernelAction {
     NotThisDrive,   // the host's record is another drive's
     Refuse,         // the host set never arrived whole: it is never carried over the drive's
     Carry,          // changed files written, files the host no longer has deleted
+    KeepBeside,     // both changed: the host set copied beside the drive's (hbkept<n>), the user told
     Fail,           // the drive cannot be reached
 };
 
@@ -82,6 +87,8 @@ struct CSaveKernelFacts {
     bool hostFolderExists = true;
     bool driveReachable = true;
     bool ownDrive = true;
+    bool hostIsBase = false;    // host = base: the host set's listing is the one the copy (or the last save) left
+    bool driveIsBase = false;   // drive = base: the drive's set is the one the host copy was made from
 };
 
 SaveKernelAction DecideSaveKernel(const CSessionRecord& record, const CSaveKernelFacts& facts);
@@ -96,6 +103,8 @@ struct CCleanupFacts {
     bool hostKernelExists = true;
     bool kernelSaved = true;          // this clean-up's save of the kernel data succeeded (or had nothing to do)
     bool hostKernelOnDrive = false;   // every host kernel file is on the drive (or its default set), byte for byte
+    bool keyIsBase = false;           // host = base: the key's image is the one it was last saved as (or began as)
+    bool otherInUse = false;          // another drive's session, a program running from its application's folder
 };
 
 // What a clean-up may remove once PrepareCleanup has made the session safe.
@@ -112,14 +121,18 @@ CCleanupPlan DecideCleanup(const CSessionRecord& record, const CCleanupFacts& fa
 // ---- configuration, the host's kernel folder a session left without a clean-up
 
 enum class LeftKernelAction {
-    Nothing,   // no session left one, or there is none
-    Save,      // this drive's whole copy: saved as a stop saves it
-    Keep,      // any other: recorded as kept, as a clean-up keeps it
+    Nothing,   // no session left one, there is none, or another run's that holds nothing of a session
+    Drop,      // the folder this configuration fills holds nothing of a session: removed first
+    Save,      // this drive's whole copy over the set it was made from: saved as a stop saves it
+    Keep,      // any other: recorded as kept, as a clean-up keeps it, and judged as kept data
 };
 
 struct CLeftKernelFacts {
-    bool folderExists = true;   // the host folder this configuration fills
+    bool folderExists = true;   // the host folder the record names (an older record: the one this run fills)
     bool ownDrive = true;       // the record is this drive's
+    bool inThisRunsHostFolder = true;   // it is the folder this configuration fills
+    bool hostIsBase = false;    // host = base: its listing is the one the copy (or the last save) left
+    bool driveIsBase = false;   // drive = base: the drive's set is the one the host copy was made from
 };
 
 LeftKernelAction DecideLeftKernel(const CSessionRecord& previous, const CLeftKernelFacts& facts);

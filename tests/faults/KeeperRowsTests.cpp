@@ -100,7 +100,7 @@ protected:
         return settings;
     }
 
-    static std::string RecordValue(const char* name) { return hostops::ReadStringValues(kStateKey)[name]; }
+    static std::string RecordValue(const char* name) { return hostops::ReadSessionRecord(kStateKey)[name]; }
 };
 
 // ---- the clean-up saves what the drive lacks

@@ -497,6 +497,113 @@ std::string FirstDeletion(const FileMap& drive, const FileMap& expected)
 // putting, and a staging folder that cannot be removed after the last put. The
 // launcher is held still while the test looks, so the step it is killed at is
 // the step it was seen at.
+// The host's record of a session is one value: a configuration, a stop and a
+// clean-up, each killed at points through its run (by time, in steps of its
+// measured duration), leave it whole, the one value of the form with every
+// field, never a mix of values of two writes; and the sessions after the cuts
+// still reach the drive.
+TEST_F(KillPoints, HostRecordIsWholeAtEveryCut)
+{
+    const char* const fields[] = {"SessionDrive", "SessionState", "SessionSource", "SessionSnapshot",
+                                  "SessionSnapshotNext", "SavedImage", "LastSave", "LastKernelSave",
+                                  "KernelOnHost", "KernelBegan", "HostKernel", "HostKernelBegan", "DataFolder"};
+    // Whole: no value of an older form, the one value's first line its form,
+    // each field once, the drive the session's.
+    const auto expectWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::map<std::string, std::string> values = hostops::ReadStringValues(kRecordKey);
+        for (const char* field : fields)
+            EXPECT_EQ(0u, values.count(field)) << field << " stands as a value of its own";
+        const auto found = values.find("Session");
+        if (found == values.end())
+            return;   // no record (a clean-up that got to its end)
+        const std::string& text = found->second;
+        EXPECT_EQ(0u, text.find("OrbwusbSession 2\n")) << text;
+        const std::map<std::string, std::string> record = hostops::ReadSessionRecord(kRecordKey);
+        for (const char* field : fields)
+            EXPECT_EQ(1u, record.count(field)) << field << " missing in " << text;
+        EXPECT_NE(std::string::npos, record.at("SessionDrive").find("\\DATA")) << text;
+    };
+    FillDrive();
+    LaunchU3("-u3hostconfig");
+    WriteApplicationSettings("vorher", 30, 30);
+    LaunchU3("-u3appstop");
+    const std::string startSnapshot = FileBytes(Snapshot());
+    hostops::RegTree startRecord, startSettings;
+    ASSERT_TRUE(hostops::ReadRegTree(kRecordKey, startRecord));
+    ASSERT_TRUE(hostops::ReadRegTree(hostops::kSettingsKey, startSettings));
+    expectWhole("after a whole stop");
+
+    struct Action { const char* args; bool settingChanged; };
+    const Action actions[] = {{"-u3hostconfig", false}, {"-u3appstop", true}, {"-u3hostcleanup", true}};
+    int points = 4;
+    if (const char* text = std::getenv("ORB_FAULT_KILL_POINTS"))
+        points = std::max(2, std::atoi(text) / 2);
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.args);
+        // Each run starts from the same session on the host and the drive.
+        const auto startOver = [&]() {
+            RecoverDrive();
+            ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), startSnapshot));
+            WriteRegTree(hostops::kSettingsKey, startSettings);
+            WriteRegTree(kRecordKey, startRecord);
+            if (action.settingChanged) {
+                ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Schnitt", action.args));
+            }
+        };
+        startOver();
+        DWORD started = 0;
+        RunHooks timing;
+        timing.onTick = [&](const std::vector<std::string>&) {
+            if (!started)
+                started = GetTickCount();
+            return false;
+        };
+        const FaultRun full = LaunchWith(action.args, U3Environment(), timing);
+        ASSERT_TRUE(Finished(full.run.trace));
+        DWORD duration = GetTickCount() - started;
+        expectWhole("after the whole run");
+        if (action.settingChanged) {
+            EXPECT_NE(std::string::npos, FileBytes(Snapshot()).find(std::string("value=\"") + action.args + "\""));
+        }
+        for (int point = 0; point < points; ++point) {
+            SCOPED_TRACE("at " + std::to_string(point) + "/" + std::to_string(points));
+            bool cut = false;
+            for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+                startOver();
+                const DWORD delay = static_cast<DWORD>(static_cast<long long>(point) * duration / points);
+                DWORD began = 0;
+                RunHooks hooks;
+                hooks.onTick = [&](const std::vector<std::string>&) {
+                    if (!began)
+                        began = GetTickCount();
+                    return GetTickCount() - began >= delay;
+                };
+                const FaultRun run = LaunchWith(action.args, U3Environment(), hooks);
+                cut = run.killed && run.exitCode == kKillCode && !Finished(run.run.trace);
+                if (!cut && began)
+                    duration = std::min(duration, GetTickCount() - began);
+                expectWhole(cut ? "after the cut" : "after a run the kill missed");
+            }
+            EXPECT_TRUE(cut) << "the run ended before the point in three runs (it took " << duration << " ms)";
+            // The session after the cut: whatever the cut left, a whole stop and
+            // clean-up put the changed setting on the drive.
+            if (action.settingChanged && cut) {
+                LaunchU3("-u3appstop");
+                LaunchU3("-u3hostcleanup");
+                expectWhole("after the next stop and clean-up");
+                const std::string value = std::string("value=\"") + action.args + "\"";
+                bool onDrive = FileBytes(Snapshot()).find(value) != std::string::npos;
+                for (const char* kept : {"reg.new", "reg.lft"})
+                    onDrive = onDrive || FileBytes(Data() + "\\" + kept).find(value) != std::string::npos;
+                EXPECT_TRUE(onDrive) << "the setting is nowhere on the drive";
+                for (const char* kept : {"reg.new", "reg.lft", "reg.old"})
+                    DeleteFileA((Data() + "\\" + kept).c_str());
+            }
+        }
+    }
+}
+
 TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
 {
     const std::string kernel = Data() + "\\hbkernel";
@@ -531,6 +638,10 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
     for (const KillCase& c : cases) {
         SCOPED_TRACE(StepName(c.step));
         ASSERT_TRUE(WriteTree(kernel, session.drive));
+        // The drive's set written anew is not the one the host copy was made
+        // from (its files' times): without the record, the stop carries the
+        // host's set over it, step by step, as on a host that knows nothing.
+        ForgetSessionRecord();
         ASSERT_TRUE(Missing(staging));
         // Staging waits on the last host file; every later step first on the deletion.
         auto first = std::make_unique<CLockedFile>(c.step == CReplacementStep::Staging ? hostKernel + "\\" + puts.back()

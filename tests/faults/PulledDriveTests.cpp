@@ -113,6 +113,10 @@ TEST_F(PulledDrive, DuringTheApplicationStop)
     const FileMap newKernel = ReadTree(Data() + "\\hbkernel");
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), oldSnapshot));
     ASSERT_TRUE(WriteTree(Data() + "\\hbkernel", oldKernel));
+    // Put back by hand, the drive's files are not what the session saved last:
+    // without the record, each stop saves the session again, as on a host that
+    // knows nothing of it.
+    ForgetSessionRecord();
 
     // The drive goes when the snapshot is being written, and when the kernel
     // data are being copied: the launcher is held still once its trace shows

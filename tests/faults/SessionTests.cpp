@@ -344,6 +344,13 @@ TEST_F(Sessions, CrashedSessionOfOneDriveNeverLandsOnAnother)
 TEST_F(Sessions, KernelFolderMissingOnTheHostKeepsTheDrivesCopy)
 {
     SavedSession();
+    // One session that carries its set (the program folder's default bpk files
+    // join the drive's bpk, as with every carried set); one that changed nothing
+    // writes nothing.
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(testsupport::WriteFileBytes(Host() + "\\hbkernel\\upd\\eins.upd", "eins"));
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
     for (const char* folder : {"upd", "bpd", "bpk"}) {
         SCOPED_TRACE(folder);
         const FileMap kernel = ReadTree(Data() + "\\hbkernel");
@@ -478,13 +485,14 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
     EXPECT_TRUE(Missing(Host() + "\\temp"));
     EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey)) << DumpKey(kStateKey);
 
-    // A kernel file held throughout cannot be read, so the clean-up cannot tell
-    // whether the drive has it: the host's kernel data stay (one box), and the
-    // drive's next configuration on this PC, finding every file on the drive,
-    // drops them. (Until this round the folder was removed as any other.)
+    // A kernel file written after the stop and held throughout cannot be read,
+    // so the clean-up cannot tell whether the drive has it: the host's kernel
+    // data stay (one box), and the drive's next configuration on this PC, the
+    // drive's set still the one they were copied from, carries them over.
+    // (Until this round the folder was removed as any other.)
     LaunchU3("-u3hostconfig");
-    ASSERT_TRUE(testsupport::WriteFileBytes(held, "offen"));
     LaunchU3("-u3appstop");
+    ASSERT_TRUE(testsupport::WriteFileBytes(held, "offen"));
     {
         CLockedFile file(held);
         ASSERT_TRUE(file.Held());
@@ -496,6 +504,7 @@ TEST_F(Sessions, CleanupWaitsForTheApplicationAndNamesWhatRemains)
     const LauncherRun config = LaunchU3("-u3hostconfig");
     EXPECT_TRUE(config.boxes.empty()) << BoxTexts(config.boxes);
     EXPECT_TRUE(Missing(Data() + "\\hbkept1"));
+    EXPECT_TRUE(hostops::FileHolds(Data() + "\\hbkernel\\bpd\\offen.bpd", "offen"));
     LaunchU3("-u3hostcleanup");
     EXPECT_TRUE(Missing(Host() + "\\hbkernel"));
     EXPECT_FALSE(hostops::KeyExists(HKEY_CURRENT_USER, kStateKey)) << DumpKey(kStateKey);

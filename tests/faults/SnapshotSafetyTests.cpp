@@ -137,7 +137,7 @@ TEST_F(SnapshotSafety, UnrestoredSnapshotIsNeverReplacedByTheThinKey)
     ASSERT_EQ(1u, config.boxes.size());
     EXPECT_NE(std::string::npos, config.boxes[0].text.find("reg.new")) << config.boxes[0].text;
     EXPECT_EQ(settings, Settings());
-    EXPECT_EQ("Restored", hostops::ReadStringValues(kStateKey)["SessionState"]);
+    EXPECT_EQ("Restored", hostops::ReadSessionRecord(kStateKey)["SessionState"]);
     // The session changed nothing: the stop writes nothing.
     LaunchU3("-u3appstop");
     EXPECT_EQ(Describe(whole), Describe(FileBytes(Snapshot())));
@@ -207,9 +207,10 @@ TEST_F(SnapshotSafety, KeyOfASessionWithoutStopIsSavedBeforeTheNextConfiguration
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), leftover));
     LaunchU3("-u3hostconfig");
     EXPECT_EQ("zweiter Absturz", hostops::ReadStringValues(std::string(kSettingsKey) + "\\Neu")["Notiz"]);
-    // (The key on the host, the older settings, differed from it and is kept in
-    // turn, the earlier left-over file moving down a place.)
-    EXPECT_EQ(Describe(leftover), Describe(FileBytes(Data() + "\\reg.lf2")));
+    // (The key on the host, the older settings, is the one that session began
+    // with, unchanged: it holds nothing of a session, and nothing more is kept.)
+    EXPECT_TRUE(Missing(Data() + "\\reg.lf2"));
+    EXPECT_EQ(Describe(leftover), Describe(FileBytes(Leftover())));
     // A left-over file is not thrown away by a key that holds nothing new.
     const std::string older = FileBytes(Leftover());
     LaunchU3("-u3hostconfig");

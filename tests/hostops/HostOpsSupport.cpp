@@ -129,6 +129,24 @@ std::map<std::string, std::string> ReadStringValues(const std::string& subKey)
     return values;
 }
 
+std::map<std::string, std::string> ReadSessionRecord(const std::string& subKey)
+{
+    std::map<std::string, std::string> fields;
+    const std::string text = ReadStringValues(subKey)["Session"];
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+        start = end + 1;
+    }
+    return fields;
+}
+
 bool SetSz(const std::string& subKey, const std::string& name, const std::string& text)
 {
     HKEY key = nullptr;

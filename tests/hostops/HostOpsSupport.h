@@ -56,6 +56,9 @@ bool ReadRegTree(const std::string& subKey, RegTree& tree);
 RegData Sz(const std::string& text);
 // The string values directly in HKCU\subKey (data up to the first zero).
 std::map<std::string, std::string> ReadStringValues(const std::string& subKey);
+// The launcher's record of a session below subKey (its one value of name=value
+// lines), field by field.
+std::map<std::string, std::string> ReadSessionRecord(const std::string& subKey);
 using testsupport::KeyExists;
 bool SetSz(const std::string& subKey, const std::string& name, const std::string& text);
 

@@ -163,11 +163,14 @@ TEST_F(BankData, InterruptedSwapKeepsTheSetAsideUntilItIsBack)
     EXPECT_TRUE(FileHolds(retired + "\\bpd\\drive-only.bpd", "only on the drive"));
     EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\upd\\customer.upd", "customer upd"));
 
-    // Free again: the next stop puts it back and then saves the host's set.
+    // Free again: the next run puts it back whole, the file only it held
+    // included; the host's set, which the session did not change (host = base),
+    // is not written over it, nor kept beside.
     LaunchU3("-u3appstop");
     EXPECT_FALSE(Exists(retired));
-    EXPECT_EQ(ListTree(Host() + "\\hbkernel\\bpd"), ListTree(Data() + "\\hbkernel\\bpd"));
     EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\customer.bpd", "customer bpd"));
+    EXPECT_TRUE(FileHolds(Data() + "\\hbkernel\\bpd\\drive-only.bpd", "only on the drive"));
+    EXPECT_FALSE(Exists(Data() + "\\hbkept1"));
 }
 
 // A host configuration after a swap cut short gives the host the whole set,

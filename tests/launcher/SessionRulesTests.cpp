@@ -3,6 +3,9 @@
 // of its section. A change of behaviour is a change of a row here and of one
 // function there.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
 
 #include "launcher/HostRecord.h"
 #include "launcher/SessionRules.h"
@@ -34,49 +37,74 @@ struct LeftKeyRow {
     LeftKeyAction expected;
 };
 
-CLeftKeyFacts LeftFacts(bool own, ExportResult exported, bool addsNothing, bool asBegun, bool reachable = true)
-{
+// The facts of a left key by name, each row reading as its line of the table:
+// what the comparisons found (base / host / drive) and what could not be gathered.
+struct KeyFacts {
     CLeftKeyFacts facts;
-    facts.ownDrive = own;
-    facts.exported = exported;
-    facts.addsNothing = addsNothing;
-    facts.snapshotAsBegun = asBegun;
-    facts.driveReachable = reachable;
-    return facts;
-}
+    KeyFacts() { facts.exported = ExportResult::Complete; }
+    KeyFacts& Exported(ExportResult result) { facts.exported = result; return *this; }
+    KeyFacts& HostIsBase() { facts.hostIsBase = true; return *this; }
+    KeyFacts& HostAddsNothing() { facts.addsNothing = true; return *this; }
+    KeyFacts& DriveIsBase() { facts.snapshotAsBegun = true; return *this; }
+    KeyFacts& AnotherDrives() { facts.ownDrive = false; return *this; }
+    KeyFacts& DriveUnreachable() { facts.driveReachable = false; return *this; }
+    KeyFacts& InUse() { facts.inUse = true; return *this; }
+    KeyFacts& HoldsNoSettings() { facts.holdsNoSettings = true; return *this; }
+    operator CLeftKeyFacts() const { return facts; }
+};
 
 TEST(SessionRules, LeftKeyAtConfiguration)
 {
     using E = ExportResult;
     using A = LeftKeyAction;
+    using R = RestoreState;
+    using S = LastSave;
     const LeftKeyRow rows[] = {
-        {"key missing", Record(RestoreState::Restored), LeftFacts(true, E::KeyMissing, false, false), A::Discard},
-        {"Restoring, no save yet: a cut configuration", Record(RestoreState::Restoring),
-         LeftFacts(true, E::Complete, false, true), A::Discard},
-        {"another drive's, saved", Record(RestoreState::Restored, LastSave::Saved),
-         LeftFacts(false, E::Complete, false, false), A::Discard},
-        {"another drive's, not saved", Record(RestoreState::Restored), LeftFacts(false, E::Complete, false, false),
+        {"key missing", Record(R::Restored), KeyFacts().Exported(E::KeyMissing), A::Discard},
+        // another drive's session in use: not taken, whatever the comparisons say
+        {"another drive's, its application running", Record(R::Restored), KeyFacts().AnotherDrives().InUse(),
+         A::Wait},
+        {"another drive's, its application running, host = base", Record(R::Restored, S::Saved),
+         KeyFacts().AnotherDrives().InUse().HostIsBase(), A::Wait},
+        // host = base
+        {"host = base: the image last saved (stopped, not cleaned up), reg.xml changed since by another PC",
+         Record(R::Restored, S::Saved), KeyFacts().HostIsBase(), A::Discard},
+        {"host = base, another drive's", Record(R::Restored, S::Saved), KeyFacts().HostIsBase().AnotherDrives(),
+         A::Discard},
+        {"host = base, this drive unreachable", Record(R::Restored, S::Saved),
+         KeyFacts().HostIsBase().DriveUnreachable(), A::Discard},
+        {"only the launcher's values (or the hand-over), no record, drive unreachable", NoRecord(),
+         KeyFacts().HoldsNoSettings().DriveUnreachable(), A::Discard},
+        {"only the launcher's values, another drive's", Record(R::Restoring),
+         KeyFacts().HoldsNoSettings().AnotherDrives(), A::Discard},
+        // facts that cannot be gathered: kept
+        {"another drive's, saved, changed since its save", Record(R::Restored, S::Saved), KeyFacts().AnotherDrives(),
          A::Park},
-        {"another drive's, save failed", Record(RestoreState::Restored, LastSave::Failed),
-         LeftFacts(false, E::Complete, false, false), A::Park},
-        {"another drive's, cut during its restore", Record(RestoreState::Restoring),
-         LeftFacts(false, E::Complete, false, false), A::Discard},
-        {"this drive unreachable", Record(RestoreState::Restored), LeftFacts(true, E::Complete, false, true, false),
-         A::Park},
-        {"export failed", Record(RestoreState::Restored), LeftFacts(true, E::Failed, false, true), A::Park},
-        {"adds nothing", Record(RestoreState::Restored), LeftFacts(true, E::Complete, true, true), A::Discard},
-        {"adds nothing, no record", NoRecord(), LeftFacts(true, E::Complete, true, false), A::Discard},
-        {"whole, Restored, reg.xml as begun", Record(RestoreState::Restored), LeftFacts(true, E::Complete, false, true),
+        {"another drive's, not saved", Record(R::Restored), KeyFacts().AnotherDrives(), A::Park},
+        {"another drive's, save failed", Record(R::Restored, S::Failed), KeyFacts().AnotherDrives(), A::Park},
+        {"another drive's, cut during its restore", Record(R::Restoring), KeyFacts().AnotherDrives(), A::Park},
+        {"this drive unreachable", Record(R::Restored), KeyFacts().DriveIsBase().DriveUnreachable(), A::Park},
+        {"this drive unreachable, saved, changed since its save", Record(R::Restored, S::Saved),
+         KeyFacts().DriveUnreachable(), A::Park},
+        {"export failed", Record(R::Restored), KeyFacts().Exported(E::Failed).DriveIsBase(), A::Park},
+        // host adds nothing
+        {"host adds nothing", Record(R::Restored), KeyFacts().HostAddsNothing().DriveIsBase(), A::Discard},
+        {"host adds nothing, no record", NoRecord(), KeyFacts().HostAddsNothing(), A::Discard},
+        {"host adds nothing: a cut restore the session did not change", Record(R::Restoring),
+         KeyFacts().Exported(E::Complete).HostAddsNothing().DriveIsBase(), A::Discard},
+        // drive = base
+        {"drive = base: whole, Restored, reg.xml as begun", Record(R::Restored), KeyFacts().DriveIsBase(),
          A::BecomeSnapshot},
-        {"whole, Restored, a failed stop, reg.xml as begun", Record(RestoreState::Restored, LastSave::Failed),
-         LeftFacts(true, E::Complete, false, true), A::BecomeSnapshot},
-        {"no record (an older launcher)", NoRecord(), LeftFacts(true, E::Complete, false, true), A::KeepBeside},
-        {"Partial", Record(RestoreState::Partial), LeftFacts(true, E::Complete, false, true), A::KeepBeside},
-        {"a cut configuration that a stop saw", Record(RestoreState::Restoring, LastSave::Failed),
-         LeftFacts(true, E::Complete, false, true), A::KeepBeside},
-        {"an incomplete image", Record(RestoreState::Restored), LeftFacts(true, E::Incomplete, false, true),
+        {"drive = base, a failed stop", Record(R::Restored, S::Failed), KeyFacts().DriveIsBase(), A::BecomeSnapshot},
+        // both changed (or nothing says the key began as reg.xml)
+        {"both changed: a cut restore, then used", Record(R::Restoring), KeyFacts().DriveIsBase(), A::KeepBeside},
+        {"no record (an older launcher)", NoRecord(), KeyFacts().DriveIsBase(), A::KeepBeside},
+        {"Partial", Record(R::Partial), KeyFacts().DriveIsBase(), A::KeepBeside},
+        {"a cut configuration that a stop saw", Record(R::Restoring, S::Failed), KeyFacts().DriveIsBase(),
          A::KeepBeside},
-        {"reg.xml changed since", Record(RestoreState::Restored), LeftFacts(true, E::Complete, false, false),
+        {"an incomplete image", Record(R::Restored), KeyFacts().Exported(E::Incomplete).DriveIsBase(), A::KeepBeside},
+        {"both changed: reg.xml changed since", Record(R::Restored), KeyFacts(), A::KeepBeside},
+        {"both changed, saved once, changed since, reg.xml changed since", Record(R::Restored, S::Saved), KeyFacts(),
          A::KeepBeside},
     };
     for (const LeftKeyRow& row : rows) {
@@ -92,6 +120,7 @@ TEST(SessionRules, LeftKeyFallbacksEndInPlaceNeverInADelete)
         {LeftKeyAction::KeepBeside, LeftKeyAction::Park},
         {LeftKeyAction::Park, LeftKeyAction::LeaveInPlace},
         {LeftKeyAction::LeaveInPlace, LeftKeyAction::LeaveInPlace},
+        {LeftKeyAction::Wait, LeftKeyAction::LeaveInPlace},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.first));
@@ -126,11 +155,17 @@ CKeptKernelFacts KernelFacts(bool exists, bool own, bool inFolder, bool holdsAll
 TEST(SessionRules, LeftHostKernelAtConfiguration)
 {
     using A = LeftKernelAction;
-    const auto facts = [](bool exists, bool own) {
-        CLeftKernelFacts made;
-        made.folderExists = exists;
-        made.ownDrive = own;
-        return made;
+    using R = RestoreState;
+    using S = LastSave;
+    // The facts of a left host folder by name (base / host / drive).
+    struct Facts {
+        CLeftKernelFacts facts;
+        Facts& NoFolder() { facts.folderExists = false; return *this; }
+        Facts& AnotherDrives() { facts.ownDrive = false; return *this; }
+        Facts& ElseWhere() { facts.inThisRunsHostFolder = false; return *this; }
+        Facts& HostIsBase() { facts.hostIsBase = true; return *this; }
+        Facts& DriveIsBase() { facts.driveIsBase = true; return *this; }
+        operator CLeftKernelFacts() const { return facts; }
     };
     const struct {
         const char* says;
@@ -138,14 +173,23 @@ TEST(SessionRules, LeftHostKernelAtConfiguration)
         CLeftKernelFacts facts;
         A expected;
     } rows[] = {
-        {"no record", NoRecord(), facts(true, true), A::Nothing},
-        {"no folder", Record(RestoreState::Restored), facts(false, true), A::Nothing},
-        {"own drive, whole copy", Record(RestoreState::Restored), facts(true, true), A::Save},
-        {"own drive, partial copy", Record(RestoreState::Restored, LastSave::None, HostCopy::Partial),
-         facts(true, true), A::Keep},
-        {"own drive, no copy recorded (a cut configuration)",
-         Record(RestoreState::Restoring, LastSave::None, HostCopy::None), facts(true, true), A::Keep},
-        {"another drive's, whole copy", Record(RestoreState::Restored), facts(true, false), A::Keep},
+        {"no record", NoRecord(), Facts().DriveIsBase(), A::Nothing},
+        {"no folder", Record(R::Restored), Facts().NoFolder().DriveIsBase(), A::Nothing},
+        {"host = base: stopped, not cleaned up, the drive newer since", Record(R::Restored, S::Saved),
+         Facts().HostIsBase(), A::Drop},
+        {"host = base, another drive's, in the folder this run fills", Record(R::Restored),
+         Facts().HostIsBase().AnotherDrives(), A::Drop},
+        {"host = base, another drive's, its own folder", Record(R::Restored),
+         Facts().HostIsBase().AnotherDrives().ElseWhere(), A::Nothing},
+        {"drive = base: own drive, whole copy", Record(R::Restored), Facts().DriveIsBase(), A::Save},
+        {"both changed: a crashed session's whole copy, the drive newer since", Record(R::Restored), Facts(),
+         A::Keep},
+        {"own drive, partial copy, drive = base", Record(R::Restored, S::None, HostCopy::Partial),
+         Facts().DriveIsBase(), A::Keep},
+        {"own drive, no copy recorded (a cut configuration)", Record(R::Restoring, S::None, HostCopy::None),
+         Facts().DriveIsBase(), A::Keep},
+        {"another drive's, whole copy, changed", Record(R::Restored), Facts().AnotherDrives().DriveIsBase(),
+         A::Keep},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.says);
@@ -284,8 +328,11 @@ TEST(SessionRules, SaveKernelData)
         f.hostFolderExists = exists;
         f.driveReachable = reachable;
         f.ownDrive = own;
+        f.driveIsBase = true;
         return f;
     };
+    const auto hostIsBase = [](CSaveKernelFacts f) { f.hostIsBase = true; return f; };
+    const auto driveChanged = [](CSaveKernelFacts f) { f.driveIsBase = false; return f; };
     const RestoreState restored = RestoreState::Restored;
     const Row rows[] = {
         {"not a U3 run", Record(restored), facts(false, false, true, true), A::Nothing},
@@ -296,7 +343,15 @@ TEST(SessionRules, SaveKernelData)
          A::Refuse},
         {"host copy never recorded (a cut configuration)", Record(restored, LastSave::None, HostCopy::None),
          facts(true, true, true, true), A::Refuse},
-        {"host copy whole", Record(restored), facts(true, true, true, true), A::Carry},
+        {"host = base: the session wrote nothing into the host set", Record(restored),
+         hostIsBase(facts(true, true, true, true)), A::Nothing},
+        {"host = base, host copy Partial", Record(restored, LastSave::None, HostCopy::Partial),
+         hostIsBase(facts(true, true, true, true)), A::Nothing},
+        {"drive = base: host copy whole", Record(restored), facts(true, true, true, true), A::Carry},
+        {"both changed: whole copy, the drive's set saved by another PC since", Record(restored),
+         driveChanged(facts(true, true, true, true)), A::KeepBeside},
+        {"no record, the drive's set not known", NoRecord(), driveChanged(facts(true, true, true, true)),
+         A::Carry},
         {"no record (an older launcher)", NoRecord(), facts(true, true, true, true), A::Carry},
     };
     for (const Row& row : rows) {
@@ -341,8 +396,14 @@ TEST(SessionRules, Cleanup)
         {"drive unreachable, whatever the host set holds", Record(restored),
          [&] { CCleanupFacts f = facts(false, false, true, false, true, false); f.hostKernelOnDrive = true; return f; }(),
          false, true, false, true, true},
-        {"another drive's key, saved", Record(restored, LastSave::Saved), facts(false, true, true, false, true, false),
+        {"another drive's key, host = base (its last save)", Record(restored, LastSave::Saved),
+         [&] { CCleanupFacts f = facts(false, true, true, false, true, false); f.keyIsBase = true; return f; }(),
          true, false, true, false, false},
+        {"another drive's key, saved, changed since its save", Record(restored, LastSave::Saved),
+         facts(false, true, true, false, true, false), false, true, true, false, false},
+        {"another drive's key, its application running", Record(restored),
+         [&] { CCleanupFacts f = facts(false, true, true, false, true, false); f.otherInUse = true; return f; }(),
+         false, false, true, false, false},
         {"another drive's key, not saved", Record(restored), facts(false, true, true, false, true, false), false, true,
          true, false, false},
         {"no data folder, no record", NoRecord(), facts(false, true, true, false, false, false), true, false, true,
@@ -393,6 +454,106 @@ TEST(SessionRules, RecordTextsReadAsTheStateThatKeepsMost)
     EXPECT_EQ(RestoreSource::Snapshot, hostrecord::ParseRestoreSource("reg.xml"));
     EXPECT_EQ(RestoreSource::Previous, hostrecord::ParseRestoreSource("reg.old"));
     EXPECT_EQ(RestoreSource::Previous, hostrecord::ParseRestoreSource("reg.xyz"));
+}
+
+// ---- the record is one value: its text, and an older launcher's values
+
+CSessionRecord FullRecord()
+{
+    CSessionRecord record = Record(RestoreState::Partial, LastSave::Saved, HostCopy::Whole);
+    record.source = RestoreSource::Previous;
+    record.snapshot = "120:00ff";
+    record.snapshotNext = "121:0aff";
+    record.savedImage = "122:0bff";
+    record.lastKernelSave = LastSave::Failed;
+    record.kernelBegan = "00112233aabbccdd";
+    record.hostKernel = "C:\\Host A\\hbkernel";
+    record.hostKernelBegan = "ffeeddcc00112233";
+    record.dataFolder = "E:\\Daten=1";
+    return record;
+}
+
+void ExpectSameRecord(const CSessionRecord& expected, const CSessionRecord& read)
+{
+    EXPECT_EQ(expected.present, read.present);
+    EXPECT_EQ(expected.drive, read.drive);
+    EXPECT_EQ(expected.state, read.state);
+    EXPECT_EQ(expected.source, read.source);
+    EXPECT_EQ(expected.snapshot, read.snapshot);
+    EXPECT_EQ(expected.snapshotNext, read.snapshotNext);
+    EXPECT_EQ(expected.savedImage, read.savedImage);
+    EXPECT_EQ(expected.lastSave, read.lastSave);
+    EXPECT_EQ(expected.lastKernelSave, read.lastKernelSave);
+    EXPECT_EQ(expected.kernelOnHost, read.kernelOnHost);
+    EXPECT_EQ(expected.kernelBegan, read.kernelBegan);
+    EXPECT_EQ(expected.hostKernel, read.hostKernel);
+    EXPECT_EQ(expected.hostKernelBegan, read.hostKernelBegan);
+    EXPECT_EQ(expected.dataFolder, read.dataFolder);
+}
+
+TEST(HostRecordText, EveryFieldReadsBackAndAnUnknownFormKeepsMost)
+{
+    const CSessionRecord record = FullRecord();
+    const std::string text = hostrecord::Format(record);
+    ExpectSameRecord(record, hostrecord::Parse(text));
+    // A field a later launcher adds is passed over; the known ones still read.
+    ExpectSameRecord(record, hostrecord::Parse(text + "\nKommendesFeld=x"));
+    // A path with a line end would read as two fields: not written at all.
+    CSessionRecord broken = record;
+    broken.hostKernel = "C:\\a\nSessionState=Restored";
+    EXPECT_EQ("", hostrecord::Format(broken));
+    for (const char* unknown : {"", "SessionState=Restored", "OrbwusbSession 9\nSessionState=Restored"}) {
+        SCOPED_TRACE(unknown);
+        const CSessionRecord read = hostrecord::Parse(unknown);
+        EXPECT_TRUE(read.present);
+        EXPECT_EQ(RestoreState::Restoring, read.state);
+        EXPECT_EQ(RestoreSource::Previous, read.source);
+        EXPECT_EQ(LastSave::Failed, read.lastSave);
+        EXPECT_EQ(HostCopy::Partial, read.kernelOnHost);
+    }
+}
+
+// The ten values of an older launcher are read once and rewritten as the one
+// value; the record then reads the same, and clearing it leaves no key.
+TEST(HostRecordText, OlderValuesAreReadOnceAndRewrittenWhole)
+{
+    const char key[] = "Software\\Orbana_MV_Launcher";
+    RegDeleteTreeA(HKEY_CURRENT_USER, key);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    HKEY handle = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr));
+    const std::pair<const char*, const char*> older[] = {
+        {"SessionDrive", "1234ABCD|DATA"}, {"SessionState", "Restored"}, {"SessionSource", "reg.old"},
+        {"SessionSnapshot", "120:00ff"},   {"SessionSnapshotNext", ""},  {"SavedImage", "122:0bff"},
+        {"LastSave", "Saved"},             {"LastKernelSave", ""},       {"KernelOnHost", "Whole"},
+        {"KernelBegan", "00112233aabbccdd"},
+    };
+    for (const auto& value : older)
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(handle, value.first, 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(value.second),
+                                                static_cast<DWORD>(strlen(value.second) + 1)));
+    CSessionRecord expected = Record(RestoreState::Restored, LastSave::Saved, HostCopy::Whole);
+    expected.source = RestoreSource::Previous;
+    expected.snapshot = "120:00ff";
+    expected.savedImage = "122:0bff";
+    expected.kernelBegan = "00112233aabbccdd";
+    ExpectSameRecord(expected, hostrecord::Read());
+    // One value now, the older ones gone.
+    DWORD values = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1u, values);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(handle, "Session", nullptr, nullptr, nullptr, nullptr));
+    ExpectSameRecord(expected, hostrecord::Read());
+    // Written and read whole.
+    ASSERT_TRUE(hostrecord::Write(FullRecord()));
+    ExpectSameRecord(FullRecord(), hostrecord::Read());
+    RegCloseKey(handle);
+    ASSERT_TRUE(hostrecord::Clear());
+    EXPECT_FALSE(hostrecord::Read().present);
+    HKEY gone = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &gone));
 }
 
 }  // namespace
