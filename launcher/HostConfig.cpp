@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "ZelUtilities/FindEntries.h"
 #include "classlib/Scoped.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
+#include "launcher/SessionKeeper.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -85,6 +87,24 @@ bool FolderTakesFiles(const std::string& folder)
     return false;
 }
 
+// Copies the files of source (separator-ended) that target lacks, folder by
+// folder; links are not followed, a file already there is never replaced.
+void CopyMissingFiles(const std::string& source, const std::string& target)
+{
+    if (!CreateDirectoryA(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return;
+    CFindEntries entries(source + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        const std::string from = source + e->cFileName, to = target + e->cFileName;
+        if (CFindEntries::IsDirectory(*e))
+            CopyMissingFiles(from + "\\", to + "\\");
+        else
+            ::CopyFileA(from.c_str(), to.c_str(), TRUE);   // fails, as meant, where the file is there
+    }
+}
+
 }  // namespace
 
 std::string COrbwusbApp::UpdateRefusal(const CAppEnvironment& environment)
@@ -110,9 +130,22 @@ std::string COrbwusbApp::UpdateRefusal(const CAppEnvironment& environment)
         reason = orbnames::kReasonFolderNotMade;
     else if (!FolderTakesFiles(UpdatePath))
         reason = orbnames::kReasonFolderNotWritable;
-    if (!reason)
+    if (reason)
+        return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason;
+    // The program files go over whatever lies there: never over the customer's data.
+    const CSessionKeeper::CDataInTheWay data = CSessionKeeper::DataInTheWay(UpdatePath, environment);
+    switch (data.kind) {
+    case CSessionKeeper::CDataInTheWay::Kind::None:
         return std::string();
-    return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason;
+    case CSessionKeeper::CDataInTheWay::Kind::DriveData:
+        reason = orbnames::kReasonFolderHoldsDriveData;
+        break;
+    case CSessionKeeper::CDataInTheWay::Kind::SessionData:
+        reason = orbnames::kReasonFolderHoldsSessionData;
+        break;
+    }
+    return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason + data.folder +
+           orbnames::kReasonFolderHoldsDataEnd;
 }
 
 void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
@@ -217,7 +250,12 @@ bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
     // and progress of the run.
     const bool haveFolders = !devicePath.empty() && !hostPath.empty();
 
-    if (haveFolders)
+    // The update lays the default kernel files only where the folder has none
+    // of the name: what is there may be a customer's.
+    if (haveFolders && m_action == RunAction::ActionUpdate)
+        CopyMissingFiles(deviceFolder + orbnames::kDirHbciKernelRelative,
+                         hostFolder + orbnames::kDirHbciKernelRelative);
+    else if (haveFolders)
         CFileAndPathUtilities::CopyDirRekursiv(deviceFolder + orbnames::kDirHbciKernelRelative,
                                                hostFolder + orbnames::kDirHbciKernelRelative);
 

@@ -34,6 +34,7 @@ constexpr char kTextPartial[] = "Partial";
 constexpr char kTextSaved[] = "Saved";
 constexpr char kTextFailed[] = "Failed";
 constexpr char kTextWhole[] = "Whole";
+constexpr char kTextRepaired[] = "reg.xml repaired";
 
 // The record's values as texts, in the order they are written.
 using TextFields = std::vector<std::pair<const char*, std::string>>;
@@ -43,8 +44,9 @@ TextFields ToTexts(const CSessionRecord& record)
     return {
         {kValueDrive, record.drive},
         {kValueState, Text(record.state)},
-        {kValueSource, record.source == RestoreSource::Previous ? orbnames::kPreviousSnapshotFileName
-                                                                 : orbnames::kSnapshotFileName},
+        {kValueSource, record.source == RestoreSource::Previous   ? orbnames::kPreviousSnapshotFileName
+                       : record.source == RestoreSource::Repaired ? kTextRepaired
+                                                                  : orbnames::kSnapshotFileName},
         {kValueSnapshot, record.snapshot},
         {kValueSnapshotNext, record.snapshotNext},
         {kValueSavedImage, record.savedImage},
@@ -228,6 +230,8 @@ RestoreState ParseRestoreState(const std::string& text)
 
 RestoreSource ParseRestoreSource(const std::string& text)
 {
+    if (text == kTextRepaired)
+        return RestoreSource::Repaired;
     return text.empty() || text == orbnames::kSnapshotFileName ? RestoreSource::Snapshot : RestoreSource::Previous;
 }
 

@@ -12,8 +12,10 @@
 // then never taken for the drive's whole snapshot.
 enum class RestoreState { Restoring, Restored, Partial };
 // The file the key was restored from; an unknown text reads as Previous, so that
-// a replaced reg.xml is kept as a damaged file, never dropped.
-enum class RestoreSource { Snapshot, Previous };
+// a replaced reg.xml is kept as a damaged file, never dropped. Repaired: reg.xml,
+// with bytes that were not UTF-8 read as Windows-1252; it too goes aside as
+// damaged when it is replaced.
+enum class RestoreSource { Snapshot, Previous, Repaired };
 // The last save of a stop (or clean-up). An unknown text reads as Failed: the
 // clean-up then keeps the session until it has saved it.
 enum class LastSave { None, Saved, Failed };

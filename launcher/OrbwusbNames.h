@@ -89,6 +89,14 @@ constexpr char kReasonFolderIsFile[] = "Unter diesem Namen besteht bereits eine 
 constexpr char kReasonFolderNotMade[] = "Der Ordner kann nicht angelegt werden.";
 constexpr char kReasonFolderNotWritable[] = "In diesen Ordner kann nicht geschrieben werden.";
 constexpr char kReasonFolderIsDrive[] = "Das ist der Programmordner des mobilen Laufwerks.";
+// The folder of the customer's data follows, then the end.
+constexpr char kReasonFolderHoldsDriveData[] =
+    "Hier liegen Ihre Einstellungen und HBCI-Daten vom mobilen Laufwerk, im Ordner:\n";
+constexpr char kReasonFolderHoldsSessionData[] =
+    "Hier liegen HBCI-Daten einer Sitzung von Orbana Software auf diesem PC, im Ordner:\n";
+constexpr char kReasonFolderHoldsDataEnd[] =
+    "\nDamit diese Daten nicht überschrieben werden, wurde nichts kopiert. Bitte geben Sie einen anderen "
+    "Ordner an.";
 
 // What the session keeper tells the user (each with the caption above).
 // An information box; each kept file follows on a line of its own with its date.
@@ -131,6 +139,15 @@ constexpr char kMessageSnapshotDamaged[] =
     "Die Datei reg.xml auf dem mobilen Laufwerk ist beschädigt.\n"
     "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt; "
     "die beschädigte Datei wird beim Beenden als reg.bad aufbewahrt.";
+// A reg.xml with bytes that are not UTF-8, read with those bytes in code page
+// 1252; the file's path goes between the two.
+constexpr char kMessageSnapshotRepaired[] =
+    "Die Datei mit Ihren gespeicherten Einstellungen war an einigen Stellen beschädigt:\n";
+constexpr char kMessageSnapshotRepairedKept[] =
+    "\nAlle Einstellungen wurden trotzdem geladen. Einzelne Sonderzeichen (zum Beispiel Umlaute) wurden dabei "
+    "so gelesen, wie ältere Programme sie gespeichert haben; bitte prüfen Sie Namen und Texte mit Sonderzeichen.\n"
+    "Beim Beenden von Orbana Software werden Ihre Einstellungen wieder vollständig in dieser Datei gespeichert; "
+    "die beschädigte Datei bleibt daneben als reg.bad erhalten.";
 constexpr char kMessageSnapshotMissing[] =
     "Die Datei reg.xml fehlt auf dem mobilen Laufwerk.\n"
     "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt.";

@@ -423,6 +423,12 @@ bool CSessionKeeper::RestoreSettings()
         }
         const CImportOutcome outcome = ImportSettingsFile(snapshot, report);
         whole = outcome == CImportOutcome::Complete;
+        // Every key and value read, some bytes as Windows-1252: the key is all the
+        // file holds, and the next save writes it whole (the file going to reg.bad).
+        if (outcome == CImportOutcome::NotUtf8) {
+            whole = true;
+            record.source = RestoreSource::Repaired;
+        }
         if (outcome == CImportOutcome::FileNotRead)
             unread = orbnames::kMessageSnapshotHeld;
         else if (SnapshotDamaged(outcome))
@@ -448,6 +454,8 @@ bool CSessionKeeper::RestoreSettings()
     // replace reg.xml.
     if (!hostrecord::Write(record))
         m_report.Tell(orbnames::kMessageRecordNotWritten);
+    if (record.source == RestoreSource::Repaired)
+        m_report.Tell(orbnames::kMessageSnapshotRepaired + snapshot + orbnames::kMessageSnapshotRepairedKept);
     if (unread) {
         const bool held = unread == orbnames::kMessageSnapshotHeld;
         std::string text = unread + snapshot + orbnames::kMessageSnapshotNothingLost +
@@ -499,7 +507,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
             return DeleteSettingsKey();
         case LeftKeyAction::BecomeSnapshot:
             if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
-                                            record.source == RestoreSource::Previous ? drivefiles::SetAside::Damaged
+                                            record.source != RestoreSource::Snapshot ? drivefiles::SetAside::Damaged
                                                                                      : drivefiles::SetAside::Previous)) {
                 incidentlog::Note(orbnames::kLogLeftKeyBecameSnapshot);
                 return DeleteSettingsKey();
@@ -698,6 +706,16 @@ void CSessionKeeper::TellOfKeptFiles()
     }
 }
 
+void CSessionKeeper::MarkTold(const char* keptName) const
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(DataFile(keptName).c_str(), GetFileExInfoStandard, &data))
+        return;
+    std::vector<std::string> told = keptnotice::Told(m_dataPath);
+    told.push_back(keptnotice::Entry(data));
+    keptnotice::SetTold(m_dataPath, told);
+}
+
 void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 {
     if (m_dataPath.empty() || hostKernelFolder.empty())
@@ -760,6 +778,7 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
     const bool image = facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete;
     facts.cleanup = cleanup;
     if (image && m_reachable && facts.ownDrive) {
+        facts.snapshotMissing = drivefiles::Fingerprint(snapshot) == "none";
         facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
         if (cleanup)
             facts.addsNothing = AddsNothing(staged.Path(), snapshot);
@@ -795,11 +814,14 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
                     break;
                 }
             }
-            const drivefiles::SetAside aside = record.source == RestoreSource::Previous
+            const drivefiles::SetAside aside = record.source != RestoreSource::Snapshot
                                                    ? drivefiles::SetAside::Damaged
                                                    : drivefiles::SetAside::Previous;
             record.snapshotNext.clear();
             if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside)) {
+                // The configuration's box said that the repaired file stays as reg.bad.
+                if (record.source == RestoreSource::Repaired)
+                    MarkTold(orbnames::kKeptDamagedNames[0]);
                 record.source = RestoreSource::Snapshot;
                 record.snapshot = fingerprint;
                 record.savedImage = fingerprint;
@@ -1029,4 +1051,68 @@ void CSessionKeeper::NoteKernelRecovery() const
     const std::string kernel = KernelFolder();
     if (Exists(kernel.substr(0, kernel.size() - 1) + "~"))
         incidentlog::Note(orbnames::kLogRecoveredKernel);
+}
+
+// ---- the update
+
+namespace {
+
+// One folder lies within the other, or both are the same. A name that cannot be
+// made whole counts as overlapping.
+bool Overlap(const std::string& first, const std::string& second)
+{
+    auto full = [](const std::string& folder, std::string& out) {
+        char buffer[MAX_PATH] = {0};
+        const std::string named = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+        const DWORD length = GetFullPathNameA(named.c_str(), MAX_PATH, buffer, nullptr);
+        if (length == 0 || length >= MAX_PATH)
+            return false;
+        out.assign(buffer, length);
+        return true;
+    };
+    std::string a, b;
+    if (!full(first, a) || !full(second, b))
+        return true;
+    const size_t shorter = std::min(a.size(), b.size());
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(shorter), b.c_str(),
+                          static_cast<int>(shorter)) == CSTR_EQUAL;
+}
+
+bool HoldsSnapshot(const std::string& folder)
+{
+    return Exists(folder + "\\" + orbnames::kSnapshotFileName) ||
+           Exists(folder + "\\" + orbnames::kPreviousSnapshotFileName);
+}
+
+}  // namespace
+
+CSessionKeeper::CDataInTheWay CSessionKeeper::DataInTheWay(const std::string& folder,
+                                                           const CAppEnvironment& environment)
+{
+    using Kind = CDataInTheWay::Kind;
+    const std::string data = environment.GetAppDataPath();
+    if (!data.empty() && Overlap(folder, data))
+        return {Kind::DriveData, data};
+    // Another drive's data folder, by what it holds: the folder itself, or one in it.
+    if (HoldsSnapshot(folder))
+        return {Kind::DriveData, folder};
+    CFindEntries entries(folder + "\\*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        const std::string below = folder + "\\" + e->cFileName;
+        if (CFindEntries::IsFolder(*e) && HoldsSnapshot(below))
+            return {Kind::DriveData, below};
+    }
+    // The session configured on this PC works in its host folder.
+    if (SettingsKeyExists()) {
+        CRegistry registry;
+        std::string host;
+        if (registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueAppHostExecPath, host) &&
+            !host.empty() && Overlap(folder, host + orbnames::kDirHbciKernel))
+            return {Kind::SessionData, host + orbnames::kDirHbciKernel};
+    }
+    for (const CKeptKernel& kept : hostrecord::KernelKept()) {
+        if (!kept.folder.empty() && Overlap(folder, kept.folder))
+            return {Kind::SessionData, kept.folder};
+    }
+    return {};
 }

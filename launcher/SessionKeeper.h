@@ -17,7 +17,8 @@
 //   reg.lft reg.lf2 ... reg.lf9   kept left keys (KeptKind::Leftover): a crashed
 //                      session's key that could not become reg.xml
 //   reg.bad reg.ba2 ... reg.ba9   damaged snapshots (KeptKind::Damaged) set aside
-//                      when a session restored from reg.old replaced them
+//                      when a session restored from reg.old, or from a reg.xml
+//                      read with repairs, replaced them
 //                      (each kind newest first; none is ever dropped to make room:
 //                      with nine kept, the next is not kept and stays on the host)
 //   reg.xm-            staging: an image being written (incomplete; deleted by recovery)
@@ -99,6 +100,9 @@
 //      reg.xml missing, reg.old there               -> reg.old; Restored from reg.old
 //      reg.xml missing, no reg.old                  -> a first start: Restored
 //      reg.xml imported whole                       -> Restored from reg.xml
+//      reg.xml read to the end, bytes in it not UTF-8 -> those bytes read as
+//                                                      Windows-1252; Restored,
+//                                                      repaired; box (reg.bad when replaced)
 //      reg.xml damaged (empty, cut, parse error, another key) and reg.old whole
 //                                                   -> Restored from reg.old; box
 //      otherwise (held open, refused values)        -> Partial; held or damaged: a box
@@ -113,7 +117,7 @@
 //      drive unreachable, or export failed          -> Fail
 //      the clean-up's save, adds nothing to reg.xml -> Unchanged (only the launcher's
 //                                                      own values differ, if anything)
-//      whole, and no record or Restored with reg.xml as begun
+//      whole, and reg.xml missing, no record, or Restored with reg.xml as begun
 //                                                   -> Unchanged when byte-equal, else
 //                                                      Replace (reg.old, or reg.bad)
 //      byte-equal to the last image saved, or adds nothing -> Unchanged
@@ -144,6 +148,10 @@
 //      otherwise                                    -> kept (KernelKept), box
 //    host files in use are retried for a few seconds; what remains is recorded
 //    (PendingRemoval) and named in a box.
+//
+//   update (DataInTheWay): refused, with a box naming the folder, where the target
+//   folder holds, or lies in, a drive's data folder or a session's host kernel
+//   folder; default kernel files go only where the target has no file of the name.
 //
 //   support (SupportDesk.h), under the run lock, refused while this drive's key is
 //   configured on this PC:
@@ -217,6 +225,17 @@ public:
     // Deletes the settings key (when the plan allows) and the session's record.
     void DeleteSession(const CCleanupPlan& plan);
 
+    // ---- the update
+    // The customer's data an update into folder would write over: a drive's data
+    // folder (this run's, or one holding a snapshot) or the host kernel folder of
+    // a session on this PC (the one configured, or kept data of a clean-up), at,
+    // in or around folder. Empty folder when there is none.
+    struct CDataInTheWay {
+        enum class Kind { None, DriveData, SessionData } kind = Kind::None;
+        std::string folder;
+    };
+    static CDataInTheWay DataInTheWay(const std::string& folder, const CAppEnvironment& environment);
+
     // The drive identity of this run's data folder ("" without one, or when the
     // drive cannot be reached).
     const std::string& DriveId() const { return m_driveId; }
@@ -236,6 +255,8 @@ private:
     void SecureKeptKernelData();
     bool KeepKernelBeside(const std::string& folder);
     void TellOfKeptFiles();
+    // Remembers a kept file the user was told of in another box.
+    void MarkTold(const char* keptName) const;
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);

@@ -61,7 +61,9 @@ enum class CImportOutcome {
                    // key without a name, a value without its name or text, a raw value
                    // whose bytes are not in the binary form, or anything but white space
                    // after the outermost end tag
-    NotUtf8,       // a name or text holds bytes that are not UTF-8; written with "?" for them
+    NotUtf8,       // read to the end and every key and value written, but a name or text
+                   // held bytes that are not UTF-8: each was read as its Windows-1252
+                   // character (textencoding::Utf8ReadingStrayBytesAsCp1252)
 };
 
 // Where ExportKey puts what it wrote, beside the writer's file.

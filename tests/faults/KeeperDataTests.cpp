@@ -1,0 +1,160 @@
+// What the keeper does with a snapshot file that is not as the export writes it:
+// a reg.xml with bytes that are not UTF-8 is read as far as it goes and written
+// whole by the next stop; a reg.xml gone during the session is written again
+// by the stop, not kept beside; a full kept kind promises nothing it cannot do.
+#include "FaultSupport.h"
+
+#include <algorithm>
+
+namespace faults {
+namespace {
+
+using hostops::kSettingsKey;
+
+// Words of the launcher's own messages (ASCII, so the code page does not matter).
+const char kRepairedWords[] = "war an einigen Stellen besch";
+const char kSnapshotMissingWords[] = "Die Datei reg.xml fehlt auf dem mobilen Laufwerk";
+
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
+}
+
+bool Contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+std::string BoxTexts(const std::vector<SeenBox>& boxes)
+{
+    std::string texts;
+    for (const SeenBox& box : boxes)
+        texts += "[" + box.text + "] ";
+    return texts;
+}
+
+int BoxesSaying(const std::vector<SeenBox>& boxes, const std::string& words)
+{
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(),
+                                          [&](const SeenBox& box) { return Contains(box.text, words); }));
+}
+
+bool ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+class KeeperData : public CFaultTest {
+protected:
+    std::string DataFile(const char* name) const { return Data() + "\\" + name; }
+
+    // A whole session on the drive whose settings hold the name given (ANSI).
+    hostops::RegTree SavedSession(const std::string& name)
+    {
+        FillDrive();
+        LaunchU3("-u3hostconfig");
+        WriteApplicationSettings("konto", 2, 4);
+        EXPECT_TRUE(hostops::SetSz(kSettingsKey, "Inhaber", name));
+        const hostops::RegTree settings = Settings();
+        LaunchU3("-u3appstop");
+        LaunchU3("-u3hostcleanup");
+        return settings;
+    }
+};
+
+// One byte that is not UTF-8 (an editor that saved the file in the Windows code
+// page, or one flipped bit): the configuration reads every value, that byte as
+// its Windows-1252 character, and says so once; the stop writes reg.xml whole
+// and keeps the damaged file as reg.bad; the configuration after it is quiet.
+TEST_F(KeeperData, SnapshotWithBytesThatAreNotUtf8IsReadAndWrittenWholeAgain)
+{
+    struct Damage { const char* label; std::string from, to; };
+    const Damage damages[] = {
+        {"saved in code page 1252", "M\xC3\xBCller", "M\xFCller"},
+        {"one flipped bit", "M\xC3\xBCller", "M\xC3\xFCller"},
+    };
+    hostops::RegTree saved = SavedSession("M\xFCller");
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.label);
+        // Each round starts from the whole file the round before wrote.
+        std::string bytes = FileBytes(Snapshot());
+        ASSERT_TRUE(ReplaceOnce(bytes, damage.from, damage.to)) << Describe(bytes);
+        ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), bytes));
+        DeleteFileA(DataFile("reg.bad").c_str());
+        DeleteFileA(DataFile("reg.old").c_str());
+
+        const LauncherRun config = LaunchU3("-u3hostconfig");
+        EXPECT_EQ(1, BoxesSaying(config.boxes, kRepairedWords)) << BoxTexts(config.boxes);
+        EXPECT_EQ(1u, config.boxes.size()) << BoxTexts(config.boxes);
+        EXPECT_TRUE(Contains(BoxTexts(config.boxes), Snapshot())) << BoxTexts(config.boxes);
+        // Every value is there; only the damaged one differs, by that character.
+        hostops::RegTree restored = Settings();
+        if (damage.to == "M\xFCller") {
+            EXPECT_EQ(saved, restored);
+        } else {
+            ASSERT_EQ(1u, restored.count("|Inhaber"));
+            EXPECT_EQ(hostops::Sz("M\xC3\xFCller"), restored["|Inhaber"]);
+            restored["|Inhaber"] = saved.at("|Inhaber");
+            EXPECT_EQ(saved, restored);
+        }
+        ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Neu", damage.label));
+        const hostops::RegTree session = Settings();
+
+        const LauncherRun stop = LaunchU3("-u3appstop");
+        EXPECT_TRUE(stop.boxes.empty()) << BoxTexts(stop.boxes);
+        EXPECT_EQ(Describe(bytes), Describe(FileBytes(DataFile("reg.bad"))));
+        EXPECT_TRUE(Missing(DataFile("reg.new")));
+        const std::string written = FileBytes(Snapshot());
+        EXPECT_TRUE(Contains(written, damage.label)) << Describe(written);
+        LaunchU3("-u3hostcleanup");
+
+        // The user heard of reg.bad in the box above: nothing more to tell.
+        const LauncherRun again = LaunchU3("-u3hostconfig");
+        EXPECT_TRUE(again.boxes.empty()) << BoxTexts(again.boxes);
+        EXPECT_EQ(session, Settings());
+        if (damage.to != "M\xFCller")
+            EXPECT_EQ(hostops::Sz("M\xC3\xFCller"), Settings()["|Inhaber"]);
+        ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Inhaber", "M\xFCller"));   // for the next round's file
+        saved = Settings();
+        LaunchU3("-u3appstop");
+        LaunchU3("-u3hostcleanup");
+    }
+}
+
+// reg.xml deleted during the session (by hand, or by a tool): the stop writes the
+// session as reg.xml, where it overwrites nothing, and the next configuration
+// restores it, not the older reg.old.
+TEST_F(KeeperData, StopWritesTheSessionAsSnapshotWhenItIsGone)
+{
+    SavedSession("Meier");
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Zweite", "Sitzung"));
+    LaunchU3("-u3appstop");
+    LaunchU3("-u3hostcleanup");
+    const std::string previous = FileBytes(DataFile("reg.old"));
+    ASSERT_NE("<missing>", previous);
+
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(DeleteFileA(Snapshot().c_str()));
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Nach", "Verlust"));
+    const hostops::RegTree session = Settings();
+    const LauncherRun stop = LaunchU3("-u3appstop");
+    EXPECT_TRUE(stop.boxes.empty()) << BoxTexts(stop.boxes);
+    EXPECT_TRUE(Contains(FileBytes(Snapshot()), "Verlust"));
+    EXPECT_TRUE(Missing(DataFile("reg.new")));
+    EXPECT_EQ(Describe(previous), Describe(FileBytes(DataFile("reg.old"))));
+    LaunchU3("-u3hostcleanup");
+
+    const LauncherRun config = LaunchU3("-u3hostconfig");
+    EXPECT_EQ(0, BoxesSaying(config.boxes, kSnapshotMissingWords)) << BoxTexts(config.boxes);
+    EXPECT_EQ(session, Settings());
+    LaunchU3("-u3hostcleanup");
+}
+
+}  // namespace
+}  // namespace faults
