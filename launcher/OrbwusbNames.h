@@ -69,6 +69,14 @@ constexpr char kMessageNotOnDriveAdvice[] =
     "\nIhre Einstellungen werden nur auf dem mobilen Laufwerk gespeichert; deshalb wurde nichts verändert. "
     "Bitte starten Sie Orbana Software über das mobile Laufwerk.";
 constexpr char kUnknownFolder[] = "(unbekannt)";
+// A U3 data folder that a link leads off the drive: the folder, the words
+// between and where it leads follow, then the advice.
+constexpr char kMessageDataNotOnDrive[] =
+    "Der Datenordner von Orbana Software liegt nicht auf dem mobilen Laufwerk:\n";
+constexpr char kDataFolderLeadsTo[] = "\nführt über eine Verknüpfung in diesen Ordner auf einem anderen Laufwerk:\n";
+constexpr char kMessageDataNotOnDriveAdvice[] =
+    "\nIhre Einstellungen und HBCI-Daten werden nur auf dem mobilen Laufwerk gespeichert; deshalb wurde nichts "
+    "verändert. Bitte wenden Sie sich an den Support.";
 
 // The update, refused before anything is copied.
 constexpr char kMessageUpdateNoFolder[] =
