@@ -152,7 +152,9 @@ void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
 {
     CRegistry registry;
     std::string tmpFolder;
-    registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp, tmpFolder);
+    // No value reads as empty: nothing handed over.
+    static_cast<void>(
+        registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp, tmpFolder));
     if (tmpFolder.empty())
         return;
     // Without the drive's program folder there is nowhere to put the data; the
@@ -164,16 +166,20 @@ void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
     if (!PathExists(source) || FoldersOverlap(source, target))
         return;
 
+    // What the removal or the copy left undone, the check below finds.
     if (PathExists(target))
-        CFileAndPathUtilities::RemoveDir(target, false);
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(target, false));
     CFileAndPathUtilities::CopyDirRekursiv(source, target);
     // The customer's data leave the host only once every file is on the drive;
     // otherwise folder and value stay and the next host configuration retries.
     if (!kerneldata::TreeArrived(source, target))
         return;
-    CFileAndPathUtilities::RemoveDir(source, true);
-    CFileAndPathUtilities::RemoveDir(tmpFolder, true);
-    registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
+    // Every file is on the drive now: what stays of the host copy is a copy, and
+    // the value goes even then, so that no later run copies a half-removed folder
+    // over the drive's. A value that cannot be deleted names that copy again.
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(source, true));
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(tmpFolder, true));
+    static_cast<void>(registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp));
 }
 
 void COrbwusbApp::CreateHostDataDirs(const CAppEnvironment& environment)
@@ -191,8 +197,8 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     // A bank-data hand-over that ImportBankData could not complete must outlive
     // the delete, or the next run would not find the data again.
     std::string pendingBankData;
-    registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
-                            pendingBankData);
+    static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey,   // none: empty
+                                              orbnames::kValueBankDataTmp, pendingBankData));
 
     // A key that could go nowhere safe is another session's: nothing of this
     // drive is written into it.
@@ -201,8 +207,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     WriteSettings(environment);
 
     if (!pendingBankData.empty()) {
-        registry.SetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
-                                pendingBankData);
+        // Not written: the bank data stay untouched in their folder on the host.
+        static_cast<void>(registry.SetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey,
+                                                  orbnames::kValueBankDataTmp, pendingBankData));
     } else {
         // A hand-over the snapshot still names, whose folder is gone, was
         // completed since the snapshot was taken.
@@ -210,7 +217,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
         if (registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
                                     restored) &&
             !PathExists(restored))
-            registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
+            // Left: the next configuration finds its folder gone again.
+            static_cast<void>(
+                registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp));
     }
 }
 
@@ -219,18 +228,19 @@ void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)
     CRegistry registry;
     const HKEY root = HKEY_CURRENT_USER;
     const std::string key = orbnames::kSettingsKey;
-    // Each write stands alone; a failed one does not stop the others.
-    registry.SetStringValue(root, key, SettingName(0), "1");
-    registry.SetNumberValue(root, key, SettingName(1), GetDeviceType());
-    registry.SetStringValue(root, key, SettingName(2), environment.GetAppDataPath());
-    registry.SetStringValue(root, key, SettingName(3), environment.GetDeviceExecPath());
-    registry.SetStringValue(root, key, SettingName(4), environment.GetHostExecPath());
+    // Each write stands alone; a failed one does not stop the others, and the
+    // application reads a missing value as the desktop mode, losing nothing.
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(0), "1"));
+    static_cast<void>(registry.SetNumberValue(root, key, SettingName(1), GetDeviceType()));
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(2), environment.GetAppDataPath()));
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(3), environment.GetDeviceExecPath()));
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(4), environment.GetHostExecPath()));
 
     SYSTEMTIME now;
     GetLocalTime(&now);
     char date[16] = {0};
     std::snprintf(date, sizeof(date), orbnames::kLastBackupFormat, now.wYear, now.wMonth, now.wDay);
-    registry.SetStringValue(root, key, orbnames::kLauncherValues[5], date);
+    static_cast<void>(registry.SetStringValue(root, key, orbnames::kLauncherValues[5], date));   // as above
 }
 
 std::string COrbwusbApp::SettingName(int index)
@@ -315,7 +325,8 @@ void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)
     // would count as copied and the next host configuration would never
     // complete it.
     if (!kerneldata::TreeArrivedOrNoSource(source.substr(0, source.size() - 1), target)) {
-        CFileAndPathUtilities::RemoveDir(target, true);
+        // Only the default documents: a folder that stays holds nothing of the user's.
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(target, true));
         if (!parentExisted)
             RemoveDirectoryA(parent.c_str());
     }

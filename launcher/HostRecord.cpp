@@ -71,8 +71,9 @@ CSessionRecord ReadFrom(const std::string& keyPath)
     CRegistry registry;
     std::string texts[10];
     const TextFields names = ToTexts(CSessionRecord());
+    // A value that is not there reads as empty, which each field takes as its safest state.
     for (size_t i = 0; i < names.size(); ++i)
-        registry.GetStringValue(HKEY_CURRENT_USER, keyPath, names[i].first, texts[i]);
+        static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, keyPath, names[i].first, texts[i]));
     CSessionRecord record;
     record.drive = texts[0];
     record.present = !texts[0].empty() || !texts[1].empty();
@@ -178,7 +179,8 @@ bool CopyTree(const std::string& from, const std::string& to)
 void DeleteTree(const std::string& parent, const std::string& name)
 {
     CRegistry registry;
-    registry.DeleteKey(HKEY_CURRENT_USER, parent, name);
+    // Callers look whether the key is gone.
+    static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, parent, name));
 }
 
 bool KeyExists(const std::string& keyPath)
@@ -331,12 +333,23 @@ bool Unpark(const std::string& place, CSessionRecord& record)
     return true;
 }
 
-void DropParked(const std::string& place)
+bool ParkedAt(const std::string& place, FILETIME& when)
+{
+    CScopedKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, StateKeyPath(std::string(kParkedKey) + "\\" + place).c_str(), 0, KEY_READ,
+                         key.Out()) == ERROR_SUCCESS &&
+           RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &when) == ERROR_SUCCESS;
+}
+
+bool DropParked(const std::string& place)
 {
     DeleteTree(StateKeyPath(kParkedKey), place);
+    const bool gone = !KeyExists(StateKeyPath(std::string(kParkedKey) + "\\" + place));
     if (KeyIsEmpty(StateKeyPath(kParkedKey)))
         DeleteTree(StateKeyPath(), kParkedKey);
     DropStateKeyIfEmpty();
+    return gone;
 }
 
 std::vector<std::string> PendingRemoval()

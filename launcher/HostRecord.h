@@ -5,6 +5,8 @@
 // what each action does with them. The registry holds texts; only this file
 // reads and writes them, and a text it does not know reads as the state that
 // keeps most (see each enum).
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ struct CKeptKernel {
 namespace hostrecord {
 
 // The live session's record; present is false when there is none.
-CSessionRecord Read();
+[[nodiscard]] CSessionRecord Read();
 // Writes every field of the record (the live session's). False when any value
 // could not be written: the step the record announces must then not be taken.
 [[nodiscard]] bool Write(const CSessionRecord& record);
@@ -61,28 +63,32 @@ CSessionRecord Read();
 // untouched, nothing parked) when the copy or the record did not complete.
 [[nodiscard]] bool ParkSettingsKey(const CSessionRecord& record);
 // The parked places of one drive, oldest first.
-std::vector<std::string> ParkedFor(const std::string& drive);
+[[nodiscard]] std::vector<std::string> ParkedFor(const std::string& drive);
 // Copies a parked key back into the (absent) settings key and gives its record;
 // the parked place stays until DropParked.
-bool Unpark(const std::string& place, CSessionRecord& record);
-void DropParked(const std::string& place);
+[[nodiscard]] bool Unpark(const std::string& place, CSessionRecord& record);
+// When the place was parked (its key's last write); false when it cannot be read.
+[[nodiscard]] bool ParkedAt(const std::string& place, FILETIME& when);
+// Removes a parked place; false when it is still there (the next configuration
+// then meets the same key again, which it may: it adds nothing the drive lacks).
+[[nodiscard]] bool DropParked(const std::string& place);
 
 // Host files a clean-up could not remove.
-std::vector<std::string> PendingRemoval();
+[[nodiscard]] std::vector<std::string> PendingRemoval();
 [[nodiscard]] bool SetPendingRemoval(const std::vector<std::string>& items);
 
 // Host kernel data a clean-up kept. The next configuration of their drive
 // carries them over where that is safe (SessionRules.h).
-std::vector<CKeptKernel> KernelKept();
+[[nodiscard]] std::vector<CKeptKernel> KernelKept();
 [[nodiscard]] bool SetKernelKept(const std::vector<CKeptKernel>& entries);
 
 // The record's texts, for the table test and for what support reads.
-const char* Text(RestoreState state);
-const char* Text(LastSave save);
-const char* Text(HostCopy copy);
-RestoreState ParseRestoreState(const std::string& text);
-RestoreSource ParseRestoreSource(const std::string& text);
-LastSave ParseLastSave(const std::string& text);
-HostCopy ParseHostCopy(const std::string& text);
+[[nodiscard]] const char* Text(RestoreState state);
+[[nodiscard]] const char* Text(LastSave save);
+[[nodiscard]] const char* Text(HostCopy copy);
+[[nodiscard]] RestoreState ParseRestoreState(const std::string& text);
+[[nodiscard]] RestoreSource ParseRestoreSource(const std::string& text);
+[[nodiscard]] LastSave ParseLastSave(const std::string& text);
+[[nodiscard]] HostCopy ParseHostCopy(const std::string& text);
 
 }  // namespace hostrecord

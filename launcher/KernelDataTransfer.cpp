@@ -104,6 +104,19 @@ bool IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// True when the folder (or one below it) holds a file; links are not looked into.
+bool HoldsAFile(const std::string& folder)
+{
+    CFindEntries entries(folder + "\\*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        if (!CFindEntries::IsDirectory(*e) || HoldsAFile(folder + "\\" + e->cFileName))
+            return true;
+    }
+    return entries.Failed();   // cannot tell: as if it did
+}
+
 // A swap cut short: a folder that is only in the retired set goes back, so the
 // target holds a whole set again (old or new, folder by folder). The retired
 // set is removed only once every folder is back; a folder that could not go
@@ -120,8 +133,10 @@ bool UndoInterruptedSwap(const std::string& target, const std::string& retired)
             !MoveFileA((retired + folder).c_str(), (target + folder).c_str()))
             allBack = false;
     }
+    // Every folder is back: what stays of the retired set is an older copy, and
+    // the next run's recovery removes it.
     if (allBack)
-        CFileAndPathUtilities::RemoveDir(retired, true);
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(retired, true));
     return allBack;
 }
 
@@ -308,7 +323,7 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
             break;
         case 'R':
             if (IsFolder(path)) {
-                CFileAndPathUtilities::RemoveDir(path, true);
+                static_cast<void>(CFileAndPathUtilities::RemoveDir(path, true));   // looked at below
                 if (PathExists(path) && !CFindEntries::IsLinkPath(path))
                     done = false;
             }
@@ -327,7 +342,7 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
 void RemoveStaging(const std::string& staging)
 {
     DeleteFileA((staging + kRedoName).c_str());   // first: without it, what is left is only staging
-    CFileAndPathUtilities::RemoveDir(staging, true);
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(staging, true));   // the next run removes the rest
 }
 
 // Plans one sub-folder: deletions first (a file may give way to a folder of its
@@ -516,13 +531,17 @@ bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
     RemoveHostCopyStage(stage);   // what a cut copy left
     if (!PathExists(hostKernel))
         CFileAndPathUtilities::CreateDirectoryTree(hostKernel.c_str());
+    // A file the emptying left (held open) is no file of the drive's set: the
+    // copy is then not the drive's set, and is not recorded whole.
+    bool whole = true;
     if (PathExists(driveKernel)) {
-        CFileAndPathUtilities::RemoveDir(hostKernel + kBpd.text + "\\", false);
-        CFileAndPathUtilities::RemoveDir(hostKernel + kUpd.text + "\\", false);
+        for (const auto* folder : {kBpd.text, kUpd.text}) {
+            static_cast<void>(CFileAndPathUtilities::RemoveDir(hostKernel + folder + "\\", false));
+            whole = whole && !HoldsAFile(hostKernel + folder);
+        }
     }
     for (const char* folder : kReplacedFolders)
         CopyTreeStaged(driveKernel + folder, hostKernel + folder, stage);
-    bool whole = true;
     for (const char* folder : kReplacedFolders)
         whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder, CTreeCheck::CopyTimes);
     return whole;
@@ -605,13 +624,25 @@ bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& fo
 
 bool CopyKeptSet(const std::string& source, const std::string& target)
 {
-    if (!CFileAndPathUtilities::CreateDirectoryTree(target.c_str()) && !IsFolder(target))
+    // Copied under a stage name and renamed once whole: a copy that is cut, or
+    // that cannot be removed again, never reads as a kept set.
+    const std::string stage = KeptSetStage(target);
+    if (PathExists(stage))
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(stage + "\\", true));   // checked below
+    if (PathExists(stage) || PathExists(target) ||
+        (!CFileAndPathUtilities::CreateDirectoryTree(stage.c_str()) && !IsFolder(stage)))
         return false;
-    CFileAndPathUtilities::CopyDirRekursiv(source + "\\", target + "\\");
-    if (TreeArrived(source, target))
+    CFileAndPathUtilities::CopyDirRekursiv(source + "\\", stage + "\\");
+    if (TreeArrived(source, stage) && MoveFileA(stage.c_str(), target.c_str()))
         return true;
-    CFileAndPathUtilities::RemoveDir(target + "\\", true);
+    // What stays is only a stage: the next copy under this name removes it first.
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(stage + "\\", true));
     return false;
+}
+
+std::string KeptSetStage(const std::string& target)
+{
+    return target + kStagingMark;
 }
 
 }  // namespace kerneldata

@@ -143,6 +143,18 @@ constexpr char kMessageCleanupKeptData[] =
 constexpr char kMessageSettingsStayOnHost[] =
     "Einstellungen einer früheren Sitzung konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
     "Sie bleiben auf diesem PC erhalten und werden bei der nächsten Einrichtung erneut gesichert.";
+// A left key parked because its kept kind is full: the kind's first and last
+// names and the data folder go between the parts.
+constexpr char kMessageKeptKindFull[] =
+    "Einstellungen einer früheren Sitzung konnten nicht auf dem mobilen Laufwerk aufbewahrt werden, weil dort "
+    "schon neun aufbewahrte Dateien dieser Art liegen (";
+constexpr char kMessageKeptKindFullTo[] = " bis ";
+constexpr char kMessageKeptKindFullIn[] = " im Ordner ";
+constexpr char kMessageKeptKindFullAdvice[] =
+    ").\nDie Einstellungen bleiben auf diesem PC erhalten; es geht nichts verloren. Solange diese Dateien auf "
+    "dem Laufwerk liegen, kann dort nichts Weiteres aufbewahrt werden.\n"
+    "Bitte wenden Sie sich an den Support: Er kann mit dem Support-Fenster (orbwusb -support) die aufbewahrten "
+    "Dateien und die Einstellungen auf diesem PC ansehen und die aufbewahrten Dateien zurückholen.";
 constexpr char kMessageSnapshotDamaged[] =
     "Die Datei reg.xml auf dem mobilen Laufwerk ist beschädigt.\n"
     "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt; "
@@ -278,11 +290,18 @@ constexpr char kLogBecauseNotWhole[] =
 constexpr char kLogBecauseLeftKey[] = " (Schlüssel einer abgebrochenen Sitzung; reg.xml hatte sich seither geändert)";
 constexpr char kLogLeftKeyBecameSnapshot[] = "Schlüssel einer abgebrochenen Sitzung wurde zur reg.xml";
 constexpr char kLogParked[] = "Einstellungen auf diesem PC zurückgelegt, bis ihr Laufwerk wieder eingerichtet wird";
+constexpr char kLogParkedNotDropped[] =
+    "Zurückgelegte Einstellungen gesichert, ihr Platz auf diesem PC konnte aber nicht entfernt werden";
+constexpr char kLogParkedKindFull[] =
+    "Einstellungen auf diesem PC zurückgelegt: neun reg.lft-Dateien auf dem Laufwerk, keine weitere möglich";
 constexpr char kLogSaveFailed[] = "Sicherung der Einstellungen fehlgeschlagen, Windows-Fehler ";
 constexpr char kLogKernelSaveFailed[] = "Sicherung der HBCI-Daten fehlgeschlagen, Windows-Fehler ";
 constexpr char kLogKernelRefused[] =
     "HBCI-Daten nicht zurückgeschrieben: ihre Kopie auf diesem PC war nie vollständig (Einrichtung unterbrochen); die HBCI-Daten des Laufwerks bleiben unverändert";
 constexpr char kLogRecoveredSnapshot[] = "Unterbrochene Ersetzung der reg.xml abgeschlossen";
+constexpr char kLogRecoveryUnfinished[] =
+    "Unterbrochene Ersetzung der reg.xml konnte nicht abgeschlossen werden (Datei in Gebrauch); der nächste Start "
+    "versucht es erneut";
 constexpr char kLogRecoveredKernel[] = "Unterbrochene Übertragung der HBCI-Daten abgeschlossen oder zurückgenommen";
 constexpr char kLogLockWaited[] = "Auf einen anderen Lauf mit diesem Laufwerk gewartet, Millisekunden: ";
 constexpr char kLogLockGaveUp[] = "Das Laufwerk blieb von einem anderen Lauf belegt; nichts wurde getan";

@@ -44,7 +44,8 @@ bool SettingsKeyExists()
 bool DeleteSettingsKey()
 {
     CRegistry registry;
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+    // Looked at below: the key may be gone even where a part of the walk failed.
+    static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName));
     return !SettingsKeyExists();
 }
 
@@ -89,7 +90,8 @@ ExportResult ExportSettingsKey(const std::string& file)
     CSnapshotPlacement placement;
     placement.incompleteImage = CString(file);   // part of the key is better than none
     CExportOutcome outcome = CExportOutcome::KeyMissing;
-    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), &outcome, placement);
+    // The outcome says more than the result.
+    static_cast<void>(CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), &outcome, placement));
     writer.Close();
     switch (outcome) {
     case CExportOutcome::Complete: return ExportResult::Complete;
@@ -120,7 +122,9 @@ CImportOutcome ImportSettingsFile(const std::string& file, IImportReport& report
     reader.SetFileName(CString(file));
     CImportOutcome outcome = CImportOutcome::FileNotRead;
     // Only the settings key may be written from the drive's file.
-    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath), report, &outcome);
+    // The outcome says more than the result.
+    static_cast<void>(
+        CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath), report, &outcome));
     reader.Close();
     return outcome;
 }
@@ -337,8 +341,11 @@ CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
     NoteKernelRecovery();
-    if (m_reachable && drivefiles::RecoverSnapshot(m_dataPath))
-        incidentlog::Note(orbnames::kLogRecoveredSnapshot);
+    switch (m_reachable ? drivefiles::RecoverSnapshot(m_dataPath) : drivefiles::CRecovery::Nothing) {
+    case drivefiles::CRecovery::Nothing: break;
+    case drivefiles::CRecovery::Finished: incidentlog::Note(orbnames::kLogRecoveredSnapshot); break;
+    case drivefiles::CRecovery::Unfinished: incidentlog::Note(orbnames::kLogRecoveryUnfinished); break;
+    }
     drivefiles::RemoveHostScratchFiles(ScratchTag());
     m_kernelWhole = kerneldata::Recover(KernelFolder());
     RemovePendingHostItems();
@@ -404,7 +411,7 @@ bool CSessionKeeper::RestoreSettings()
                                                         : SnapshotFile::Present;
     bool whole = false;
     // Why the session starts without the saved settings, if it does.
-    const char* unread = nullptr;
+    enum class Unread { No, Held, Damaged } unread = Unread::No;
     CParseErrorKept report(m_report);
     switch (DecideRestoreSource(file, Exists(previous))) {
     case RestoreFrom::Nothing:   // the first start: nothing to restore
@@ -418,7 +425,7 @@ bool CSessionKeeper::RestoreSettings()
         break;
     case RestoreFrom::Snapshot: {
         if (file == SnapshotFile::Unreadable) {
-            unread = orbnames::kMessageSnapshotHeld;   // still held after the retries
+            unread = Unread::Held;   // still held after the retries
             break;
         }
         const CImportOutcome outcome = ImportSettingsFile(snapshot, report);
@@ -430,20 +437,21 @@ bool CSessionKeeper::RestoreSettings()
             record.source = RestoreSource::Repaired;
         }
         if (outcome == CImportOutcome::FileNotRead)
-            unread = orbnames::kMessageSnapshotHeld;
+            unread = Unread::Held;
         else if (SnapshotDamaged(outcome))
-            unread = orbnames::kMessageSnapshotUnreadable;
-        if (RestoreFromPreviousInstead(SnapshotDamaged(outcome), Exists(previous))) {
-            DeleteSettingsKey();
+            unread = Unread::Damaged;
+        // Each import goes only into an empty key: one that cannot be emptied
+        // keeps what the last import gave (Partial), never a mix of two files.
+        if (RestoreFromPreviousInstead(SnapshotDamaged(outcome), Exists(previous)) && DeleteSettingsKey()) {
             if (ImportSettingsFile(previous, report) == CImportOutcome::Complete) {
                 whole = true;
-                unread = nullptr;
+                unread = Unread::No;
                 record.source = RestoreSource::Previous;
                 m_report.Tell(orbnames::kMessageSnapshotDamaged);
-            } else {
-                // Neither is whole: as much of the newer one as can be read.
-                DeleteSettingsKey();
-                ImportSettingsFile(snapshot, report);
+            } else if (DeleteSettingsKey()) {
+                // Neither is whole: as much of the newer one as can be read (its
+                // outcome is known from the first import).
+                static_cast<void>(ImportSettingsFile(snapshot, report));
             }
         }
         break;
@@ -456,9 +464,10 @@ bool CSessionKeeper::RestoreSettings()
         m_report.Tell(orbnames::kMessageRecordNotWritten);
     if (record.source == RestoreSource::Repaired)
         m_report.Tell(orbnames::kMessageSnapshotRepaired + snapshot + orbnames::kMessageSnapshotRepairedKept);
-    if (unread) {
-        const bool held = unread == orbnames::kMessageSnapshotHeld;
-        std::string text = unread + snapshot + orbnames::kMessageSnapshotNothingLost +
+    if (unread != Unread::No) {
+        const bool held = unread == Unread::Held;
+        std::string text = (held ? orbnames::kMessageSnapshotHeld : orbnames::kMessageSnapshotUnreadable) + snapshot +
+                           orbnames::kMessageSnapshotNothingLost +
                            (held ? orbnames::kMessageSnapshotHeldAdvice : orbnames::kMessageSnapshotDamagedAdvice);
         if (!report.Text().empty())
             text += "\n" + report.Text();
@@ -469,17 +478,23 @@ bool CSessionKeeper::RestoreSettings()
 
 bool CSessionKeeper::HandleLeftoverKeys()
 {
+    // Taken first: a key this run parks waits for a later one.
+    const std::vector<std::string> parkedBefore = hostrecord::ParkedFor(m_driveId);
     if (SettingsKeyExists() && !HandleKeyInPlace(hostrecord::Read()))
         return false;
     // Keys this drive left on the host while another drive's session ran.
-    for (const std::string& place : hostrecord::ParkedFor(m_driveId)) {
+    for (const std::string& place : parkedBefore) {
         CSessionRecord parked;
         if (SettingsKeyExists() || !hostrecord::Unpark(place, parked))
             break;
-        if (HandleKeyInPlace(parked))
-            hostrecord::DropParked(place);
-        else if (!DeleteSettingsKey())   // still parked: the next configuration tries again
+        // A place that stays is met again by the next configuration, which finds
+        // that it adds nothing to the drive (or keeps it once more): nothing is lost.
+        if (HandleKeyInPlace(parked)) {
+            if (!hostrecord::DropParked(place))
+                incidentlog::Note(orbnames::kLogParkedNotDropped);
+        } else if (!DeleteSettingsKey()) {   // still parked: the next configuration tries again
             return false;
+        }
     }
     return true;
 }
@@ -501,6 +516,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
             facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
         }
     }
+    bool kindFull = false;   // the kept kind has no free place: nothing promises a later save
     for (LeftKeyAction action = DecideLeftKey(record, facts);; action = LeftKeyFallback(action)) {
         switch (action) {
         case LeftKeyAction::Discard:
@@ -519,6 +535,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
                 incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseLeftKey);
                 return DeleteSettingsKey();
             }
+            kindFull = KeptKindFull(drivefiles::KeptKind::Leftover);
             break;
         }
         case LeftKeyAction::Park: {
@@ -531,8 +548,9 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
             }
             if (hostrecord::ParkSettingsKey(kept)) {
                 if (facts.ownDrive) {
-                    incidentlog::Note(orbnames::kLogParked);
-                    m_report.Tell(orbnames::kMessageSettingsStayOnHost);
+                    incidentlog::Note(kindFull ? orbnames::kLogParkedKindFull : orbnames::kLogParked);
+                    TellOnce(kindFull ? KeptKindFullText(drivefiles::KeptKind::Leftover)
+                                      : std::string(orbnames::kMessageSettingsStayOnHost));
                 }
                 return true;
             }
@@ -557,6 +575,13 @@ bool NothingNewIn(const std::string& kept, const std::string& driveKernel, const
 }
 
 }  // namespace
+
+void CSessionKeeper::RemoveKeptFolder(const CKeptKernel& entry, std::vector<CKeptKernel>& still)
+{
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true));   // looked at below
+    if (Exists(entry.folder))
+        still.push_back(entry);
+}
 
 void CSessionKeeper::SecureKeptKernelData()
 {
@@ -588,21 +613,23 @@ void CSessionKeeper::SecureKeptKernelData()
             case KeptKernelAction::Forget:
                 settled = true;
                 break;
+            // A folder the removal leaves (a file held open) keeps its entry:
+            // the next configuration finds what is left and drops it then.
             case KeptKernelAction::Drop:
-                CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                RemoveKeptFolder(entry, still);
                 settled = true;
                 break;
             case KeptKernelAction::CarryOver:
                 if (kerneldata::ReplaceKernelData(entry.folder, KernelFolder()) != kerneldata::CKernelSave::Failed) {
                     if (!facts.inThisRunsHostFolder)
-                        CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                        RemoveKeptFolder(entry, still);
                     settled = true;
                 }
                 break;
             case KeptKernelAction::KeepBeside:
                 if (KeepKernelBeside(entry.folder)) {
                     keptBeside += "\n" + entry.folder;
-                    CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                    RemoveKeptFolder(entry, still);
                     settled = true;
                 }
                 break;
@@ -704,6 +731,27 @@ void CSessionKeeper::TellOfKeptFiles()
         told.insert(told.end(), entries.begin(), entries.end());
         keptnotice::SetTold(m_dataPath, told);
     }
+}
+
+bool CSessionKeeper::KeptKindFull(drivefiles::KeptKind kind) const
+{
+    return Exists(DataFile(drivefiles::KeptNames(kind)[drivefiles::kKeptPerKind - 1]));
+}
+
+std::string CSessionKeeper::KeptKindFullText(drivefiles::KeptKind kind) const
+{
+    const char* const* names = drivefiles::KeptNames(kind);
+    return orbnames::kMessageKeptKindFull + std::string(names[0]) + orbnames::kMessageKeptKindFullTo +
+           names[drivefiles::kKeptPerKind - 1] + orbnames::kMessageKeptKindFullIn + m_dataPath +
+           orbnames::kMessageKeptKindFullAdvice;
+}
+
+void CSessionKeeper::TellOnce(const std::string& text)
+{
+    if (std::find(m_told.begin(), m_told.end(), text) != m_told.end())
+        return;
+    m_told.push_back(text);
+    m_report.Tell(text);
 }
 
 void CSessionKeeper::MarkTold(const char* keptName) const
@@ -944,8 +992,12 @@ CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
         entry.began = record.kernelBegan;
         entry.whole = record.present && record.kernelOnHost == HostCopy::Whole;
         kept.push_back(entry);
-        // The folder stays whatever this gives; unrecorded, it is left on the host.
-        static_cast<void>(hostrecord::SetKernelKept(kept));
+        // Unrecorded, the folder would be taken for nobody's: the session's record
+        // then stays, so that the next configuration finds it as a session left.
+        if (!hostrecord::SetKernelKept(kept)) {
+            m_keepRecord = true;
+            m_report.Tell(orbnames::kMessageRecordNotWritten);
+        }
     }
     if (plan.tell)
         m_report.Tell(facts.driveReachable ? orbnames::kMessageCleanupKeptData : orbnames::kMessageDriveGoneKept);
@@ -988,7 +1040,7 @@ std::vector<std::string> CSessionKeeper::RemoveNow(const std::vector<std::string
         if (attributes == INVALID_FILE_ATTRIBUTES)
             continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            CFileAndPathUtilities::RemoveDir(item + "\\", true);
+            static_cast<void>(CFileAndPathUtilities::RemoveDir(item + "\\", true));   // looked at below
             // What a link leaves (the platform does not let a program remove it)
             // is not the customer's data.
             if (Exists(item) && !HoldsOnlyLinks(item))
@@ -1035,10 +1087,11 @@ void CSessionKeeper::RemovePendingHostItems()
 void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
 {
     if (plan.deleteKey)
-        DeleteSettingsKey();
+        static_cast<void>(DeleteSettingsKey());   // looked at below
     keptnotice::ForgetHostList();
-    // A key still in place (one that could go nowhere safe) keeps its record.
-    if (SettingsKeyExists())
+    // A key still in place (one that could go nowhere safe) keeps its record, as
+    // does host kernel data that could not be recorded as kept.
+    if (SettingsKeyExists() || m_keepRecord)
         return;
     static_cast<void>(hostrecord::Clear());   // a record left behind names no key: the next configuration replaces it
 }

@@ -76,7 +76,9 @@
 //      otherwise (no record, Partial, a cut configuration that a stop saw,
 //      an incomplete image, reg.xml changed since)  -> KeepBeside (reg.lft)
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
-//    LeaveInPlace. A key left in place is never deleted nor merged: the
+//    LeaveInPlace. Parked because the nine reg.lft places are taken: the box
+//    says so and names support (once per configuration), and keys this run
+//    parked wait for the next one. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
 // 2. configuration, the host's kernel folder a session left without a clean-up
 //    (DecideLeftKernel):
@@ -169,6 +171,7 @@
 #include <vector>
 
 #include "launcher/AppEnvironment.h"
+#include "launcher/DriveFiles.h"
 #include "launcher/RunLock.h"
 #include "launcher/SessionRules.h"
 #include "registry/Registry.h"
@@ -254,9 +257,16 @@ private:
     void SecureHostKernelOfLastSession(const CSessionRecord& previous);
     void SecureKeptKernelData();
     bool KeepKernelBeside(const std::string& folder);
+    // Removes a kept folder that is dealt with; one that stays keeps its entry.
+    static void RemoveKeptFolder(const CKeptKernel& entry, std::vector<CKeptKernel>& still);
     void TellOfKeptFiles();
     // Remembers a kept file the user was told of in another box.
     void MarkTold(const char* keptName) const;
+    // Every place of the kind is taken (nothing more of it can be kept).
+    bool KeptKindFull(drivefiles::KeptKind kind) const;
+    std::string KeptKindFullText(drivefiles::KeptKind kind) const;
+    // A box once per run, however many keys come to the same end.
+    void TellOnce(const std::string& text);
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
@@ -274,4 +284,6 @@ private:
     ISessionReport& m_report;
     CRunLock m_lock;
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)
+    std::vector<std::string> m_told;   // the boxes TellOnce showed in this run
+    bool m_keepRecord = false;         // the clean-up keeps the session's record (kept data not recorded)
 };

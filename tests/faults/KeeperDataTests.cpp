@@ -5,6 +5,7 @@
 #include "FaultSupport.h"
 
 #include <algorithm>
+#include <map>
 
 namespace faults {
 namespace {
@@ -153,6 +154,77 @@ TEST_F(KeeperData, StopWritesTheSessionAsSnapshotWhenItIsGone)
     const LauncherRun config = LaunchU3("-u3hostconfig");
     EXPECT_EQ(0, BoxesSaying(config.boxes, kSnapshotMissingWords)) << BoxTexts(config.boxes);
     EXPECT_EQ(session, Settings());
+    LaunchU3("-u3hostcleanup");
+}
+
+// Keys parked on this PC for their drive.
+DWORD ParkedKeys()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orbana_MV_Launcher\\Parked", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD subKeys = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    return subKeys;
+}
+
+// Nine crashed sessions kept already (reg.lft ... reg.lf9): the next crashed
+// sessions are parked on the PC, each configuration says once that the drive
+// holds nine of that kind and that support can look at them, and promises no
+// save it cannot make; once support made room, the parked sessions are kept.
+TEST_F(KeeperData, FullKeptKindParksTheSessionAndSaysWhy)
+{
+    const char kFullWords[] = "schon neun aufbewahrte Dateien dieser Art liegen (reg.lft bis reg.lf9";
+    const char kPromiseWords[] = "erneut gesichert";
+    SavedSession("Meier");
+    const char* const names[] = {"reg.lft", "reg.lf2", "reg.lf3", "reg.lf4", "reg.lf5",
+                                 "reg.lf6", "reg.lf7", "reg.lf8", "reg.lf9"};
+    std::map<std::string, std::string> kept;
+    for (const char* name : names) {
+        kept[name] = FileBytes(Snapshot()) + "<!-- " + name + " -->\r\n";
+        ASSERT_TRUE(testsupport::WriteFileBytes(DataFile(name), kept[name]));
+    }
+    // Sessions that began while reg.xml was held open (not whole) and crashed.
+    const char* const sessions[] = {"erste", "zweite", "dritte"};
+    DWORD parked = 0;
+    for (const char* session : sessions) {
+        SCOPED_TRACE(session);
+        LauncherRun config;
+        {
+            CLockedFile held(Snapshot());
+            ASSERT_TRUE(held.Held());
+            config = LaunchU3("-u3hostconfig");
+        }
+        if (session != sessions[0]) {
+            ++parked;
+            EXPECT_EQ(1, BoxesSaying(config.boxes, kFullWords)) << BoxTexts(config.boxes);
+            EXPECT_TRUE(Contains(BoxTexts(config.boxes), "orbwusb -support")) << BoxTexts(config.boxes);
+        }
+        EXPECT_EQ(0, BoxesSaying(config.boxes, kPromiseWords)) << BoxTexts(config.boxes);
+        EXPECT_EQ(parked, ParkedKeys());
+        ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Sitzung", session));
+    }
+    const LauncherRun last = LaunchU3("-u3hostconfig");
+    EXPECT_EQ(1, BoxesSaying(last.boxes, kFullWords)) << BoxTexts(last.boxes);
+    EXPECT_EQ(0, BoxesSaying(last.boxes, kPromiseWords)) << BoxTexts(last.boxes);
+    EXPECT_EQ(3u, ParkedKeys());
+    for (const auto& file : kept)
+        EXPECT_EQ(Describe(file.second), Describe(FileBytes(DataFile(file.first.c_str())))) << file.first;
+    LaunchU3("-u3hostcleanup");
+
+    // Support took the kept files away: the parked sessions go onto the drive.
+    for (const char* name : names)
+        ASSERT_TRUE(DeleteFileA(DataFile(name).c_str()));
+    const LauncherRun room = LaunchU3("-u3hostconfig");
+    EXPECT_EQ(0, BoxesSaying(room.boxes, kFullWords)) << BoxTexts(room.boxes);
+    EXPECT_EQ(0u, ParkedKeys());
+    std::string all;
+    for (const char* name : {"reg.lft", "reg.lf2", "reg.lf3"})
+        all += FileBytes(DataFile(name));
+    for (const char* session : sessions)
+        EXPECT_TRUE(Contains(all, std::string("value=\"") + session + "\"")) << session;
     LaunchU3("-u3hostcleanup");
 }
 

@@ -461,9 +461,21 @@ TEST_F(SnapshotFiles, RecoveryFinishesOrUndoesACutReplacement)
         SCOPED_TRACE(c.label);
         const std::string data = m_dir.Sub(c.label);
         Write(data, c.before);
-        drivefiles::RecoverSnapshot(data);
+        EXPECT_NE(drivefiles::CRecovery::Unfinished, drivefiles::RecoverSnapshot(data));
         EXPECT_EQ(Describe(c.after), Describe(Read(data)));
     }
+    // A replacement that cannot be finished now (reg.xml held open) says so, and
+    // the next run finishes it.
+    const std::string data = m_dir.Sub("held");
+    Write(data, {{"reg.xml", "alt"}, {"reg.xm~", "neu"}});
+    {
+        testsupport::CHeldFile held(data + "\\reg.xml");
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(drivefiles::CRecovery::Unfinished, drivefiles::RecoverSnapshot(data));
+    }
+    EXPECT_EQ(drivefiles::CRecovery::Finished, drivefiles::RecoverSnapshot(data));
+    EXPECT_EQ(Describe(Tree{{"reg.xml", "neu"}, {"reg.old", "alt"}}), Describe(Read(data)));
+    EXPECT_EQ(drivefiles::CRecovery::Nothing, drivefiles::RecoverSnapshot(data));
 }
 
 }  // namespace
