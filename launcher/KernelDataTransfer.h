@@ -3,6 +3,9 @@
 // drive with a half-copied set, and writing on the drive only what changed: a
 // drive that fills up, is read-only or is pulled out in the middle keeps the data
 // it had, or gets the new set when the next run finishes the replacement.
+// Paths are given in the ANSI code page, as everywhere in the launcher; below
+// them every name is handled through the wide file calls, so a kernel file this
+// PC's code page cannot spell (bpd\Gdańsk.bpd) travels like any other.
 #include <string>
 #include <vector>
 
@@ -76,6 +79,10 @@ void RemoveHostCopyStage(const std::string& stage);
 // copy is made under KeptSetStage(target) and renamed to target only once whole;
 // false (target not made, the stage removed as far as it goes) otherwise.
 [[nodiscard]] bool CopyKeptSet(const std::string& source, const std::string& target);
+// Removes a folder tree (no trailing separator) as RemoveDir does, with the wide
+// file calls, so that files named outside this PC's code page go too; links are
+// never walked into, a root is refused. What stays, the caller sees.
+void RemoveFolder(const std::string& folder);
 // The stage name of a kept set being copied ("hbkept1~"); never a kept set.
 [[nodiscard]] std::string KeptSetStage(const std::string& target);
 

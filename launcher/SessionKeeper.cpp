@@ -578,7 +578,7 @@ bool NothingNewIn(const std::string& kept, const std::string& driveKernel, const
 
 void CSessionKeeper::RemoveKeptFolder(const CKeptKernel& entry, std::vector<CKeptKernel>& still)
 {
-    static_cast<void>(CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true));   // looked at below
+    kerneldata::RemoveFolder(entry.folder);   // looked at below
     if (Exists(entry.folder))
         still.push_back(entry);
 }
@@ -1040,7 +1040,7 @@ std::vector<std::string> CSessionKeeper::RemoveNow(const std::vector<std::string
         if (attributes == INVALID_FILE_ATTRIBUTES)
             continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            static_cast<void>(CFileAndPathUtilities::RemoveDir(item + "\\", true));   // looked at below
+            kerneldata::RemoveFolder(item);   // looked at below
             // What a link leaves (the platform does not let a program remove it)
             // is not the customer's data.
             if (Exists(item) && !HoldsOnlyLinks(item))

@@ -228,5 +228,69 @@ TEST_F(KeeperData, FullKeptKindParksTheSessionAndSaysWhy)
     LaunchU3("-u3hostcleanup");
 }
 
+// Files by their wide names (ones this PC's code page cannot spell).
+bool WriteWideFile(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ReadWideFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::wstring WideOf(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());   // the test's folders are named in ASCII
+}
+
+// Kernel files named outside code page 1252 (bpd\Gdańsk.bpd, upd\Łódź.upd): the
+// configuration copies them onto the PC and records the copy whole, the stop
+// carries the session's changes back, the next configuration brings them again
+// (until this round: never copied, every host copy Partial, no change ever saved).
+TEST_F(KeeperData, KernelFilesNamedOutsideTheCodePageTravel)
+{
+    const std::wstring gdansk = L"\\hbkernel\\bpd\\Gda\x0144sk.bpd";
+    const std::wstring lodz = L"\\hbkernel\\upd\\\x0141\x00F3" L"d\x017A.upd";
+    FillDrive();
+    ASSERT_TRUE(WriteWideFile(WideOf(Data()) + gdansk, "vom Laufwerk"));
+    const LauncherRun config = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(config.boxes.empty()) << BoxTexts(config.boxes);
+    EXPECT_EQ("vom Laufwerk", ReadWideFile(WideOf(Host()) + gdansk));
+    EXPECT_EQ("Whole", hostops::ReadStringValues("Software\\Orbana_MV_Launcher")["KernelOnHost"]);
+
+    ASSERT_TRUE(WriteWideFile(WideOf(Host()) + gdansk, "aus der Sitzung"));
+    ASSERT_TRUE(WriteWideFile(WideOf(Host()) + lodz, "neu"));
+    const LauncherRun stop = LaunchU3("-u3appstop");
+    EXPECT_TRUE(stop.boxes.empty()) << BoxTexts(stop.boxes);
+    EXPECT_EQ("aus der Sitzung", ReadWideFile(WideOf(Data()) + gdansk));
+    EXPECT_EQ("neu", ReadWideFile(WideOf(Data()) + lodz));
+    const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
+    EXPECT_TRUE(cleanup.boxes.empty()) << BoxTexts(cleanup.boxes);
+    EXPECT_EQ("<missing>", ReadWideFile(WideOf(Host()) + gdansk));
+
+    const LauncherRun again = LaunchU3("-u3hostconfig");
+    EXPECT_TRUE(again.boxes.empty()) << BoxTexts(again.boxes);
+    EXPECT_EQ("aus der Sitzung", ReadWideFile(WideOf(Host()) + gdansk));
+    EXPECT_EQ("neu", ReadWideFile(WideOf(Host()) + lodz));
+    LaunchU3("-u3hostcleanup");
+}
+
 }  // namespace
 }  // namespace faults
