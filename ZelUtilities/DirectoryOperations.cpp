@@ -388,8 +388,9 @@ void CFileAndPathUtilities::CopyHbciKernelData(std::string source, std::string t
     // (an application stop on a host whose kernel folder is gone) the target
     // keeps its bpd and upd.
     if (_access(source.c_str(), 0) == 0) {
-        RemoveDir(KernelSubFolder(target, shared::kBpdFolder), false);
-        RemoveDir(KernelSubFolder(target, shared::kUpdFolder), false);
+        // The copy below goes on whatever stays; callers that need a whole set check it.
+        static_cast<void>(RemoveDir(KernelSubFolder(target, shared::kBpdFolder), false));
+        static_cast<void>(RemoveDir(KernelSubFolder(target, shared::kUpdFolder), false));
     }
     for (const char* name : {shared::kBpdFolder, shared::kUpdFolder, shared::kBpkFolder})
         CopyDirRekursiv(KernelSubFolder(source, name), KernelSubFolder(target, name));
@@ -402,6 +403,6 @@ void CFileAndPathUtilities::RemoveHbciKernelData(std::string folder)
     if (folder.empty())
         return;
     for (const char* name : {shared::kBpdFolder, shared::kUpdFolder, shared::kPtsecFolder, shared::kBpkFolder})
-        RemoveDir(KernelSubFolder(folder, name), false);
+        static_cast<void>(RemoveDir(KernelSubFolder(folder, name), false));   // a count, not a success
 }
 #endif

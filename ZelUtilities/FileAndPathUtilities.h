@@ -126,7 +126,7 @@ public:
     // sub-directories with their content. A bare root as base is refused.
     static void RemoveFiles(std::string wildcardPath);
 #else
-    static unsigned int RemoveDir(std::string folder, bool removeSelf);
+    [[nodiscard]] static unsigned int RemoveDir(std::string folder, bool removeSelf);
     static unsigned int RemoveFiles(std::string wildcardPath);
     // Deletes, in the whole tree, every file last written (UTC date) before
     // the day that lies `days` days before today. Directories stay; directory

@@ -101,6 +101,55 @@ bool OnPortableDrive(const std::wstring& path)
     }
 }
 
+// Where a folder really lies: its final path, every link followed; "" when the
+// system cannot say.
+std::wstring FinalPathOf(const std::wstring& folder)
+{
+    CScopedFile handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle)
+        return std::wstring();
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD length = GetFinalPathNameByHandleW(handle.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(handle.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (length == 0 || length >= buffer.size())
+        return std::wstring();
+    std::wstring path(buffer.data(), length);
+    if (path.compare(0, 4, L"\\\\?\\") == 0)
+        path.erase(0, 4);
+    while (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+// The folder lies, links followed, on the drive its name gives: its final path
+// is below the final path of that drive's root. A folder or root whose final
+// path cannot be had is taken as named (the check then has nothing to go on).
+// Gives the final path where it leads elsewhere.
+bool ResolvesOntoItsDrive(const std::wstring& folder, std::wstring& leadsTo)
+{
+    // The drive by its name: the system's volume of a path may follow the link.
+    const std::wstring volume =
+        folder.size() >= 2 && folder[1] == L':' ? folder.substr(0, 2) + L"\\" : VolumeOf(folder);
+    const std::wstring finalFolder = FinalPathOf(folder);
+    const std::wstring finalRoot = volume.empty() ? std::wstring() : FinalPathOf(volume);
+    if (finalFolder.empty() || finalRoot.empty())
+        return true;
+    std::wstring root = finalRoot;
+    if (root.back() != L'\\')
+        root += L'\\';
+    const std::wstring below = finalFolder + L"\\";
+    if (below.size() >= root.size() && _wcsnicmp(below.c_str(), root.c_str(), root.size()) == 0)
+        return true;
+    leadsTo = finalFolder;
+    return false;
+}
+
 }  // namespace
 
 std::string CAppEnvironment::NameInAnsi(const std::wstring& path)
@@ -130,7 +179,17 @@ CU3Environment::CU3Environment()
 
 void CU3Environment::InitPaths()
 {
-    SetAppDataPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3AppDataPath)));
+    // The customer's data are written only to the drive: a data folder that a
+    // link leads off the drive is refused, as a USB folder off the drive is.
+    const std::wstring data = ReadEnvironmentVariable(orbnames::kEnvU3AppDataPath);
+    std::wstring leadsTo;
+    if (!data.empty() && !ResolvesOntoItsDrive(data, leadsTo)) {
+        std::string shown = NameInAnsi(leadsTo);
+        SetForeignFolder(NameInAnsi(data) + orbnames::kDataFolderLeadsTo +
+                         (shown.empty() ? std::string(orbnames::kUnknownFolder) : shown));
+    } else {
+        SetAppDataPath(NameInAnsi(data));
+    }
     SetHostExecPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3HostExecPath)));
     SetDeviceExecPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3DeviceExecPath)));
     SetDeviceDocumentPath(NameInAnsi(ReadEnvironmentVariable(orbnames::kEnvU3DeviceDocumentPath)));

@@ -56,7 +56,9 @@ private:
 };
 
 // A U3 smart drive: the four paths come from the U3_* variables of the process
-// environment, copied unchanged; an unset variable leaves its path empty.
+// environment, copied unchanged; an unset variable leaves its path empty. A data
+// folder that a directory link leads off its drive is not taken: its path stays
+// empty and the foreign folder names it with where it leads.
 class CU3Environment : public CAppEnvironment {
 public:
     CU3Environment();

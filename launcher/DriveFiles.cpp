@@ -39,11 +39,12 @@ bool Exists(const std::string& path)
 CScopedFile OpenForReading(const std::string& path)
 {
     CScopedFile file;
-    RetryWhileShared([&] {
+    // The handle itself says whether it opened.
+    static_cast<void>(RetryWhileShared([&] {
         file.Reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         return static_cast<bool>(file);
-    });
+    }));
     return file;
 }
 
@@ -131,11 +132,12 @@ bool CopyFlushed(const std::string& source, const std::string& target)
     bool complete = false;
     {
         CScopedFile to;
-        RetryWhileShared([&] {
+        // The handle itself says whether it opened.
+        static_cast<void>(RetryWhileShared([&] {
             to.Reset(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr));
             return static_cast<bool>(to);
-        });
+        }));
         if (!to)
             return false;
         std::vector<char> buffer(kChunk);
@@ -204,7 +206,7 @@ std::string KeepSession(const std::string& dataPath, const std::string& staged, 
         return std::string();
     const char* name = KeptNames(kind)[0];
     if (!MakeRoom(dataPath, kind) || !Rename(writing, In(dataPath, name))) {
-        Delete(writing);
+        static_cast<void>(Delete(writing));   // a reg.xm- left is deleted by the next run's recovery
         return std::string();
     }
     return name;
@@ -243,17 +245,16 @@ bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, Set
     if (!CopyFlushed(staged, writing))
         return false;
     if (!Rename(writing, committed)) {
-        Delete(writing);
+        static_cast<void>(Delete(writing));   // a reg.xm- left is deleted by the next run's recovery
         return false;
     }
     if (FinishReplacement(dataPath, committedName, damaged))
         return true;
     // reg.xml is still in place (held open past every retry): take the image back,
     // so the drive stays as it was and the caller keeps the session.
-    if (Exists(In(dataPath, orbnames::kSnapshotFileName))) {
-        Delete(committed);
+    // An image that cannot be taken back stays committed: the next run puts it in place.
+    if (Exists(In(dataPath, orbnames::kSnapshotFileName)) && Delete(committed))
         return false;
-    }
     return true;   // committed; the next run puts it in place
 }
 
@@ -299,43 +300,42 @@ bool SwapSnapshot(const std::string& dataPath, const std::string& keptName)
     if (!CopyFlushed(kept, writing))
         return false;
     if (!Rename(writing, image)) {
-        Delete(writing);
+        static_cast<void>(Delete(writing));   // a reg.xm- left is deleted by the next run's recovery
         return false;
     }
     if (FinishSwap(dataPath, keptName))
         return true;
-    // reg.xml is still in place (held open past every retry): take the image back.
-    if (Exists(snapshot)) {
-        Delete(image);
+    // reg.xml is still in place (held open past every retry): take the image back;
+    // one that cannot be taken back stays committed for the next run.
+    if (Exists(snapshot) && Delete(image))
         return false;
-    }
     return true;   // committed; the next run puts it in place
 }
 
-bool RecoverSnapshot(const std::string& dataPath)
+CRecovery RecoverSnapshot(const std::string& dataPath)
 {
     if (dataPath.empty())
-        return false;
+        return CRecovery::Nothing;
     const std::string writing = In(dataPath, kWritingName);
     if (Exists(writing))
-        Delete(writing);
-    bool found = false;
+        static_cast<void>(Delete(writing));   // staging only: the next run tries again
+    bool found = false, finished = true;
     // The committed name says where reg.xml goes: nothing is read from the image.
     const struct { const char* name; bool damaged; } committed[] = {{kCommittedToOld, false},
                                                                     {kCommittedToBad, true}};
     for (const auto& image : committed) {
         if (Exists(In(dataPath, image.name))) {
             found = true;
-            FinishReplacement(dataPath, image.name, image.damaged);
+            finished = FinishReplacement(dataPath, image.name, image.damaged) && finished;
         }
     }
     for (const std::string& name : GenerationNames()) {
         if (Exists(In(dataPath, SwapImageName(name)))) {
             found = true;
-            FinishSwap(dataPath, name);
+            finished = FinishSwap(dataPath, name) && finished;
         }
     }
-    return found;
+    return !found ? CRecovery::Nothing : finished ? CRecovery::Finished : CRecovery::Unfinished;
 }
 
 namespace {

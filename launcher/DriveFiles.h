@@ -11,24 +11,24 @@ namespace drivefiles {
 
 // Tries op until it succeeds, while it fails with a sharing or lock violation
 // (a virus scanner or backup tool holding the file), for at most a few seconds.
-bool RetryWhileShared(const std::function<bool()>& op);
+[[nodiscard]] bool RetryWhileShared(const std::function<bool()>& op);
 
 // Size and 64-bit hash of a file's bytes, "size:hash" in hex; "" when it cannot be
 // read; "none" when it does not exist.
-std::string Fingerprint(const std::string& path);
+[[nodiscard]] std::string Fingerprint(const std::string& path);
 
 // True when both files exist and hold the same bytes.
-bool SameBytes(const std::string& first, const std::string& second);
+[[nodiscard]] bool SameBytes(const std::string& first, const std::string& second);
 
 // Copies source to target (created or replaced) and flushes it to the device.
 // False (target removed) when any byte did not arrive.
-bool CopyFlushed(const std::string& source, const std::string& target);
+[[nodiscard]] bool CopyFlushed(const std::string& source, const std::string& target);
 
 // Renames, replacing an existing target, retrying while either is held.
-bool Rename(const std::string& from, const std::string& to);
+[[nodiscard]] bool Rename(const std::string& from, const std::string& to);
 
 // Deletes a file, retrying while it is held; true when it is gone.
-bool Delete(const std::string& path);
+[[nodiscard]] bool Delete(const std::string& path);
 
 // The kinds of file a session is kept in beside reg.xml (SessionKeeper.h).
 enum class KeptKind { Session, Leftover, Damaged };
@@ -42,20 +42,20 @@ enum class SetAside { Previous, Damaged };
 // the commit is finished by RecoverSnapshot. False when nothing was changed (the
 // image did not reach the drive, or reg.xml could not be moved while it was held
 // open).
-bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, SetAside aside);
+[[nodiscard]] bool ReplaceSnapshot(const std::string& dataPath, const std::string& staged, SetAside aside);
 
 // Keeps staged under the first name of a kept kind, the older ones moving down
 // one place. No kept file is ever dropped to make room: with every place of the
 // kind taken, nothing is kept (the session then stays where it is). Returns the
 // name it was kept under ("" on failure: nothing kept, nothing lost).
-std::string KeepSession(const std::string& dataPath, const std::string& staged, KeptKind kind);
+[[nodiscard]] std::string KeepSession(const std::string& dataPath, const std::string& staged, KeptKind kind);
 
 // Moves the data folder's reg.xml to a kept kind (the damaged one).
-bool SetSnapshotAside(const std::string& dataPath, KeptKind kind);
+[[nodiscard]] bool SetSnapshotAside(const std::string& dataPath, KeptKind kind);
 
 // The names of each kept kind, newest first.
 constexpr int kKeptPerKind = 9;
-const char* const* KeptNames(KeptKind kind);
+[[nodiscard]] const char* const* KeptNames(KeptKind kind);
 constexpr KeptKind kKeptKinds[] = {KeptKind::Session, KeptKind::Leftover, KeptKind::Damaged};
 
 // reg.xml and the kept file keptName (reg.old or a kept kind's name) change
@@ -64,15 +64,17 @@ constexpr KeptKind kKeptKinds[] = {KeptKind::Session, KeptKind::Leftover, KeptKi
 // becomes reg.xml. A crash after the commit is finished by RecoverSnapshot, so
 // no generation is lost at any point. Without a reg.xml the kept file is renamed.
 // False when nothing was changed.
-bool SwapSnapshot(const std::string& dataPath, const std::string& keptName);
+[[nodiscard]] bool SwapSnapshot(const std::string& dataPath, const std::string& keptName);
 
-// Finishes or undoes a replacement or swap of reg.xml that an earlier run left;
-// true when there was one.
-bool RecoverSnapshot(const std::string& dataPath);
+// Finishes or undoes a replacement or swap of reg.xml that an earlier run left:
+// Nothing when there was none; Unfinished when one is still committed (a file
+// held open past the retries), for the next run to finish.
+enum class CRecovery { Nothing, Finished, Unfinished };
+[[nodiscard]] CRecovery RecoverSnapshot(const std::string& dataPath);
 
 // A new empty file in the host's temporary folder for a staged image, named after
 // the drive's tag ("orb<tag>-<n>.tmp"); "" when none can be made.
-std::string HostScratchFile(const std::string& tag);
+[[nodiscard]] std::string HostScratchFile(const std::string& tag);
 // Removes what a cut run of the same drive left there (it holds the customer's
 // settings). Only under the drive's run lock: no other run uses these names.
 void RemoveHostScratchFiles(const std::string& tag);

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
+#include "ZelUtilities/FindEntries.h"
 #include "classlib/Scoped.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
+#include "launcher/SessionKeeper.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -85,6 +87,24 @@ bool FolderTakesFiles(const std::string& folder)
     return false;
 }
 
+// Copies the files of source (separator-ended) that target lacks, folder by
+// folder; links are not followed, a file already there is never replaced.
+void CopyMissingFiles(const std::string& source, const std::string& target)
+{
+    if (!CreateDirectoryA(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return;
+    CFindEntries entries(source + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        const std::string from = source + e->cFileName, to = target + e->cFileName;
+        if (CFindEntries::IsDirectory(*e))
+            CopyMissingFiles(from + "\\", to + "\\");
+        else
+            ::CopyFileA(from.c_str(), to.c_str(), TRUE);   // fails, as meant, where the file is there
+    }
+}
+
 }  // namespace
 
 std::string COrbwusbApp::UpdateRefusal(const CAppEnvironment& environment)
@@ -110,16 +130,31 @@ std::string COrbwusbApp::UpdateRefusal(const CAppEnvironment& environment)
         reason = orbnames::kReasonFolderNotMade;
     else if (!FolderTakesFiles(UpdatePath))
         reason = orbnames::kReasonFolderNotWritable;
-    if (!reason)
+    if (reason)
+        return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason;
+    // The program files go over whatever lies there: never over the customer's data.
+    const CSessionKeeper::CDataInTheWay data = CSessionKeeper::DataInTheWay(UpdatePath, environment);
+    switch (data.kind) {
+    case CSessionKeeper::CDataInTheWay::Kind::None:
         return std::string();
-    return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason;
+    case CSessionKeeper::CDataInTheWay::Kind::DriveData:
+        reason = orbnames::kReasonFolderHoldsDriveData;
+        break;
+    case CSessionKeeper::CDataInTheWay::Kind::SessionData:
+        reason = orbnames::kReasonFolderHoldsSessionData;
+        break;
+    }
+    return orbnames::kMessageUpdateFolderRefused + UpdatePath + "\n" + reason + data.folder +
+           orbnames::kReasonFolderHoldsDataEnd;
 }
 
 void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
 {
     CRegistry registry;
     std::string tmpFolder;
-    registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp, tmpFolder);
+    // No value reads as empty: nothing handed over.
+    static_cast<void>(
+        registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp, tmpFolder));
     if (tmpFolder.empty())
         return;
     // Without the drive's program folder there is nowhere to put the data; the
@@ -131,16 +166,20 @@ void COrbwusbApp::ImportBankData(const CAppEnvironment& environment)
     if (!PathExists(source) || FoldersOverlap(source, target))
         return;
 
+    // What the removal or the copy left undone, the check below finds.
     if (PathExists(target))
-        CFileAndPathUtilities::RemoveDir(target, false);
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(target, false));
     CFileAndPathUtilities::CopyDirRekursiv(source, target);
     // The customer's data leave the host only once every file is on the drive;
     // otherwise folder and value stay and the next host configuration retries.
     if (!kerneldata::TreeArrived(source, target))
         return;
-    CFileAndPathUtilities::RemoveDir(source, true);
-    CFileAndPathUtilities::RemoveDir(tmpFolder, true);
-    registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
+    // Every file is on the drive now: what stays of the host copy is a copy, and
+    // the value goes even then, so that no later run copies a half-removed folder
+    // over the drive's. A value that cannot be deleted names that copy again.
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(source, true));
+    static_cast<void>(CFileAndPathUtilities::RemoveDir(tmpFolder, true));
+    static_cast<void>(registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp));
 }
 
 void COrbwusbApp::CreateHostDataDirs(const CAppEnvironment& environment)
@@ -158,8 +197,8 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     // A bank-data hand-over that ImportBankData could not complete must outlive
     // the delete, or the next run would not find the data again.
     std::string pendingBankData;
-    registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
-                            pendingBankData);
+    static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey,   // none: empty
+                                              orbnames::kValueBankDataTmp, pendingBankData));
 
     // A key that could go nowhere safe is another session's: nothing of this
     // drive is written into it.
@@ -168,8 +207,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     WriteSettings(environment);
 
     if (!pendingBankData.empty()) {
-        registry.SetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
-                                pendingBankData);
+        // Not written: the bank data stay untouched in their folder on the host.
+        static_cast<void>(registry.SetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey,
+                                                  orbnames::kValueBankDataTmp, pendingBankData));
     } else {
         // A hand-over the snapshot still names, whose folder is gone, was
         // completed since the snapshot was taken.
@@ -177,7 +217,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
         if (registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp,
                                     restored) &&
             !PathExists(restored))
-            registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
+            // Left: the next configuration finds its folder gone again.
+            static_cast<void>(
+                registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp));
     }
 }
 
@@ -186,18 +228,19 @@ void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)
     CRegistry registry;
     const HKEY root = HKEY_CURRENT_USER;
     const std::string key = orbnames::kSettingsKey;
-    // Each write stands alone; a failed one does not stop the others.
-    registry.SetStringValue(root, key, SettingName(0), "1");
-    registry.SetNumberValue(root, key, SettingName(1), GetDeviceType());
-    registry.SetStringValue(root, key, SettingName(2), environment.GetAppDataPath());
-    registry.SetStringValue(root, key, SettingName(3), environment.GetDeviceExecPath());
-    registry.SetStringValue(root, key, SettingName(4), environment.GetHostExecPath());
+    // Each write stands alone; a failed one does not stop the others, and the
+    // application reads a missing value as the desktop mode, losing nothing.
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(0), "1"));
+    static_cast<void>(registry.SetNumberValue(root, key, SettingName(1), GetDeviceType()));
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(2), environment.GetAppDataPath()));
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(3), environment.GetDeviceExecPath()));
+    static_cast<void>(registry.SetStringValue(root, key, SettingName(4), environment.GetHostExecPath()));
 
     SYSTEMTIME now;
     GetLocalTime(&now);
     char date[16] = {0};
     std::snprintf(date, sizeof(date), orbnames::kLastBackupFormat, now.wYear, now.wMonth, now.wDay);
-    registry.SetStringValue(root, key, orbnames::kLauncherValues[5], date);
+    static_cast<void>(registry.SetStringValue(root, key, orbnames::kLauncherValues[5], date));   // as above
 }
 
 std::string COrbwusbApp::SettingName(int index)
@@ -217,7 +260,12 @@ bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
     // and progress of the run.
     const bool haveFolders = !devicePath.empty() && !hostPath.empty();
 
-    if (haveFolders)
+    // The update lays the default kernel files only where the folder has none
+    // of the name: what is there may be a customer's.
+    if (haveFolders && m_action == RunAction::ActionUpdate)
+        CopyMissingFiles(deviceFolder + orbnames::kDirHbciKernelRelative,
+                         hostFolder + orbnames::kDirHbciKernelRelative);
+    else if (haveFolders)
         CFileAndPathUtilities::CopyDirRekursiv(deviceFolder + orbnames::kDirHbciKernelRelative,
                                                hostFolder + orbnames::kDirHbciKernelRelative);
 
@@ -277,7 +325,8 @@ void COrbwusbApp::CopyDocuments(const CAppEnvironment& environment)
     // would count as copied and the next host configuration would never
     // complete it.
     if (!kerneldata::TreeArrivedOrNoSource(source.substr(0, source.size() - 1), target)) {
-        CFileAndPathUtilities::RemoveDir(target, true);
+        // Only the default documents: a folder that stays holds nothing of the user's.
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(target, true));
         if (!parentExisted)
             RemoveDirectoryA(parent.c_str());
     }

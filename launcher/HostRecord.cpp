@@ -28,6 +28,7 @@ constexpr char kTextPartial[] = "Partial";
 constexpr char kTextSaved[] = "Saved";
 constexpr char kTextFailed[] = "Failed";
 constexpr char kTextWhole[] = "Whole";
+constexpr char kTextRepaired[] = "reg.xml repaired";
 
 // The record's fields, in the order they are written: each with its name (the
 // name of the value an older launcher kept it in, where it had one) and how it
@@ -45,8 +46,9 @@ const CField kFields[] = {
      [](CSessionRecord& r, const std::string& t) { r.state = ParseRestoreState(t); }},
     {"SessionSource",
      [](const CSessionRecord& r) {
-         return std::string(r.source == RestoreSource::Previous ? orbnames::kPreviousSnapshotFileName
-                                                                 : orbnames::kSnapshotFileName);
+         return std::string(r.source == RestoreSource::Previous   ? orbnames::kPreviousSnapshotFileName
+                            : r.source == RestoreSource::Repaired ? kTextRepaired
+                                                                  : orbnames::kSnapshotFileName);
      },
      [](CSessionRecord& r, const std::string& t) { r.source = ParseRestoreSource(t); }},
     {"SessionSnapshot", [](const CSessionRecord& r) { return r.snapshot; },
@@ -109,13 +111,14 @@ CSessionRecord ReadFrom(const std::string& keyPath)
     // An older launcher's record: read once, and rewritten in the one value.
     CSessionRecord record;
     std::string drive, state;
-    registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[0].name, drive);
-    registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[1].name, state);
+    // A value that is not there reads as empty, which each field takes as its safest state.
+    static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[0].name, drive));
+    static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[1].name, state));
     if (drive.empty() && state.empty())
         return record;
     for (size_t i = 0; i < kLegacyFields; ++i) {
         std::string value;
-        registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[i].name, value);
+        static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, keyPath, kFields[i].name, value));
         kFields[i].set(record, value);
     }
     record.present = true;
@@ -205,7 +208,8 @@ bool CopyTree(const std::string& from, const std::string& to)
 void DeleteTree(const std::string& parent, const std::string& name)
 {
     CRegistry registry;
-    registry.DeleteKey(HKEY_CURRENT_USER, parent, name);
+    // Callers look whether the key is gone.
+    static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, parent, name));
 }
 
 bool KeyExists(const std::string& keyPath)
@@ -257,6 +261,8 @@ RestoreState ParseRestoreState(const std::string& text)
 
 RestoreSource ParseRestoreSource(const std::string& text)
 {
+    if (text == kTextRepaired)
+        return RestoreSource::Repaired;
     return text.empty() || text == orbnames::kSnapshotFileName ? RestoreSource::Snapshot : RestoreSource::Previous;
 }
 
@@ -403,12 +409,23 @@ bool Unpark(const std::string& place, CSessionRecord& record)
     return true;
 }
 
-void DropParked(const std::string& place)
+bool ParkedAt(const std::string& place, FILETIME& when)
+{
+    CScopedKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, StateKeyPath(std::string(kParkedKey) + "\\" + place).c_str(), 0, KEY_READ,
+                         key.Out()) == ERROR_SUCCESS &&
+           RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &when) == ERROR_SUCCESS;
+}
+
+bool DropParked(const std::string& place)
 {
     DeleteTree(StateKeyPath(kParkedKey), place);
+    const bool gone = !KeyExists(StateKeyPath(std::string(kParkedKey) + "\\" + place));
     if (KeyIsEmpty(StateKeyPath(kParkedKey)))
         DeleteTree(StateKeyPath(), kParkedKey);
     DropStateKeyIfEmpty();
+    return gone;
 }
 
 std::vector<std::string> PendingRemoval()

@@ -7,6 +7,8 @@
 // so a cut leaves the old record or the new one, never a mix); only this file
 // reads and writes it, and a text it does not know reads as the state that
 // keeps most (see each enum).
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,10 @@
 // then never taken for the drive's whole snapshot.
 enum class RestoreState { Restoring, Restored, Partial };
 // The file the key was restored from; an unknown text reads as Previous, so that
-// a replaced reg.xml is kept as a damaged file, never dropped.
-enum class RestoreSource { Snapshot, Previous };
+// a replaced reg.xml is kept as a damaged file, never dropped. Repaired: reg.xml,
+// with bytes that were not UTF-8 read as Windows-1252; it too goes aside as
+// damaged when it is replaced.
+enum class RestoreSource { Snapshot, Previous, Repaired };
 // The last save of a stop (or clean-up). An unknown text reads as Failed: the
 // clean-up then keeps the session until it has saved it.
 enum class LastSave { None, Saved, Failed };
@@ -54,7 +58,7 @@ namespace hostrecord {
 
 // The live session's record; present is false when there is none. A record an
 // older launcher left as separate values is read once and rewritten whole.
-CSessionRecord Read();
+[[nodiscard]] CSessionRecord Read();
 // Writes the whole record (the live session's) in one registry write. False when
 // it was not written: the step the record announces must then not be taken.
 [[nodiscard]] bool Write(const CSessionRecord& record);
@@ -66,33 +70,37 @@ CSessionRecord Read();
 // untouched, nothing parked) when the copy or the record did not complete.
 [[nodiscard]] bool ParkSettingsKey(const CSessionRecord& record);
 // The parked places of one drive, oldest first.
-std::vector<std::string> ParkedFor(const std::string& drive);
+[[nodiscard]] std::vector<std::string> ParkedFor(const std::string& drive);
 // Copies a parked key back into the (absent) settings key and gives its record;
 // the parked place stays until DropParked.
-bool Unpark(const std::string& place, CSessionRecord& record);
-void DropParked(const std::string& place);
+[[nodiscard]] bool Unpark(const std::string& place, CSessionRecord& record);
+// When the place was parked (its key's last write); false when it cannot be read.
+[[nodiscard]] bool ParkedAt(const std::string& place, FILETIME& when);
+// Removes a parked place; false when it is still there (the next configuration
+// then meets the same key again, which it may: it adds nothing the drive lacks).
+[[nodiscard]] bool DropParked(const std::string& place);
 
 // Host files a clean-up could not remove.
-std::vector<std::string> PendingRemoval();
+[[nodiscard]] std::vector<std::string> PendingRemoval();
 [[nodiscard]] bool SetPendingRemoval(const std::vector<std::string>& items);
 
 // Host kernel data a clean-up kept. The next configuration of their drive
 // carries them over where that is safe (SessionRules.h).
-std::vector<CKeptKernel> KernelKept();
+[[nodiscard]] std::vector<CKeptKernel> KernelKept();
 [[nodiscard]] bool SetKernelKept(const std::vector<CKeptKernel>& entries);
 
 // The record as its one text, and back (Parse of a text that is not a record
 // of this form gives present and the values that keep most).
-std::string Format(const CSessionRecord& record);
-CSessionRecord Parse(const std::string& text);
+[[nodiscard]] std::string Format(const CSessionRecord& record);
+[[nodiscard]] CSessionRecord Parse(const std::string& text);
 
 // The record's texts, for the table test and for what support reads.
-const char* Text(RestoreState state);
-const char* Text(LastSave save);
-const char* Text(HostCopy copy);
-RestoreState ParseRestoreState(const std::string& text);
-RestoreSource ParseRestoreSource(const std::string& text);
-LastSave ParseLastSave(const std::string& text);
-HostCopy ParseHostCopy(const std::string& text);
+[[nodiscard]] const char* Text(RestoreState state);
+[[nodiscard]] const char* Text(LastSave save);
+[[nodiscard]] const char* Text(HostCopy copy);
+[[nodiscard]] RestoreState ParseRestoreState(const std::string& text);
+[[nodiscard]] RestoreSource ParseRestoreSource(const std::string& text);
+[[nodiscard]] LastSave ParseLastSave(const std::string& text);
+[[nodiscard]] HostCopy ParseHostCopy(const std::string& text);
 
 }  // namespace hostrecord

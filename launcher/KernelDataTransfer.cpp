@@ -19,6 +19,252 @@ namespace kerneldata {
 
 namespace {
 
+// Every path in this file is UTF-8 and every file call the wide one, so that a
+// kernel file named outside this PC's code page (bpd\Gdańsk.bpd) is carried like
+// any other. The public functions take the launcher's ANSI paths and convert
+// them once (Utf8Path); a path is never given back.
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Utf8(const wchar_t* text, int length = -1)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, &utf8[0], size, nullptr, nullptr);
+    if (length < 0)
+        utf8.pop_back();   // the terminating zero
+    return utf8;
+}
+
+std::string Utf8Path(const std::string& ansi)
+{
+    if (ansi.empty())
+        return ansi;
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (length <= 0)
+        return std::string();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], length);
+    return Utf8(wide.data(), length);
+}
+
+// CFindEntries over the wide listing: the same entries and the same Failed(), each
+// name in UTF-8 (a name whose UTF-8 form does not fit stops the listing as failed).
+class CFindUtf8 {
+public:
+    explicit CFindUtf8(const std::string& pattern) : m_pattern(Wide(pattern)) {}
+    CFindUtf8(const CFindUtf8&) = delete;
+    CFindUtf8& operator=(const CFindUtf8&) = delete;
+    const WIN32_FIND_DATAA* Next()
+    {
+        for (;;) {
+            if (!m_started) {
+                m_started = true;
+                m_find.Reset(FindFirstFileExW(m_pattern.c_str(), FindExInfoBasic, &m_wide, FindExSearchNameMatch,
+                                              nullptr, 0));
+                if (!m_find)
+                    return Stop(GetLastError());
+            } else if (!m_find) {
+                return nullptr;
+            } else if (!FindNextFileW(m_find.Get(), &m_wide)) {
+                return Stop(GetLastError());
+            }
+            if (std::wcscmp(m_wide.cFileName, L".") == 0 || std::wcscmp(m_wide.cFileName, L"..") == 0)
+                continue;
+            const std::string name = Utf8(m_wide.cFileName);
+            if (name.empty() || name.size() >= sizeof(m_data.cFileName))
+                return Stop(ERROR_FILENAME_EXCED_RANGE);
+            m_data = WIN32_FIND_DATAA();
+            m_data.dwFileAttributes = m_wide.dwFileAttributes;
+            m_data.ftCreationTime = m_wide.ftCreationTime;
+            m_data.ftLastAccessTime = m_wide.ftLastAccessTime;
+            m_data.ftLastWriteTime = m_wide.ftLastWriteTime;
+            m_data.nFileSizeHigh = m_wide.nFileSizeHigh;
+            m_data.nFileSizeLow = m_wide.nFileSizeLow;
+            std::memcpy(m_data.cFileName, name.c_str(), name.size() + 1);
+            return &m_data;
+        }
+    }
+    bool Failed() const { return m_error != ERROR_SUCCESS; }
+
+private:
+    const WIN32_FIND_DATAA* Stop(DWORD error)
+    {
+        if (error != ERROR_NO_MORE_FILES && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            m_error = error;
+        m_find.Reset();
+        return nullptr;
+    }
+    std::wstring m_pattern;
+    CScopedFind m_find;
+    bool m_started = false;
+    DWORD m_error = ERROR_SUCCESS;
+    WIN32_FIND_DATAW m_wide = {};
+    WIN32_FIND_DATAA m_data = {};
+};
+
+DWORD AttributesOf(const std::string& path)
+{
+    return GetFileAttributesW(Wide(path).c_str());
+}
+
+// CFindEntries::IsLinkPath for a UTF-8 path.
+bool IsLinkPath(const std::string& path)
+{
+    std::string name = path;
+    while (name.size() > 3 && (name.back() == '\\' || name.back() == '/'))
+        name.pop_back();
+    const DWORD attributes = AttributesOf(name);
+    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & link) == link;
+}
+
+// CreateDirectoryTree: every missing level; true when the folder is there.
+bool MakeFolderTree(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    const DWORD attributes = AttributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const size_t slash = path.rfind('\\');
+    if (slash != std::string::npos && slash > 2)
+        MakeFolderTree(path.substr(0, slash));
+    return CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// RemoveDir's walk (folder ends with a separator): files deleted (read-only ones
+// too), links never walked into but removed where the platform lets a program,
+// then the folders; with removeSelf the folder itself. What stays, the caller sees.
+void RemoveFolderTree(const std::string& named, bool removeSelf)
+{
+    const std::string folder = !named.empty() && named.back() == '\\' ? named : named + "\\";
+    if (folder.size() <= 4)
+        return;   // never a root
+    CFindUtf8 entries(folder + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        const std::string path = folder + e->cFileName;
+        const std::wstring wide = Wide(path);
+        if (CFindEntries::IsLink(*e)) {
+            RemoveDirectoryW(wide.c_str());
+        } else if (CFindEntries::IsDirectory(*e)) {
+            RemoveFolderTree(path + "\\", true);
+        } else {
+            SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(wide.c_str());
+        }
+    }
+    if (removeSelf)
+        RemoveDirectoryW(Wide(folder.substr(0, folder.size() - 1)).c_str());
+}
+
+// CopyDirRekursiv's walk (both end with a separator), links left out.
+void CopyFolderTree(const std::string& from, const std::string& to)
+{
+    MakeFolderTree(to);
+    CFindUtf8 entries(from + "*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        if (CFindEntries::IsDirectory(*e))
+            CopyFolderTree(from + e->cFileName + "\\", to + e->cFileName + "\\");
+        else
+            CopyFileW(Wide(from + e->cFileName).c_str(), Wide(to + e->cFileName).c_str(), FALSE);
+    }
+}
+
+CScopedFile OpenToRead(const std::string& path)
+{
+    CScopedFile file;
+    // The handle itself says whether it opened.
+    static_cast<void>(drivefiles::RetryWhileShared([&] {
+        file.Reset(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        return static_cast<bool>(file);
+    }));
+    return file;
+}
+
+// drivefiles::SameBytes for UTF-8 paths.
+bool SameBytesAt(const std::string& first, const std::string& second)
+{
+    const CScopedFile a = OpenToRead(first);
+    const CScopedFile b = OpenToRead(second);
+    if (!a || !b)
+        return false;
+    LARGE_INTEGER sizeA = {}, sizeB = {};
+    if (!GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
+        return false;
+    std::vector<char> bufferA(64 * 1024), bufferB(64 * 1024);
+    for (;;) {
+        DWORD readA = 0, readB = 0;
+        if (!ReadFile(a.Get(), bufferA.data(), static_cast<DWORD>(bufferA.size()), &readA, nullptr) ||
+            !ReadFile(b.Get(), bufferB.data(), static_cast<DWORD>(bufferB.size()), &readB, nullptr) || readA != readB)
+            return false;
+        if (readA == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), readA) != 0)
+            return false;
+    }
+}
+
+// GetFileContentAsString: 0 when the whole file was read.
+int ReadWhole(const std::string& path, std::string& text)
+{
+    const CScopedFile file = OpenToRead(path);
+    if (!file)
+        return -1;
+    text.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr))
+            return -1;
+        if (read == 0)
+            return 0;
+        text.append(buffer, read);
+    }
+}
+
+// drivefiles::Delete and Rename for UTF-8 paths: retried while the file is held.
+bool DeleteAt(const std::string& path)
+{
+    const std::wstring wide = Wide(path);
+    const bool deleted = drivefiles::RetryWhileShared([&] { return DeleteFileW(wide.c_str()) != 0; });
+    return deleted || GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool RenameAt(const std::string& from, const std::string& to)
+{
+    const std::wstring source = Wide(from), target = Wide(to);
+    return drivefiles::RetryWhileShared(
+        [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0; });
+}
+
+}  // namespace
+
+// The public functions' work, on UTF-8 paths.
+bool SameContentAt(const std::string& first, const std::string& second);
+bool TreeArrivedAt(const std::string& source, const std::string& target, CTreeCheck check);
+bool TreeArrivedOrNoSourceAt(const std::string& source, const std::string& target, CTreeCheck check);
+bool RecoverAt(const std::string& target);
+void RemoveHostCopyStageAt(const std::string& stage);
+
+namespace {
+
+
+
 // The sub-folders a stop carries back (ptsec stays the drive's); bpk is laid over
 // the target's, the others replace it.
 constexpr auto kBpd = shared::JoinNames("\\", shared::kBpdFolder);
@@ -39,14 +285,16 @@ std::string Sibling(const std::string& folder, char mark)
 
 bool PathExists(const std::string& path)
 {
-    return _access(path.c_str(), 0) == 0;
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string Upper(std::string text)
+std::string Upper(const std::string& text)
 {
-    if (!text.empty())
-        CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
+    std::wstring wide = Wide(text);
+    if (wide.empty())
+        return text;
+    CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+    return Utf8(wide.data(), static_cast<int>(wide.size()));
 }
 
 std::string WithSeparator(const std::string& folder)
@@ -58,7 +306,7 @@ std::string WithSeparator(const std::string& folder)
 // False when the listing stopped part way.
 bool ListFiles(const std::string& folder, std::map<std::string, WIN32_FIND_DATAA>& files)
 {
-    CFindEntries entries(folder + "*");
+    CFindUtf8 entries(folder + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         if (!CFindEntries::IsDirectory(*e))
             files[Upper(e->cFileName)] = *e;
@@ -75,7 +323,7 @@ bool CompareTree(const std::string& from, const std::string& to, CTreeCheck chec
     std::map<std::string, WIN32_FIND_DATAA> copied;
     if (copyTimes && !ListFiles(to, copied))
         return false;
-    CFindEntries entries(from + "*");
+    CFindUtf8 entries(from + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         if (CFindEntries::IsLink(*e))
             continue;
@@ -92,7 +340,7 @@ bool CompareTree(const std::string& from, const std::string& to, CTreeCheck chec
             if (CompareFileTime(&target->second.ftLastWriteTime, &e->ftLastWriteTime) == 0)
                 continue;
         }
-        if (!SameContent(from + e->cFileName, to + e->cFileName))
+        if (!SameContentAt(from + e->cFileName, to + e->cFileName))
             return false;
     }
     return !entries.Failed();
@@ -100,8 +348,21 @@ bool CompareTree(const std::string& from, const std::string& to, CTreeCheck chec
 
 bool IsFolder(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// True when the folder (or one below it) holds a file; links are not looked into.
+bool HoldsAFile(const std::string& folder)
+{
+    CFindUtf8 entries(folder + "\\*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        if (CFindEntries::IsLink(*e))
+            continue;
+        if (!CFindEntries::IsDirectory(*e) || HoldsAFile(folder + "\\" + e->cFileName))
+            return true;
+    }
+    return entries.Failed();   // cannot tell: as if it did
 }
 
 // A swap cut short: a folder that is only in the retired set goes back, so the
@@ -113,33 +374,35 @@ bool UndoInterruptedSwap(const std::string& target, const std::string& retired)
     if (!PathExists(retired))
         return true;
     if (!PathExists(target))
-        CFileAndPathUtilities::CreateDirectoryTree(target.c_str());
+        MakeFolderTree(target);
     bool allBack = true;
     for (const char* folder : kReplacedFolders) {
         if (!PathExists(target + folder) && PathExists(retired + folder) &&
-            !MoveFileA((retired + folder).c_str(), (target + folder).c_str()))
+            !MoveFileW(Wide(retired + folder).c_str(), Wide(target + folder).c_str()))
             allBack = false;
     }
+    // Every folder is back: what stays of the retired set is an older copy, and
+    // the next run's recovery removes it.
     if (allBack)
-        CFileAndPathUtilities::RemoveDir(retired, true);
+        RemoveFolderTree(retired, true);
     return allBack;
 }
 
 }  // namespace
 
-bool SameContent(const std::string& first, const std::string& second)
+bool SameContentAt(const std::string& first, const std::string& second)
 {
-    return drivefiles::SameBytes(first, second);
+    return SameBytesAt(first, second);
 }
 
-bool TreeArrived(const std::string& source, const std::string& target, CTreeCheck check)
+bool TreeArrivedAt(const std::string& source, const std::string& target, CTreeCheck check)
 {
     return IsFolder(source) && CompareTree(WithSeparator(source), WithSeparator(target), check);
 }
 
-bool TreeArrivedOrNoSource(const std::string& source, const std::string& target, CTreeCheck check)
+bool TreeArrivedOrNoSourceAt(const std::string& source, const std::string& target, CTreeCheck check)
 {
-    return !PathExists(source) || TreeArrived(source, target, check);
+    return !PathExists(source) || TreeArrivedAt(source, target, check);
 }
 
 namespace {
@@ -162,7 +425,7 @@ using CTree = std::map<std::string, CEntry>;
 // every copy leaves them out. False when the listing stopped part way.
 bool ListTree(const std::string& folder, const std::string& prefix, CTree& tree)
 {
-    CFindEntries entries(folder + "\\*");
+    CFindUtf8 entries(folder + "\\*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         if (CFindEntries::IsLink(*e))
             continue;
@@ -217,10 +480,8 @@ std::string RedoText(const std::vector<CStep>& steps)
 {
     std::string text = std::string(kRedoHeader) + "\r\n";
     for (const CStep& step : steps) {
-        std::string name;
-        // A name read from this PC's folders always has a UTF-8 form.
-        ConvertName(step.path, CP_ACP, CP_UTF8, name);
-        text += std::string(1, step.op) + ' ' + name + "\r\n";
+        // The paths here are UTF-8 already.
+        text += std::string(1, step.op) + ' ' + step.path + "\r\n";
     }
     char end[32];
     std::snprintf(end, sizeof(end), "end %u\r\n", static_cast<unsigned>(steps.size()));
@@ -230,13 +491,13 @@ std::string RedoText(const std::vector<CStep>& steps)
 enum class CRedoList {
     NotWhole,   // missing or cut: nothing of it was begun, the staging goes
     Whole,      // the steps to carry out
-    NotHere,    // whole, but naming files this PC's code page cannot name: left for another run
+    NotHere,    // whole, but an older list whose names this PC's code page cannot read: left for another run
 };
 
 CRedoList ReadRedo(const std::string& file, std::vector<CStep>& steps)
 {
     std::string text;
-    if (CFileAndPathUtilities::GetFileContentAsString(file, text) != 0)
+    if (ReadWhole(file, text) != 0)
         return CRedoList::NotWhole;
     std::vector<std::string> lines;
     size_t start = 0;
@@ -260,8 +521,10 @@ CRedoList ReadRedo(const std::string& file, std::vector<CStep>& steps)
         const std::string& line = lines[i];
         if (line.size() < 3 || line[1] != ' ' || std::strchr("PDRM", line[0]) == nullptr)
             return CRedoList::NotWhole;
+        // A UTF-8 list is taken as it stands (every name has a wide form); an older
+        // list's names are in the code page of the PC that wrote it, taken as this one's.
         std::string name = line.substr(2);
-        if (utf8 && !ConvertName(line.substr(2), CP_UTF8, CP_ACP, name))
+        if (!utf8 && !ConvertName(line.substr(2), CP_ACP, CP_UTF8, name))
             here = false;
         steps.push_back(CStep{line[0], name});
     }
@@ -270,7 +533,7 @@ CRedoList ReadRedo(const std::string& file, std::vector<CStep>& steps)
 
 bool WriteFlushed(const std::string& file, const std::string& text)
 {
-    CScopedFile out(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedFile out(CreateFileW(Wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return out && WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
            written == text.size() && FlushFileBuffers(out.Get());
@@ -281,10 +544,10 @@ bool WriteFlushed(const std::string& file, const std::string& text)
 bool StageFile(const std::string& from, const std::string& to)
 {
     const size_t slash = to.rfind('\\');
-    CFileAndPathUtilities::CreateDirectoryTree(to.substr(0, slash).c_str());
-    if (!drivefiles::RetryWhileShared([&] { return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }))
+    MakeFolderTree(to.substr(0, slash));
+    if (!drivefiles::RetryWhileShared([&] { return ::CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != 0; }))
         return false;
-    CScopedFile file(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedFile file(CreateFileW(Wide(to).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && FlushFileBuffers(file.Get());
 }
 
@@ -297,25 +560,25 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
         const std::string path = target + "\\" + step.path;
         switch (step.op) {
         case 'M':
-            if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
                 done = false;
             break;
         // A list is carried out again after a cut: a folder where a file was to be
         // deleted (or a file where a folder was to go) is the list's own later step.
         case 'D':
-            if (PathExists(path) && !IsFolder(path) && !drivefiles::Delete(path))
+            if (PathExists(path) && !IsFolder(path) && !DeleteAt(path))
                 done = false;
             break;
         case 'R':
             if (IsFolder(path)) {
-                CFileAndPathUtilities::RemoveDir(path, true);
-                if (PathExists(path) && !CFindEntries::IsLinkPath(path))
+                RemoveFolderTree(path, true);   // looked at below
+                if (PathExists(path) && !IsLinkPath(path))
                     done = false;
             }
             break;
         case 'P': {
             const std::string staged = staging + "\\" + step.path;
-            if (PathExists(staged) && !drivefiles::Rename(staged, path))
+            if (PathExists(staged) && !RenameAt(staged, path))
                 done = false;
             break;
         }
@@ -326,8 +589,8 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
 
 void RemoveStaging(const std::string& staging)
 {
-    DeleteFileA((staging + kRedoName).c_str());   // first: without it, what is left is only staging
-    CFileAndPathUtilities::RemoveDir(staging, true);
+    DeleteFileW(Wide(staging + kRedoName).c_str());   // first: without it, what is left is only staging
+    RemoveFolderTree(staging, true);   // the next run removes the rest
 }
 
 // Plans one sub-folder: deletions first (a file may give way to a folder of its
@@ -364,7 +627,7 @@ bool PlanFolder(const std::string& source, const std::string& target, const std:
         if (entry.second.folder) {
             if (gone)
                 folders.push_back(CStep{'M', entry.second.path});
-        } else if (gone || !SameContent(source + "\\" + entry.second.path, target + "\\" + entry.second.path)) {
+        } else if (gone || !SameContentAt(source + "\\" + entry.second.path, target + "\\" + entry.second.path)) {
             puts.push_back(entry.second.path);
         }
     }
@@ -373,14 +636,14 @@ bool PlanFolder(const std::string& source, const std::string& target, const std:
 
 }  // namespace
 
-CKernelSave ReplaceKernelData(const std::string& source, const std::string& target)
+CKernelSave ReplaceKernelDataAt(const std::string& source, const std::string& target)
 {
     if (source.empty() || target.empty() || !IsFolder(source))
         return CKernelSave::NothingToCarry;
     const std::string staging = Sibling(target, kStagingMark);
-    if (!Recover(target))
+    if (!RecoverAt(target))
         return CKernelSave::Failed;   // an earlier replacement must be finished first
-    if (!PathExists(target) && !CFileAndPathUtilities::CreateDirectoryTree(target.c_str()))
+    if (!PathExists(target) && !MakeFolderTree(target))
         return CKernelSave::Failed;
 
     std::vector<CStep> removals, folders;
@@ -389,8 +652,8 @@ CKernelSave ReplaceKernelData(const std::string& source, const std::string& targ
     for (const char* folder : kReplacedFolders) {
         // A folder the host lacks is no reason to empty the drive's; one that is a
         // link on either side is not written through.
-        if (!IsFolder(source + folder) || CFindEntries::IsLinkPath(source + folder) ||
-            CFindEntries::IsLinkPath(target + folder))
+        if (!IsFolder(source + folder) || IsLinkPath(source + folder) ||
+            IsLinkPath(target + folder))
             continue;
         carried = true;
         const bool emptied = folder != kBpk.text;
@@ -412,7 +675,7 @@ CKernelSave ReplaceKernelData(const std::string& source, const std::string& targ
     steps.insert(steps.end(), folders.begin(), folders.end());
     for (const std::string& path : puts)
         steps.push_back(CStep{'P', path});
-    CreateDirectoryA(staging.c_str(), nullptr);
+    CreateDirectoryW(Wide(staging).c_str(), nullptr);
     if (!WriteFlushed(staging + kRedoName, RedoText(steps))) {
         RemoveStaging(staging);
         return CKernelSave::Failed;
@@ -424,7 +687,7 @@ CKernelSave ReplaceKernelData(const std::string& source, const std::string& targ
     return CKernelSave::Replaced;
 }
 
-bool Recover(const std::string& target)
+bool RecoverAt(const std::string& target)
 {
     if (target.empty())
         return true;
@@ -459,28 +722,28 @@ void CopyFileStaged(const std::string& from, const WIN32_FIND_DATAA& source, con
 {
     // A read-only target is not replaced, as the platform's copy leaves it (a
     // rename over it would succeed on some platforms).
-    const DWORD existing = GetFileAttributesA(to.c_str());
+    const DWORD existing = AttributesOf(to);
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0)
         return;
     WIN32_FILE_ATTRIBUTE_DATA staged = {};
-    if (!drivefiles::RetryWhileShared([&] { return ::CopyFileA(from.c_str(), stage.c_str(), FALSE) != 0; }))
+    if (!drivefiles::RetryWhileShared([&] { return ::CopyFileW(Wide(from).c_str(), Wide(stage).c_str(), FALSE) != 0; }))
         return;
     // A read that fails part way may still count as a copy: the sizes tell.
-    if (GetFileAttributesExA(stage.c_str(), GetFileExInfoStandard, &staged) &&
+    if (GetFileAttributesExW(Wide(stage).c_str(), GetFileExInfoStandard, &staged) &&
         source.nFileSizeHigh == staged.nFileSizeHigh && source.nFileSizeLow == staged.nFileSizeLow &&
-        MoveFileExA(stage.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        MoveFileExW(Wide(stage).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         return;
-    RemoveHostCopyStage(stage);   // a target held open stays as it was
+    RemoveHostCopyStageAt(stage);   // a target held open stays as it was
 }
 
 // CopyDirRekursiv's walk, each file through the stage: links are skipped, and
 // nothing is written through a folder in the target that is a link.
 void CopyTreeStaged(const std::string& from, const std::string& to, const std::string& stage)
 {
-    if (CFindEntries::IsLinkPath(to))
+    if (IsLinkPath(to))
         return;
-    CFileAndPathUtilities::CreateDirectoryTree(to.c_str());
-    CFindEntries entries(WithSeparator(from) + "*");
+    MakeFolderTree(to);
+    CFindUtf8 entries(WithSeparator(from) + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         if (CFindEntries::IsLink(*e))
             continue;
@@ -500,31 +763,35 @@ std::string HostCopyStage(const std::string& hostKernel)
     return hostKernel + kStagingMark;
 }
 
-void RemoveHostCopyStage(const std::string& stage)
+void RemoveHostCopyStageAt(const std::string& stage)
 {
     // The copy takes a read-only source's attribute along; such a stage would
     // refuse both its removal and the next file.
-    SetFileAttributesA(stage.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(stage.c_str());
+    SetFileAttributesW(Wide(stage).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(Wide(stage).c_str());
 }
 
-bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
+bool CopyToHostAt(const std::string& driveKernel, const std::string& hostKernel)
 {
     // CopyHbciKernelData's steps (bpd and upd emptied, then bpd, upd and bpk
     // copied), each file staged.
     const std::string stage = HostCopyStage(hostKernel);
-    RemoveHostCopyStage(stage);   // what a cut copy left
+    RemoveHostCopyStageAt(stage);   // what a cut copy left
     if (!PathExists(hostKernel))
-        CFileAndPathUtilities::CreateDirectoryTree(hostKernel.c_str());
+        MakeFolderTree(hostKernel);
+    // A file the emptying left (held open) is no file of the drive's set: the
+    // copy is then not the drive's set, and is not recorded whole.
+    bool whole = true;
     if (PathExists(driveKernel)) {
-        CFileAndPathUtilities::RemoveDir(hostKernel + kBpd.text + "\\", false);
-        CFileAndPathUtilities::RemoveDir(hostKernel + kUpd.text + "\\", false);
+        for (const auto* folder : {kBpd.text, kUpd.text}) {
+            RemoveFolderTree(hostKernel + folder + "\\", false);
+            whole = whole && !HoldsAFile(hostKernel + folder);
+        }
     }
     for (const char* folder : kReplacedFolders)
         CopyTreeStaged(driveKernel + folder, hostKernel + folder, stage);
-    bool whole = true;
     for (const char* folder : kReplacedFolders)
-        whole = whole && TreeArrivedOrNoSource(driveKernel + folder, hostKernel + folder, CTreeCheck::CopyTimes);
+        whole = whole && TreeArrivedOrNoSourceAt(driveKernel + folder, hostKernel + folder, CTreeCheck::CopyTimes);
     return whole;
 }
 
@@ -534,7 +801,7 @@ bool HashListing(const std::string& folder, const std::string& prefix, unsigned 
 {
     // Sorted, so that the order a file system lists in does not matter.
     std::map<std::string, WIN32_FIND_DATAA> entries;
-    CFindEntries find(folder + "\\*");
+    CFindUtf8 find(folder + "\\*");
     while (const WIN32_FIND_DATAA* e = find.Next()) {
         if (!CFindEntries::IsLink(*e))
             entries[Upper(e->cFileName)] = *e;
@@ -561,7 +828,7 @@ bool HashListing(const std::string& folder, const std::string& prefix, unsigned 
 
 }  // namespace
 
-std::string SetFingerprint(const std::string& folder)
+std::string SetFingerprintAt(const std::string& folder)
 {
     if (!PathExists(folder))
         return "none";
@@ -577,7 +844,7 @@ namespace {
 
 bool HeldByAny(const std::string& source, const std::string& relative, const std::vector<std::string>& folders)
 {
-    CFindEntries entries(source + relative + "*");
+    CFindUtf8 entries(source + relative + "*");
     while (const WIN32_FIND_DATAA* e = entries.Next()) {
         if (CFindEntries::IsLink(*e))
             continue;
@@ -589,7 +856,7 @@ bool HeldByAny(const std::string& source, const std::string& relative, const std
         }
         bool held = false;
         for (const std::string& folder : folders)
-            held = held || SameContent(source + name, folder + "\\" + name);
+            held = held || SameContentAt(source + name, folder + "\\" + name);
         if (!held)
             return false;
     }
@@ -598,20 +865,92 @@ bool HeldByAny(const std::string& source, const std::string& relative, const std
 
 }  // namespace
 
-bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& folders)
+bool TreeHeldByAnyAt(const std::string& source, const std::vector<std::string>& folders)
 {
     return PathExists(source) && HeldByAny(source + "\\", std::string(), folders);
 }
 
+bool CopyKeptSetAt(const std::string& source, const std::string& target)
+{
+    // Copied under a stage name and renamed once whole: a copy that is cut, or
+    // that cannot be removed again, never reads as a kept set.
+    const std::string stage = KeptSetStage(target);
+    if (PathExists(stage))
+        RemoveFolderTree(stage + "\\", true);   // checked below
+    if (PathExists(stage) || PathExists(target) ||
+        (!MakeFolderTree(stage) && !IsFolder(stage)))
+        return false;
+    CopyFolderTree(source + "\\", stage + "\\");
+    if (TreeArrivedAt(source, stage, CTreeCheck::Bytes) && MoveFileW(Wide(stage).c_str(), Wide(target).c_str()))
+        return true;
+    // What stays is only a stage: the next copy under this name removes it first.
+    RemoveFolderTree(stage + "\\", true);
+    return false;
+}
+
+std::string KeptSetStage(const std::string& target)
+{
+    return target + kStagingMark;
+}
+
+// ---- the launcher's ANSI paths, converted once
+
+bool SameContent(const std::string& first, const std::string& second)
+{
+    return SameContentAt(Utf8Path(first), Utf8Path(second));
+}
+
+bool TreeArrived(const std::string& source, const std::string& target, CTreeCheck check)
+{
+    return TreeArrivedAt(Utf8Path(source), Utf8Path(target), check);
+}
+
+bool TreeArrivedOrNoSource(const std::string& source, const std::string& target, CTreeCheck check)
+{
+    return TreeArrivedOrNoSourceAt(Utf8Path(source), Utf8Path(target), check);
+}
+
+CKernelSave ReplaceKernelData(const std::string& source, const std::string& target)
+{
+    return ReplaceKernelDataAt(Utf8Path(source), Utf8Path(target));
+}
+
+bool Recover(const std::string& target)
+{
+    return RecoverAt(Utf8Path(target));
+}
+
+void RemoveHostCopyStage(const std::string& stage)
+{
+    RemoveHostCopyStageAt(Utf8Path(stage));
+}
+
+bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel)
+{
+    return CopyToHostAt(Utf8Path(driveKernel), Utf8Path(hostKernel));
+}
+
+std::string SetFingerprint(const std::string& folder)
+{
+    return SetFingerprintAt(Utf8Path(folder));
+}
+
+bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& folders)
+{
+    std::vector<std::string> converted;
+    for (const std::string& folder : folders)
+        converted.push_back(Utf8Path(folder));
+    return TreeHeldByAnyAt(Utf8Path(source), converted);
+}
+
 bool CopyKeptSet(const std::string& source, const std::string& target)
 {
-    if (!CFileAndPathUtilities::CreateDirectoryTree(target.c_str()) && !IsFolder(target))
-        return false;
-    CFileAndPathUtilities::CopyDirRekursiv(source + "\\", target + "\\");
-    if (TreeArrived(source, target))
-        return true;
-    CFileAndPathUtilities::RemoveDir(target + "\\", true);
-    return false;
+    return CopyKeptSetAt(Utf8Path(source), Utf8Path(target));
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    RemoveFolderTree(Utf8Path(folder), true);
 }
 
 }  // namespace kerneldata

@@ -3,13 +3,16 @@
 // drive with a half-copied set, and writing on the drive only what changed: a
 // drive that fills up, is read-only or is pulled out in the middle keeps the data
 // it had, or gets the new set when the next run finishes the replacement.
+// Paths are given in the ANSI code page, as everywhere in the launcher; below
+// them every name is handled through the wide file calls, so a kernel file this
+// PC's code page cannot spell (bpd\Gdańsk.bpd) travels like any other.
 #include <string>
 #include <vector>
 
 namespace kerneldata {
 
 // True when both files can be read and hold the same bytes.
-bool SameContent(const std::string& first, const std::string& second);
+[[nodiscard]] bool SameContent(const std::string& first, const std::string& second);
 
 // How a copied file is checked: its bytes read on both sides, or, for a target
 // the copy has just written, its size, and its bytes only where its write time
@@ -20,11 +23,11 @@ enum class CTreeCheck { Bytes, CopyTimes };
 // True when the source folder exists, could be listed to its end, and every
 // file below it is below target with the same bytes. Links below the source
 // are left out, as the copies leave them out.
-bool TreeArrived(const std::string& source, const std::string& target, CTreeCheck check = CTreeCheck::Bytes);
+[[nodiscard]] bool TreeArrived(const std::string& source, const std::string& target, CTreeCheck check = CTreeCheck::Bytes);
 
 // The same, except that a source that does not exist counts as arrived (there
 // was nothing to carry).
-bool TreeArrivedOrNoSource(const std::string& source, const std::string& target,
+[[nodiscard]] bool TreeArrivedOrNoSource(const std::string& source, const std::string& target,
                            CTreeCheck check = CTreeCheck::Bytes);
 
 enum class CKernelSave {
@@ -44,36 +47,43 @@ enum class CKernelSave {
 // delete, make a folder) are carried out. A run that ends before the list is
 // whole leaves the target untouched; one that ends after it is finished by
 // Recover.
-CKernelSave ReplaceKernelData(const std::string& source, const std::string& target);
+[[nodiscard]] CKernelSave ReplaceKernelData(const std::string& source, const std::string& target);
 
 // Finishes a replacement an earlier run left with a whole redo list, removes
 // staging without one, and puts back a set an older launcher's swap left aside
 // ("hbkerne_"). True when target holds a whole set afterwards.
-bool Recover(const std::string& target);
+[[nodiscard]] bool Recover(const std::string& target);
 
 // CopyHbciKernelData from the drive onto the host, then checked: true when every
 // sub-folder the drive has arrived whole (each file there with its size and, read
 // only where its write time differs, its bytes). Each file is copied whole into
 // the stage file beside the host folder and only then renamed into place, so a
 // copy that is cut leaves every kernel file whole or as it was.
-bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
+[[nodiscard]] bool CopyToHost(const std::string& driveKernel, const std::string& hostKernel);
 // The stage file of CopyToHost beside the host's kernel folder (a cut copy may
 // leave it; it is never data).
-std::string HostCopyStage(const std::string& hostKernel);
+[[nodiscard]] std::string HostCopyStage(const std::string& hostKernel);
 // Removes that stage file (read-only or not); nothing when there is none.
 void RemoveHostCopyStage(const std::string& stage);
 
 // The set as a listing: every file's relative name, size and write time, hashed
 // ("none" for a folder that does not exist, "" when it cannot be listed). Equal
 // listings mean a set nobody wrote since.
-std::string SetFingerprint(const std::string& folder);
+[[nodiscard]] std::string SetFingerprint(const std::string& folder);
 
 // True when every file below source (links left out) is, byte for byte, at the
 // same place below one of the folders; a listing that stops part way is false.
-bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& folders);
+[[nodiscard]] bool TreeHeldByAny(const std::string& source, const std::vector<std::string>& folders);
 
-// Copies a kept set whole into a new folder (created) and checks it byte for
-// byte; false (the new folder removed) when anything did not arrive.
-bool CopyKeptSet(const std::string& source, const std::string& target);
+// Copies a kept set whole into a new folder and checks it byte for byte: the
+// copy is made under KeptSetStage(target) and renamed to target only once whole;
+// false (target not made, the stage removed as far as it goes) otherwise.
+[[nodiscard]] bool CopyKeptSet(const std::string& source, const std::string& target);
+// Removes a folder tree (no trailing separator) as RemoveDir does, with the wide
+// file calls, so that files named outside this PC's code page go too; links are
+// never walked into, a root is refused. What stays, the caller sees.
+void RemoveFolder(const std::string& folder);
+// The stage name of a kept set being copied ("hbkept1~"); never a kept set.
+[[nodiscard]] std::string KeptSetStage(const std::string& target);
 
 }  // namespace kerneldata

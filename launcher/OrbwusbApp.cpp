@@ -300,6 +300,8 @@ std::string COrbwusbApp::RunRefusal(const CAppEnvironment& environment)
         return orbnames::kMessageNotOnDrive + (folder.empty() ? std::string(orbnames::kUnknownFolder) : folder) +
                orbnames::kMessageNotOnDriveAdvice;
     }
+    if (m_deviceType == DeviceType::DeviceU3 && !environment.GetForeignFolder().empty())
+        return orbnames::kMessageDataNotOnDrive + environment.GetForeignFolder() + orbnames::kMessageDataNotOnDriveAdvice;
     if (m_action == RunAction::ActionUpdate)
         return UpdateRefusal(environment);
     return std::string();

@@ -69,6 +69,14 @@ constexpr char kMessageNotOnDriveAdvice[] =
     "\nIhre Einstellungen werden nur auf dem mobilen Laufwerk gespeichert; deshalb wurde nichts verändert. "
     "Bitte starten Sie Orbana Software über das mobile Laufwerk.";
 constexpr char kUnknownFolder[] = "(unbekannt)";
+// A U3 data folder that a link leads off the drive: the folder, the words
+// between and where it leads follow, then the advice.
+constexpr char kMessageDataNotOnDrive[] =
+    "Der Datenordner von Orbana Software liegt nicht auf dem mobilen Laufwerk:\n";
+constexpr char kDataFolderLeadsTo[] = "\nführt über eine Verknüpfung in diesen Ordner auf einem anderen Laufwerk:\n";
+constexpr char kMessageDataNotOnDriveAdvice[] =
+    "\nIhre Einstellungen und HBCI-Daten werden nur auf dem mobilen Laufwerk gespeichert; deshalb wurde nichts "
+    "verändert. Bitte wenden Sie sich an den Support.";
 
 // The update, refused before anything is copied.
 constexpr char kMessageUpdateNoFolder[] =
@@ -89,6 +97,14 @@ constexpr char kReasonFolderIsFile[] = "Unter diesem Namen besteht bereits eine 
 constexpr char kReasonFolderNotMade[] = "Der Ordner kann nicht angelegt werden.";
 constexpr char kReasonFolderNotWritable[] = "In diesen Ordner kann nicht geschrieben werden.";
 constexpr char kReasonFolderIsDrive[] = "Das ist der Programmordner des mobilen Laufwerks.";
+// The folder of the customer's data follows, then the end.
+constexpr char kReasonFolderHoldsDriveData[] =
+    "Hier liegen Ihre Einstellungen und HBCI-Daten vom mobilen Laufwerk, im Ordner:\n";
+constexpr char kReasonFolderHoldsSessionData[] =
+    "Hier liegen HBCI-Daten einer Sitzung von Orbana Software auf diesem PC, im Ordner:\n";
+constexpr char kReasonFolderHoldsDataEnd[] =
+    "\nDamit diese Daten nicht überschrieben werden, wurde nichts kopiert. Bitte geben Sie einen anderen "
+    "Ordner an.";
 
 // What the session keeper tells the user (each with the caption above).
 // An information box; each kept file follows on a line of its own with its date.
@@ -127,10 +143,31 @@ constexpr char kMessageCleanupKeptData[] =
 constexpr char kMessageSettingsStayOnHost[] =
     "Einstellungen einer früheren Sitzung konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
     "Sie bleiben auf diesem PC erhalten und werden bei der nächsten Einrichtung erneut gesichert.";
+// A left key parked because its kept kind is full: the kind's first and last
+// names and the data folder go between the parts.
+constexpr char kMessageKeptKindFull[] =
+    "Einstellungen einer früheren Sitzung konnten nicht auf dem mobilen Laufwerk aufbewahrt werden, weil dort "
+    "schon neun aufbewahrte Dateien dieser Art liegen (";
+constexpr char kMessageKeptKindFullTo[] = " bis ";
+constexpr char kMessageKeptKindFullIn[] = " im Ordner ";
+constexpr char kMessageKeptKindFullAdvice[] =
+    ").\nDie Einstellungen bleiben auf diesem PC erhalten; es geht nichts verloren. Solange diese Dateien auf "
+    "dem Laufwerk liegen, kann dort nichts Weiteres aufbewahrt werden.\n"
+    "Bitte wenden Sie sich an den Support: Er kann mit dem Support-Fenster (orbwusb -support) die aufbewahrten "
+    "Dateien und die Einstellungen auf diesem PC ansehen und die aufbewahrten Dateien zurückholen.";
 constexpr char kMessageSnapshotDamaged[] =
     "Die Datei reg.xml auf dem mobilen Laufwerk ist beschädigt.\n"
     "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt; "
     "die beschädigte Datei wird beim Beenden als reg.bad aufbewahrt.";
+// A reg.xml with bytes that are not UTF-8, read with those bytes in code page
+// 1252; the file's path goes between the two.
+constexpr char kMessageSnapshotRepaired[] =
+    "Die Datei mit Ihren gespeicherten Einstellungen war an einigen Stellen beschädigt:\n";
+constexpr char kMessageSnapshotRepairedKept[] =
+    "\nAlle Einstellungen wurden trotzdem geladen. Einzelne Sonderzeichen (zum Beispiel Umlaute) wurden dabei "
+    "so gelesen, wie ältere Programme sie gespeichert haben; bitte prüfen Sie Namen und Texte mit Sonderzeichen.\n"
+    "Beim Beenden von Orbana Software werden Ihre Einstellungen wieder vollständig in dieser Datei gespeichert; "
+    "die beschädigte Datei bleibt daneben als reg.bad erhalten.";
 constexpr char kMessageSnapshotMissing[] =
     "Die Datei reg.xml fehlt auf dem mobilen Laufwerk.\n"
     "Die Einstellungen wurden aus der vorigen Sicherung reg.old wiederhergestellt.";
@@ -274,11 +311,18 @@ constexpr char kLogKernelKeptBeside[] = "HBCI-Daten der Sitzung gesondert aufbew
 constexpr char kLogNotThisDrive[] =
     "Nichts gesichert: die Sitzung auf diesem PC gehört zu einem anderen Laufwerk: ";
 constexpr char kLogParked[] = "Einstellungen auf diesem PC zurückgelegt, bis ihr Laufwerk wieder eingerichtet wird";
+constexpr char kLogParkedNotDropped[] =
+    "Zurückgelegte Einstellungen gesichert, ihr Platz auf diesem PC konnte aber nicht entfernt werden";
+constexpr char kLogParkedKindFull[] =
+    "Einstellungen auf diesem PC zurückgelegt: neun reg.lft-Dateien auf dem Laufwerk, keine weitere möglich";
 constexpr char kLogSaveFailed[] = "Sicherung der Einstellungen fehlgeschlagen, Windows-Fehler ";
 constexpr char kLogKernelSaveFailed[] = "Sicherung der HBCI-Daten fehlgeschlagen, Windows-Fehler ";
 constexpr char kLogKernelRefused[] =
     "HBCI-Daten nicht zurückgeschrieben: ihre Kopie auf diesem PC war nie vollständig (Einrichtung unterbrochen); die HBCI-Daten des Laufwerks bleiben unverändert";
 constexpr char kLogRecoveredSnapshot[] = "Unterbrochene Ersetzung der reg.xml abgeschlossen";
+constexpr char kLogRecoveryUnfinished[] =
+    "Unterbrochene Ersetzung der reg.xml konnte nicht abgeschlossen werden (Datei in Gebrauch); der nächste Start "
+    "versucht es erneut";
 constexpr char kLogRecoveredKernel[] = "Unterbrochene Übertragung der HBCI-Daten abgeschlossen oder zurückgenommen";
 constexpr char kLogLockWaited[] = "Auf einen anderen Lauf mit diesem Laufwerk gewartet, Millisekunden: ";
 constexpr char kLogLockGaveUp[] = "Das Laufwerk blieb von einem anderen Lauf belegt; nichts wurde getan";

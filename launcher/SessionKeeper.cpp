@@ -46,7 +46,8 @@ bool SettingsKeyExists()
 bool DeleteSettingsKey()
 {
     CRegistry registry;
-    registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName);
+    // Looked at below: the key may be gone even where a part of the walk failed.
+    static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, orbnames::kSettingsKeyParent, orbnames::kSettingsKeyName));
     return !SettingsKeyExists();
 }
 
@@ -91,7 +92,8 @@ ExportResult ExportSettingsKey(const std::string& file)
     CSnapshotPlacement placement;
     placement.incompleteImage = CString(file);   // part of the key is better than none
     CExportOutcome outcome = CExportOutcome::KeyMissing;
-    CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), &outcome, placement);
+    // The outcome says more than the result.
+    static_cast<void>(CRegistry::ExportKey(writer, CString(orbnames::kSettingsKeyFullPath), &outcome, placement));
     writer.Close();
     switch (outcome) {
     case CExportOutcome::Complete: return ExportResult::Complete;
@@ -122,7 +124,9 @@ CImportOutcome ImportSettingsFile(const std::string& file, IImportReport& report
     reader.SetFileName(CString(file));
     CImportOutcome outcome = CImportOutcome::FileNotRead;
     // Only the settings key may be written from the drive's file.
-    CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath), report, &outcome);
+    // The outcome says more than the result.
+    static_cast<void>(
+        CRegistry::ImportKeys(reader, CString(file), CString(orbnames::kSettingsKeyFullPath), report, &outcome));
     reader.Close();
     return outcome;
 }
@@ -375,8 +379,11 @@ CRunLock::Result CSessionKeeper::BeginRun(unsigned long waitMs)
     // Whatever this run is to do, what an earlier run (crashed or not) left half
     // done is finished or undone first.
     NoteKernelRecovery();
-    if (m_reachable && drivefiles::RecoverSnapshot(m_dataPath))
-        incidentlog::Note(orbnames::kLogRecoveredSnapshot);
+    switch (m_reachable ? drivefiles::RecoverSnapshot(m_dataPath) : drivefiles::CRecovery::Nothing) {
+    case drivefiles::CRecovery::Nothing: break;
+    case drivefiles::CRecovery::Finished: incidentlog::Note(orbnames::kLogRecoveredSnapshot); break;
+    case drivefiles::CRecovery::Unfinished: incidentlog::Note(orbnames::kLogRecoveryUnfinished); break;
+    }
     drivefiles::RemoveHostScratchFiles(ScratchTag());
     m_kernelWhole = kerneldata::Recover(KernelFolder());
     RemovePendingHostItems();
@@ -445,7 +452,7 @@ bool CSessionKeeper::RestoreSettings()
                                                         : SnapshotFile::Present;
     bool whole = false;
     // Why the session starts without the saved settings, if it does.
-    const char* unread = nullptr;
+    enum class Unread { No, Held, Damaged } unread = Unread::No;
     CParseErrorKept report(m_report);
     switch (DecideRestoreSource(file, Exists(previous))) {
     case RestoreFrom::Nothing:   // the first start: nothing to restore
@@ -459,26 +466,33 @@ bool CSessionKeeper::RestoreSettings()
         break;
     case RestoreFrom::Snapshot: {
         if (file == SnapshotFile::Unreadable) {
-            unread = orbnames::kMessageSnapshotHeld;   // still held after the retries
+            unread = Unread::Held;   // still held after the retries
             break;
         }
         const CImportOutcome outcome = ImportSettingsFile(snapshot, report);
         whole = outcome == CImportOutcome::Complete;
+        // Every key and value read, some bytes as Windows-1252: the key is all the
+        // file holds, and the next save writes it whole (the file going to reg.bad).
+        if (outcome == CImportOutcome::NotUtf8) {
+            whole = true;
+            record.source = RestoreSource::Repaired;
+        }
         if (outcome == CImportOutcome::FileNotRead)
-            unread = orbnames::kMessageSnapshotHeld;
+            unread = Unread::Held;
         else if (SnapshotDamaged(outcome))
-            unread = orbnames::kMessageSnapshotUnreadable;
-        if (RestoreFromPreviousInstead(SnapshotDamaged(outcome), Exists(previous))) {
-            DeleteSettingsKey();
+            unread = Unread::Damaged;
+        // Each import goes only into an empty key: one that cannot be emptied
+        // keeps what the last import gave (Partial), never a mix of two files.
+        if (RestoreFromPreviousInstead(SnapshotDamaged(outcome), Exists(previous)) && DeleteSettingsKey()) {
             if (ImportSettingsFile(previous, report) == CImportOutcome::Complete) {
                 whole = true;
-                unread = nullptr;
+                unread = Unread::No;
                 record.source = RestoreSource::Previous;
                 m_report.Tell(orbnames::kMessageSnapshotDamaged);
-            } else {
-                // Neither is whole: as much of the newer one as can be read.
-                DeleteSettingsKey();
-                ImportSettingsFile(snapshot, report);
+            } else if (DeleteSettingsKey()) {
+                // Neither is whole: as much of the newer one as can be read (its
+                // outcome is known from the first import).
+                static_cast<void>(ImportSettingsFile(snapshot, report));
             }
         }
         break;
@@ -489,9 +503,12 @@ bool CSessionKeeper::RestoreSettings()
     // replace reg.xml.
     if (!hostrecord::Write(record))
         m_report.Tell(orbnames::kMessageRecordNotWritten);
-    if (unread) {
-        const bool held = unread == orbnames::kMessageSnapshotHeld;
-        std::string text = unread + snapshot + orbnames::kMessageSnapshotNothingLost +
+    if (record.source == RestoreSource::Repaired)
+        m_report.Tell(orbnames::kMessageSnapshotRepaired + snapshot + orbnames::kMessageSnapshotRepairedKept);
+    if (unread != Unread::No) {
+        const bool held = unread == Unread::Held;
+        std::string text = (held ? orbnames::kMessageSnapshotHeld : orbnames::kMessageSnapshotUnreadable) + snapshot +
+                           orbnames::kMessageSnapshotNothingLost +
                            (held ? orbnames::kMessageSnapshotHeldAdvice : orbnames::kMessageSnapshotDamagedAdvice);
         if (!report.Text().empty())
             text += "\n" + report.Text();
@@ -502,17 +519,23 @@ bool CSessionKeeper::RestoreSettings()
 
 bool CSessionKeeper::HandleLeftoverKeys()
 {
+    // Taken first: a key this run parks waits for a later one.
+    const std::vector<std::string> parkedBefore = hostrecord::ParkedFor(m_driveId);
     if (SettingsKeyExists() && !HandleKeyInPlace(hostrecord::Read()))
         return false;
     // Keys this drive left on the host while another drive's session ran.
-    for (const std::string& place : hostrecord::ParkedFor(m_driveId)) {
+    for (const std::string& place : parkedBefore) {
         CSessionRecord parked;
         if (SettingsKeyExists() || !hostrecord::Unpark(place, parked))
             break;
-        if (HandleKeyInPlace(parked))
-            hostrecord::DropParked(place);
-        else if (!DeleteSettingsKey())   // still parked: the next configuration tries again
+        // A place that stays is met again by the next configuration, which finds
+        // that it adds nothing to the drive (or keeps it once more): nothing is lost.
+        if (HandleKeyInPlace(parked)) {
+            if (!hostrecord::DropParked(place))
+                incidentlog::Note(orbnames::kLogParkedNotDropped);
+        } else if (!DeleteSettingsKey()) {   // still parked: the next configuration tries again
             return false;
+        }
     }
     return true;
 }
@@ -540,13 +563,14 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
         facts.addsNothing = HoldsNothingNew(staged.Path(), snapshot);
         facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
     }
+    bool kindFull = false;   // the kept kind has no free place: nothing promises a later save
     for (LeftKeyAction action = DecideLeftKey(record, facts);; action = LeftKeyFallback(action)) {
         switch (action) {
         case LeftKeyAction::Discard:
             return DeleteSettingsKey();
         case LeftKeyAction::BecomeSnapshot:
             if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(),
-                                            record.source == RestoreSource::Previous ? drivefiles::SetAside::Damaged
+                                            record.source != RestoreSource::Snapshot ? drivefiles::SetAside::Damaged
                                                                                      : drivefiles::SetAside::Previous)) {
                 incidentlog::Note(orbnames::kLogLeftKeyBecameSnapshot);
                 return DeleteSettingsKey();
@@ -558,6 +582,7 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
                 incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseLeftKey);
                 return DeleteSettingsKey();
             }
+            kindFull = KeptKindFull(drivefiles::KeptKind::Leftover);
             break;
         }
         case LeftKeyAction::Park: {
@@ -573,8 +598,9 @@ bool CSessionKeeper::HandleKeyInPlace(const CSessionRecord& record)
                 break;
             if (hostrecord::ParkSettingsKey(kept)) {
                 if (facts.ownDrive || !m_reachable) {
-                    incidentlog::Note(orbnames::kLogParked);
-                    m_report.Tell(orbnames::kMessageSettingsStayOnHost);
+                    incidentlog::Note(kindFull ? orbnames::kLogParkedKindFull : orbnames::kLogParked);
+                    TellOnce(kindFull ? KeptKindFullText(drivefiles::KeptKind::Leftover)
+                                      : std::string(orbnames::kMessageSettingsStayOnHost));
                 }
                 return true;
             }
@@ -607,6 +633,13 @@ bool NothingNewIn(const std::string& kept, const std::string& driveKernel, const
 
 }  // namespace
 
+void CSessionKeeper::RemoveKeptFolder(const CKeptKernel& entry, std::vector<CKeptKernel>& still)
+{
+    kerneldata::RemoveFolder(entry.folder);   // looked at below
+    if (Exists(entry.folder))
+        still.push_back(entry);
+}
+
 void CSessionKeeper::SecureKeptKernelData()
 {
     // Before the configuration copies anything onto the host: kernel data a
@@ -637,21 +670,23 @@ void CSessionKeeper::SecureKeptKernelData()
             case KeptKernelAction::Forget:
                 settled = true;
                 break;
+            // A folder the removal leaves (a file held open) keeps its entry:
+            // the next configuration finds what is left and drops it then.
             case KeptKernelAction::Drop:
-                CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                RemoveKeptFolder(entry, still);
                 settled = true;
                 break;
             case KeptKernelAction::CarryOver:
                 if (kerneldata::ReplaceKernelData(entry.folder, KernelFolder()) != kerneldata::CKernelSave::Failed) {
                     if (!facts.inThisRunsHostFolder)
-                        CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                        RemoveKeptFolder(entry, still);
                     settled = true;
                 }
                 break;
             case KeptKernelAction::KeepBeside:
                 if (!KeepKernelBeside(entry.folder).empty()) {
                     keptBeside += "\n" + entry.folder;
-                    CFileAndPathUtilities::RemoveDir(entry.folder + "\\", true);
+                    RemoveKeptFolder(entry, still);
                     settled = true;
                 }
                 break;
@@ -777,6 +812,37 @@ void CSessionKeeper::TellOfKeptFiles()
     }
 }
 
+bool CSessionKeeper::KeptKindFull(drivefiles::KeptKind kind) const
+{
+    return Exists(DataFile(drivefiles::KeptNames(kind)[drivefiles::kKeptPerKind - 1]));
+}
+
+std::string CSessionKeeper::KeptKindFullText(drivefiles::KeptKind kind) const
+{
+    const char* const* names = drivefiles::KeptNames(kind);
+    return orbnames::kMessageKeptKindFull + std::string(names[0]) + orbnames::kMessageKeptKindFullTo +
+           names[drivefiles::kKeptPerKind - 1] + orbnames::kMessageKeptKindFullIn + m_dataPath +
+           orbnames::kMessageKeptKindFullAdvice;
+}
+
+void CSessionKeeper::TellOnce(const std::string& text)
+{
+    if (std::find(m_told.begin(), m_told.end(), text) != m_told.end())
+        return;
+    m_told.push_back(text);
+    m_report.Tell(text);
+}
+
+void CSessionKeeper::MarkTold(const char* keptName) const
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(DataFile(keptName).c_str(), GetFileExInfoStandard, &data))
+        return;
+    std::vector<std::string> told = keptnotice::Told(m_dataPath);
+    told.push_back(keptnotice::Entry(data));
+    keptnotice::SetTold(m_dataPath, told);
+}
+
 void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 {
     if (m_dataPath.empty() || hostKernelFolder.empty())
@@ -845,6 +911,7 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
     const bool image = facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete;
     facts.cleanup = cleanup;
     if (image && m_reachable && facts.ownDrive) {
+        facts.snapshotMissing = drivefiles::Fingerprint(snapshot) == "none";
         facts.snapshotAsBegun = record.present && BeganWith(record, snapshot);
         if (cleanup)
             facts.addsNothing = AddsNothing(staged.Path(), snapshot);
@@ -884,11 +951,14 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
                     break;
                 }
             }
-            const drivefiles::SetAside aside = record.source == RestoreSource::Previous
+            const drivefiles::SetAside aside = record.source != RestoreSource::Snapshot
                                                    ? drivefiles::SetAside::Damaged
                                                    : drivefiles::SetAside::Previous;
             record.snapshotNext.clear();
             if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside)) {
+                // The configuration's box said that the repaired file stays as reg.bad.
+                if (record.source == RestoreSource::Repaired)
+                    MarkTold(orbnames::kKeptDamagedNames[0]);
                 record.source = RestoreSource::Snapshot;
                 record.snapshot = fingerprint;
                 record.savedImage = fingerprint;
@@ -1044,8 +1114,12 @@ CCleanupPlan CSessionKeeper::PrepareCleanup(const std::string& hostKernelFolder)
         entry.began = record.kernelBegan;
         entry.whole = record.present && record.kernelOnHost == HostCopy::Whole;
         kept.push_back(entry);
-        // The folder stays whatever this gives; unrecorded, it is left on the host.
-        static_cast<void>(hostrecord::SetKernelKept(kept));
+        // Unrecorded, the folder would be taken for nobody's: the session's record
+        // then stays, so that the next configuration finds it as a session left.
+        if (!hostrecord::SetKernelKept(kept)) {
+            m_keepRecord = true;
+            m_report.Tell(orbnames::kMessageRecordNotWritten);
+        }
     }
     if (plan.tell)
         m_report.Tell(facts.driveReachable ? orbnames::kMessageCleanupKeptData : orbnames::kMessageDriveGoneKept);
@@ -1088,7 +1162,7 @@ std::vector<std::string> CSessionKeeper::RemoveNow(const std::vector<std::string
         if (attributes == INVALID_FILE_ATTRIBUTES)
             continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            CFileAndPathUtilities::RemoveDir(item + "\\", true);
+            kerneldata::RemoveFolder(item);   // looked at below
             // What a link leaves (the platform does not let a program remove it)
             // is not the customer's data.
             if (Exists(item) && !HoldsOnlyLinks(item))
@@ -1135,10 +1209,11 @@ void CSessionKeeper::RemovePendingHostItems()
 void CSessionKeeper::DeleteSession(const CCleanupPlan& plan)
 {
     if (plan.deleteKey)
-        DeleteSettingsKey();
+        static_cast<void>(DeleteSettingsKey());   // looked at below
     keptnotice::ForgetHostList();
-    // A key still in place (one that could go nowhere safe) keeps its record.
-    if (SettingsKeyExists())
+    // A key still in place (one that could go nowhere safe) keeps its record, as
+    // does host kernel data that could not be recorded as kept.
+    if (SettingsKeyExists() || m_keepRecord)
         return;
     static_cast<void>(hostrecord::Clear());   // a record left behind names no key: the next configuration replaces it
 }
@@ -1151,4 +1226,68 @@ void CSessionKeeper::NoteKernelRecovery() const
     const std::string kernel = KernelFolder();
     if (Exists(kernel.substr(0, kernel.size() - 1) + "~"))
         incidentlog::Note(orbnames::kLogRecoveredKernel);
+}
+
+// ---- the update
+
+namespace {
+
+// One folder lies within the other, or both are the same. A name that cannot be
+// made whole counts as overlapping.
+bool Overlap(const std::string& first, const std::string& second)
+{
+    auto full = [](const std::string& folder, std::string& out) {
+        char buffer[MAX_PATH] = {0};
+        const std::string named = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+        const DWORD length = GetFullPathNameA(named.c_str(), MAX_PATH, buffer, nullptr);
+        if (length == 0 || length >= MAX_PATH)
+            return false;
+        out.assign(buffer, length);
+        return true;
+    };
+    std::string a, b;
+    if (!full(first, a) || !full(second, b))
+        return true;
+    const size_t shorter = std::min(a.size(), b.size());
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(shorter), b.c_str(),
+                          static_cast<int>(shorter)) == CSTR_EQUAL;
+}
+
+bool HoldsSnapshot(const std::string& folder)
+{
+    return Exists(folder + "\\" + orbnames::kSnapshotFileName) ||
+           Exists(folder + "\\" + orbnames::kPreviousSnapshotFileName);
+}
+
+}  // namespace
+
+CSessionKeeper::CDataInTheWay CSessionKeeper::DataInTheWay(const std::string& folder,
+                                                           const CAppEnvironment& environment)
+{
+    using Kind = CDataInTheWay::Kind;
+    const std::string data = environment.GetAppDataPath();
+    if (!data.empty() && Overlap(folder, data))
+        return {Kind::DriveData, data};
+    // Another drive's data folder, by what it holds: the folder itself, or one in it.
+    if (HoldsSnapshot(folder))
+        return {Kind::DriveData, folder};
+    CFindEntries entries(folder + "\\*");
+    while (const WIN32_FIND_DATAA* e = entries.Next()) {
+        const std::string below = folder + "\\" + e->cFileName;
+        if (CFindEntries::IsFolder(*e) && HoldsSnapshot(below))
+            return {Kind::DriveData, below};
+    }
+    // The session configured on this PC works in its host folder.
+    if (SettingsKeyExists()) {
+        CRegistry registry;
+        std::string host;
+        if (registry.GetStringValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueAppHostExecPath, host) &&
+            !host.empty() && Overlap(folder, host + orbnames::kDirHbciKernel))
+            return {Kind::SessionData, host + orbnames::kDirHbciKernel};
+    }
+    for (const CKeptKernel& kept : hostrecord::KernelKept()) {
+        if (!kept.folder.empty() && Overlap(folder, kept.folder))
+            return {Kind::SessionData, kept.folder};
+    }
+    return {};
 }

@@ -17,7 +17,8 @@
 //   reg.lft reg.lf2 ... reg.lf9   kept left keys (KeptKind::Leftover): a crashed
 //                      session's key that could not become reg.xml
 //   reg.bad reg.ba2 ... reg.ba9   damaged snapshots (KeptKind::Damaged) set aside
-//                      when a session restored from reg.old replaced them
+//                      when a session restored from reg.old, or from a reg.xml
+//                      read with repairs, replaced them
 //                      (each kind newest first; none is ever dropped to make room:
 //                      with nine kept, the next is not kept and stays on the host)
 //   reg.xm-            staging: an image being written (incomplete; deleted by recovery)
@@ -106,7 +107,9 @@
 //      otherwise, both changed (no record, Partial, a cut configuration, an
 //      incomplete image, reg.xml changed since)     -> KeepBeside (reg.lft)
 //    fallbacks (LeftKeyFallback): BecomeSnapshot -> KeepBeside -> Park (box) ->
-//    LeaveInPlace; Wait -> LeaveInPlace. A key left in place is never deleted nor merged: the
+//    LeaveInPlace; Wait -> LeaveInPlace. Parked because the nine reg.lft places are taken: the box
+//    says so and names support (once per configuration), and keys this run
+//    parked wait for the next one. A key left in place is never deleted nor merged: the
 //    configuration restores nothing and says why (box).
 // 2. configuration, the host kernel folder a session left without a clean-up
 //    (DecideLeftKernel), the one its record names whatever drive comes now:
@@ -135,6 +138,9 @@
 //      reg.xml missing, reg.old there               -> reg.old; Restored from reg.old
 //      reg.xml missing, no reg.old                  -> a first start: Restored
 //      reg.xml imported whole                       -> Restored from reg.xml
+//      reg.xml read to the end, bytes in it not UTF-8 -> those bytes read as
+//                                                      Windows-1252; Restored,
+//                                                      repaired; box (reg.bad when replaced)
 //      reg.xml damaged (empty, cut, parse error, another key) and reg.old whole
 //                                                   -> Restored from reg.old; box
 //      otherwise (held open, refused values)        -> Partial; held or damaged: a box
@@ -153,7 +159,7 @@
 //      drive unreachable, or export failed          -> Fail
 //      the clean-up's save, adds nothing to reg.xml -> Unchanged (only the launcher's
 //                                                      own values differ, if anything)
-//      drive = base: whole, and no record or Restored with reg.xml as begun
+//      drive = base: whole, and reg.xml missing, no record, or Restored with reg.xml as begun
 //                                                   -> Unchanged when byte-equal, else
 //                                                      Replace (reg.old, or reg.bad)
 //      host = base: byte-equal to the last image saved, or host adds nothing
@@ -197,6 +203,10 @@
 //    host files in use are retried for a few seconds; what remains is recorded
 //    (PendingRemoval) and named in a box.
 //
+//   update (DataInTheWay): refused, with a box naming the folder, where the target
+//   folder holds, or lies in, a drive's data folder or a session's host kernel
+//   folder; default kernel files go only where the target has no file of the name.
+//
 //   support (SupportDesk.h), under the run lock, refused while this drive's key is
 //   configured on this PC:
 //     restore of a kept file                      -> its bytes committed as reg.xm~, reg.xml
@@ -218,6 +228,7 @@
 #include <vector>
 
 #include "launcher/AppEnvironment.h"
+#include "launcher/DriveFiles.h"
 #include "launcher/RunLock.h"
 #include "launcher/SessionRules.h"
 #include "registry/Registry.h"
@@ -274,6 +285,17 @@ public:
     // Deletes the settings key (when the plan allows) and the session's record.
     void DeleteSession(const CCleanupPlan& plan);
 
+    // ---- the update
+    // The customer's data an update into folder would write over: a drive's data
+    // folder (this run's, or one holding a snapshot) or the host kernel folder of
+    // a session on this PC (the one configured, or kept data of a clean-up), at,
+    // in or around folder. Empty folder when there is none.
+    struct CDataInTheWay {
+        enum class Kind { None, DriveData, SessionData } kind = Kind::None;
+        std::string folder;
+    };
+    static CDataInTheWay DataInTheWay(const std::string& folder, const CAppEnvironment& environment);
+
     // The drive identity of this run's data folder ("" without one, or when the
     // drive cannot be reached).
     const std::string& DriveId() const { return m_driveId; }
@@ -296,7 +318,16 @@ private:
     void SecureKeptKernelData();
     // The kept place on the drive the set was copied to ("" when it could not be).
     std::string KeepKernelBeside(const std::string& folder);
+    // Removes a kept folder that is dealt with; one that stays keeps its entry.
+    static void RemoveKeptFolder(const CKeptKernel& entry, std::vector<CKeptKernel>& still);
     void TellOfKeptFiles();
+    // Remembers a kept file the user was told of in another box.
+    void MarkTold(const char* keptName) const;
+    // Every place of the kind is taken (nothing more of it can be kept).
+    bool KeptKindFull(drivefiles::KeptKind kind) const;
+    std::string KeptKindFullText(drivefiles::KeptKind kind) const;
+    // A box once per run, however many keys come to the same end.
+    void TellOnce(const std::string& text);
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
@@ -316,4 +347,6 @@ private:
     ISessionReport& m_report;
     CRunLock m_lock;
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)
+    std::vector<std::string> m_told;   // the boxes TellOnce showed in this run
+    bool m_keepRecord = false;         // the clean-up keeps the session's record (kept data not recorded)
 };

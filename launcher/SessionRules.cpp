@@ -71,10 +71,13 @@ SaveSettingsAction DecideSaveSettings(const CSessionRecord& record, const CSaveS
     if (facts.cleanup && facts.addsNothing)
         return SaveSettingsAction::Unchanged;
     // reg.xml is replaced only by a whole key that began as this drive's whole
-    // current reg.xml; a drive without a record of ours keeps the plain rule.
+    // current reg.xml; a drive without a record of ours keeps the plain rule. Where
+    // reg.xml is gone, a whole key takes its place: nothing is overwritten, and
+    // the next configuration restores the newest settings, not an older reg.old.
     const bool replaceable =
         facts.exported == ExportResult::Complete &&
-        (!record.present || (record.state == RestoreState::Restored && facts.snapshotAsBegun));
+        (facts.snapshotMissing || !record.present ||
+         (record.state == RestoreState::Restored && facts.snapshotAsBegun));
     if (replaceable)
         return facts.sameAsSnapshot ? SaveSettingsAction::Unchanged : SaveSettingsAction::Replace;
     if (facts.sameAsSaved || facts.addsNothing)

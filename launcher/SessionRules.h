@@ -62,6 +62,7 @@ struct CSaveSettingsFacts {
     bool ownDrive = true;            // no record, or the record names this drive
     ExportResult exported = ExportResult::Complete;
     bool snapshotAsBegun = false;    // reg.xml is the file the session began with (or itself put in place)
+    bool snapshotMissing = false;    // the drive holds no reg.xml now: writing one overwrites nothing
     bool sameAsSnapshot = false;     // the image is byte-equal to reg.xml
     bool sameAsSaved = false;        // the image is byte-equal to what the last save kept
     bool addsNothing = false;        // the image holds nothing reg.xml lacks

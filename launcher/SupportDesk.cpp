@@ -9,6 +9,7 @@
 #include "launcher/HostRecord.h"
 #include "launcher/IncidentLog.h"
 #include "launcher/OrbwusbNames.h"
+#include "launcher/RunLock.h"
 #include "registry/TextEncoding.h"
 
 namespace support {
@@ -68,18 +69,23 @@ snapshotcompare::CIgnoredValues LauncherValues()
     return snapshotcompare::CIgnoredValues(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
 }
 
-std::string WrittenAt(const std::string& path)
+std::string LocalTimeText(const FILETIME& when)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
     FILETIME local;
     SYSTEMTIME time;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
-        !FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &time))
+    if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &time))
         return std::string();
     char text[32];
     std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear, time.wHour,
                   time.wMinute, time.wSecond);
     return text;
+}
+
+std::string WrittenAt(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? LocalTimeText(data.ftLastWriteTime)
+                                                                             : std::string();
 }
 
 bool Exists(const std::string& path)
@@ -147,6 +153,9 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         parked.name = place;
         parked.role = SnapshotRole::Parked;
         parked.summary.health = SnapshotHealth::Whole;
+        FILETIME when;
+        if (hostrecord::ParkedAt(place, when))
+            parked.written = LocalTimeText(when);
         listing.snapshots.push_back(parked);
     }
     for (const CKeptKernel& entry : hostrecord::KernelKept()) {
@@ -290,7 +299,10 @@ SupportResult Merge(const std::string& dataPath, const std::string& driveId, con
     const SupportResult checked = CheckRequest(dataPath, driveId, name);
     if (checked != SupportResult::Done)
         return checked;
-    const std::string staged = drivefiles::HostScratchFile("sup");
+    // Staged under the drive's own tag, as the keeper stages: an image a cut
+    // take-over leaves (the customer's settings) is removed by the drive's next run.
+    const std::string lock = CRunLock::DriveLockName(driveId);
+    const std::string staged = drivefiles::HostScratchFile(lock.substr(lock.size() - 8));
     if (staged.empty())
         return SupportResult::Failed;
     const snapshotcompare::MergeOutcome outcome =

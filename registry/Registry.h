@@ -61,7 +61,9 @@ enum class CImportOutcome {
                    // key without a name, a value without its name or text, a raw value
                    // whose bytes are not in the binary form, or anything but white space
                    // after the outermost end tag
-    NotUtf8,       // a name or text holds bytes that are not UTF-8; written with "?" for them
+    NotUtf8,       // read to the end and every key and value written, but a name or text
+                   // held bytes that are not UTF-8: each was read as its Windows-1252
+                   // character (textencoding::Utf8ReadingStrayBytesAsCp1252)
 };
 
 // Where ExportKey puts what it wrote, beside the writer's file.
@@ -81,29 +83,29 @@ public:
 
     // ---- The launcher's operations. True on success; they never show anything.
     // Creates the key path where missing and writes one REG_SZ value.
-    bool SetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
+    [[nodiscard]] bool SetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
                         const std::string& text);
     // Writes the number as decimal text (a REG_SZ value, not a REG_DWORD).
-    bool SetNumberValue(HKEY root, const std::string& subKey, const std::string& valueName, int number);
+    [[nodiscard]] bool SetNumberValue(HKEY root, const std::string& subKey, const std::string& valueName, int number);
     // The value's data up to its first zero byte; text is empty whenever the result is false
     // (missing key or value, or a value without data).
-    bool GetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
+    [[nodiscard]] bool GetStringValue(HKEY root, const std::string& subKey, const std::string& valueName,
                         std::string& text);
-    bool DeleteValue(HKEY root, const std::string& subKey, const std::string& valueName);
+    [[nodiscard]] bool DeleteValue(HKEY root, const std::string& subKey, const std::string& valueName);
     // Deletes parentSubKey\keyName with all its subkeys and values, deepest first. A failure
     // half-way leaves what was not yet reached; the result is then false.
-    bool DeleteKey(HKEY root, const std::string& parentSubKey, const std::string& keyName);
+    [[nodiscard]] bool DeleteKey(HKEY root, const std::string& parentSubKey, const std::string& keyName);
 
     // ---- Building blocks of the snapshot.
     // Maps "HKEY_CURRENT_USER" etc. (any case) to the predefined key; nullptr when unknown.
-    static HKEY RootFromName(const CString& rootName);
+    [[nodiscard]] static HKEY RootFromName(const CString& rootName);
     // 0: opened; 1: unknown root name or no out pointer; otherwise the system's error code.
     // *key is cleared first. An empty subKey opens the root itself.
-    static LONG OpenKeyByRootName(const CString& rootName, const CString& subKey, HKEY* key);
+    [[nodiscard]] static LONG OpenKeyByRootName(const CString& rootName, const CString& subKey, HKEY* key);
     // names = root name, then one name per level. Opens the key, or creates the missing
     // path; the result owns it. Empty on failure; a known root whose path cannot
     // be created also reports "couldn't create key %s\%s" (KeyRefused).
-    static CScopedKey OpenOrCreateKeyPath(const std::vector<CString>& names, IImportReport& report);
+    [[nodiscard]] static CScopedKey OpenOrCreateKeyPath(const std::vector<CString>& names, IImportReport& report);
     // Appends one record per value of the key in the order SortValues gives; a key without
     // a set unnamed value gets a "(Default)" / "(value not set)" record in front. The unnamed
     // value is rendered in the text form of its type, like any other.
@@ -117,41 +119,41 @@ public:
     // "(Default)" entry stays in front of whatever came after it. O(n log n).
     static void SortValues(CRegValueList& values);
     // The value-type table: data to text and back.
-    static CString ValueToText(DWORD type, const BYTE* data, DWORD size);
+    [[nodiscard]] static CString ValueToText(DWORD type, const BYTE* data, DWORD size);
     // False (data cleared) for a type the table does not restore.
-    static bool TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
-    static CString TypeToName(DWORD type);
-    static DWORD NameToType(const CString& name);
+    [[nodiscard]] static bool TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
+    [[nodiscard]] static CString TypeToName(DWORD type);
+    [[nodiscard]] static DWORD NameToType(const CString& name);
     // The file's name for a value written in the raw form: "hex(" and the type number in
     // lower-case hex digits without leading zeros, then ")" ("hex(1)", "hex(1234)").
-    static CString RawTypeName(DWORD type);
+    [[nodiscard]] static CString RawTypeName(DWORD type);
     // True (type set) only for a name in that form, "hex" in any case, 1 to 8 digits.
-    static bool RawTypeFromName(const CString& name, DWORD& type);
+    [[nodiscard]] static bool RawTypeFromName(const CString& name, DWORD& type);
     // The binary form read strictly: pairs of hex digits separated by one blank each; the
     // empty text is no bytes. False (data cleared) for anything else.
-    static bool RawTextToBytes(const CString& text, std::vector<BYTE>& data);
+    [[nodiscard]] static bool RawTextToBytes(const CString& text, std::vector<BYTE>& data);
     // True when the value-type table gives these bytes of this type back exactly from the
     // text ValueToUtf8Text makes and the name TypeToName writes.
-    static bool TextFormIsExact(DWORD type, const BYTE* data, DWORD size);
-    static BYTE HexPairToByte(char high, char low);
+    [[nodiscard]] static bool TextFormIsExact(DWORD type, const BYTE* data, DWORD size);
+    [[nodiscard]] static BYTE HexPairToByte(char high, char low);
     // The value-type table for data as the wide functions hold it, with the text in UTF-8:
     // REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ and REG_LINK data are UTF-16 and convert directly;
     // every other type keeps its text form (ValueToText, its bytes taken as CP_ACP text).
-    static CString ValueToUtf8Text(DWORD type, const BYTE* data, DWORD size);
+    [[nodiscard]] static CString ValueToUtf8Text(DWORD type, const BYTE* data, DWORD size);
     // The reverse, data for RegSetValueExW: UTF-16 for REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ,
     // otherwise TextToValue of the text in CP_ACP. False (data cleared) as TextToValue.
-    static bool Utf8TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
+    [[nodiscard]] static bool Utf8TextToValue(const CString& text, DWORD type, std::vector<BYTE>& data);
     // Writes one value from its text form; "(Default)" names the unnamed value. A nullptr key
     // does nothing. A value that cannot be written reports "couldn't set value %s"
     // (ValueRefused) and gives false.
-    static bool SetValueFromText(HKEY key, const CString& valueName, const CString& text,
+    [[nodiscard]] static bool SetValueFromText(HKEY key, const CString& valueName, const CString& text,
                                  const CString& typeName, IImportReport& report);
     // OpenOrCreateKeyPath and SetValueFromText for names and texts in UTF-8, through the wide
     // functions. Their messages show the names in CP_ACP, as the ANSI forms do. A path with a
     // level longer than 255 UTF-16 units or deeper than 512 levels is not created (the
     // registry's limits, which not every implementation of the wide functions checks).
-    static CScopedKey OpenOrCreateKeyPathUtf8(const std::vector<CString>& names, IImportReport& report);
-    static bool SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
+    [[nodiscard]] static CScopedKey OpenOrCreateKeyPathUtf8(const std::vector<CString>& names, IImportReport& report);
+    [[nodiscard]] static bool SetValueFromUtf8Text(HKEY key, const CString& valueName, const CString& text,
                                      const CString& typeName, IImportReport& report);
 
     // ---- The snapshot file.
@@ -166,7 +168,7 @@ public:
     // form of the file can carry (a named value called "(Default)" in any case, a name
     // holding a zero character, a text longer than the reader takes) is left out and
     // makes the export Incomplete.
-    static bool ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CExportOutcome* outcome = nullptr,
+    [[nodiscard]] static bool ExportKey(XMLlib::XmlWriter& writer, const CString& keyPath, CExportOutcome* outcome = nullptr,
                           const CSnapshotPlacement& placement = CSnapshotPlacement());
     // Recreates the keys and values a snapshot file names. Only keys at or below allowedRoot
     // (a full key path) are created or written; the keys above it are passed through, and a
@@ -176,22 +178,22 @@ public:
     // text for the user goes to report, at the moment it arises. outcome (when given)
     // tells a whole snapshot restored as it stands (Complete) from every way it can fall
     // short (see CImportOutcome).
-    static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
+    [[nodiscard]] static bool ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, const CString& allowedRoot,
                            IImportReport& report, CImportOutcome* outcome = nullptr);
 
     // The snapshot's text conversions (see TextEncoding.h), kept as the registry's own
     // operations: markup escaping then CP_ACP -> UTF-8, and the reverse; CP_ACP <-> UTF-8.
-    static CString XmlEscape(const CString& text) { return textencoding::XmlEscape(text); }
-    static CString XmlUnescape(const CString& text) { return textencoding::XmlUnescape(text); }
-    static CString AnsiToUtf8(const CString& text) { return textencoding::AnsiToUtf8(text); }
-    static CString Utf8ToAnsi(const CString& text) { return textencoding::Utf8ToAnsi(text); }
+    [[nodiscard]] static CString XmlEscape(const CString& text) { return textencoding::XmlEscape(text); }
+    [[nodiscard]] static CString XmlUnescape(const CString& text) { return textencoding::XmlUnescape(text); }
+    [[nodiscard]] static CString AnsiToUtf8(const CString& text) { return textencoding::AnsiToUtf8(text); }
+    [[nodiscard]] static CString Utf8ToAnsi(const CString& text) { return textencoding::Utf8ToAnsi(text); }
 
     // Writes the content of an open key (and, with a non-empty keyName in UTF-8, its own "k"
     // element) into the writer. False when the system refuses information about a key or
     // the user cancelled. A subkey that cannot be opened, or an enumeration of subkeys or
     // values that fails other than at the end of the list, is left out and sets incomplete
     // (never cleared here); the rest is still written.
-    static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete);
+    [[nodiscard]] static bool ExportKeyTree(XMLlib::XmlWriter& writer, const CString& keyName, HKEY key, bool& incomplete);
 
 private:
     // EnumerateValues with the key's counts already queried (queried: the query succeeded).

@@ -433,8 +433,10 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             value = UnescapeMarkup(value);
             reader.GetName(element);
             const bool isKey = EqualsNoCaseAscii(element, "k"), isValue = EqualsNoCaseAscii(element, "v");
-            if ((isKey || isValue) && !IsUtf8(value))
+            if ((isKey || isValue) && !IsUtf8(value)) {
                 notUtf8 = true;
+                value = textencoding::Utf8ReadingStrayBytesAsCp1252(value);
+            }
             if (EqualsNoCaseAscii(name, "name") && isKey) {
                 keyAwaitsName = false;
                 stack.push_back({value, CScopedKey()});
@@ -508,10 +510,10 @@ bool CRegistry::ImportKeys(XMLlib::XmlReader& reader, const CString& fileName, c
             *outcome = CImportOutcome::NotThisKey;
         else if (malformed)
             *outcome = CImportOutcome::Malformed;
-        else if (notUtf8)
-            *outcome = CImportOutcome::NotUtf8;
         else if (valueRefused)
             *outcome = CImportOutcome::ValueRefused;
+        else if (notUtf8)
+            *outcome = CImportOutcome::NotUtf8;
         else
             *outcome = CImportOutcome::Complete;
     }

@@ -225,39 +225,91 @@ CString FileAttributeText(const CString& utf8Text)
     return CString(referenced);
 }
 
+namespace {
+
+// The length of the UTF-8 character at s[i] (1 for ASCII), or 0 when the bytes
+// there are not one: a stray continuation byte, an overlong or cut form, beyond
+// U+10FFFF.
+size_t Utf8CharacterAt(const std::string& s, size_t i)
+{
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    uint32_t c = 0, smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, c = lead & 0x1F, smallest = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, c = lead & 0x0F, smallest = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, c = lead & 0x07, smallest = 0x10000;
+    else
+        return 0;
+    if (i + length > s.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(s[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < smallest || c > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+// Windows-1252 for 0x80-0x9F; its five unassigned bytes keep their own number, as
+// the system's conversion gives them. 0xA0-0xFF are the same numbers in Unicode.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+}  // namespace
+
 bool IsUtf8(const CString& text)
 {
     const std::string& s = text.str();
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        uint32_t c = 0, smallest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2, c = lead & 0x1F, smallest = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3, c = lead & 0x0F, smallest = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4, c = lead & 0x07, smallest = 0x10000;
-        else
-            return false;
-        if (i + length > n)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < smallest || c > 0x10FFFF)
+    for (size_t i = 0; i < s.size();) {
+        const size_t length = Utf8CharacterAt(s, i);
+        if (length == 0)
             return false;
         i += length;
     }
     return true;
+}
+
+CString Utf8ReadingStrayBytesAsCp1252(const CString& text, size_t* strayBytes)
+{
+    const std::string& s = text.str();
+    std::string out;
+    out.reserve(s.size() + 8);
+    size_t stray = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t length = Utf8CharacterAt(s, i);
+        if (length > 0) {
+            out.append(s, i, length);
+            i += length;
+            continue;
+        }
+        // Never below 0x80: ASCII bytes are always valid, so no markup or
+        // backslash is ever made up here.
+        const unsigned char byte = static_cast<unsigned char>(s[i++]);
+        const uint32_t c = byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+        if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        ++stray;
+    }
+    if (strayBytes)
+        *strayBytes = stray;
+    return CString(out);
 }
 
 CString XmlEscape(const CString& text)

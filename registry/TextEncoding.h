@@ -29,6 +29,12 @@ CWideText Utf8ToWide(const CString& text);
 // True when Utf8ToWide takes every byte as part of a character (no "?" made up). The
 // three-byte form of a lone surrogate, which WideToUtf8 writes, counts as valid.
 bool IsUtf8(const CString& text);
+// A snapshot whose bytes are not UTF-8 in places was most likely saved by an older
+// writer or an editor in the Windows code page 1252 (the German one): every byte
+// that is not part of a UTF-8 character is read as its Windows-1252 character,
+// everything else stays as it is. The result is UTF-8; strayBytes (if given) gets
+// how many bytes were read that way.
+CString Utf8ReadingStrayBytesAsCp1252(const CString& text, size_t* strayBytes = nullptr);
 
 // Markup escaping alone (&, ", <) and its reverse, for text that is UTF-8 already. The
 // reverse also reads the two character references "&#13;" and "&#10;" (CR and LF) that

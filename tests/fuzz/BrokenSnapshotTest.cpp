@@ -262,34 +262,38 @@ TEST_F(BrokenSnapshotTest, GarbageAndByteOrderMarkStopAtLineOne)
     EXPECT_EQ(1u, Content().size());
 }
 
-// Bytes that are not UTF-8 become the default character of the code page; nothing fails.
-TEST_F(BrokenSnapshotTest, InvalidUtf8BecomesDefaultCharacters)
+// Bytes that are not UTF-8 are read as their Windows-1252 characters (what an older
+// writer or an editor saving in the German code page left); valid sequences stay as
+// they are, and nothing fails. The test prefix's ANSI code page is 1252, so each
+// such byte comes back as itself.
+TEST_F(BrokenSnapshotTest, InvalidUtf8ReadAsCodePage1252)
 {
     const std::string file = Head() + "  <k name=\"bad\xC3(\">\r\n"
                              "   <v name=\"lone\xFF\" value=\"x\xE4\xF6y\"/>\r\n"
                              "   <v name=\"overlong\" value=\"\xC0\xAF\"/>\r\n"
-                             "   <v name=\"surrogate\" value=\"\xED\xA0\x80\"/>\r\n"
+                             "   <v name=\"euro\" value=\"\x80\x9F\"/>\r\n"
                              "   <v name=\"cut\" value=\"ab\xE2\x82\"/>\r\n"
                              "   <v name=\"good\" value=\"\xC3\xA4\xE2\x82\xAC\"/>\r\n"
                              "  </k>\r\n" + Tail();
     EXPECT_TRUE(Import(file));
     EXPECT_TRUE(g_boxes.empty());
-    // Written with "?" for the bytes, but not the file's names: not whole.
+    // Everything written, but the file was not what the export writes: not whole.
     EXPECT_EQ(static_cast<int>(CImportOutcome::NotUtf8), static_cast<int>(m_outcome));
     size_t keys = 0;
     const std::map<std::string, Value> values = Content(&keys);
     EXPECT_EQ(2u, keys);
-    ASSERT_EQ(5u, values.size());
-    for (const auto& value : values) {
-        SCOPED_TRACE(value.first);
-        EXPECT_EQ(0u, value.first.rfind("\\bad?(|", 0));
-        EXPECT_EQ(static_cast<DWORD>(REG_SZ), value.second.type);
-        // Only the valid sequence keeps a character outside ASCII.
-        const bool good = value.first == "\\bad?(|good";
-        for (char ch : value.second.data)
-            EXPECT_TRUE(good || static_cast<unsigned char>(ch) < 0x80) << value.second.data;
+    const std::map<std::string, std::string> expected = {
+        {"\\bad\xC3(|lone\xFF", "x\xE4\xF6y"}, {"\\bad\xC3(|overlong", "\xC0\xAF"},
+        {"\\bad\xC3(|euro", "\x80\x9F"},       {"\\bad\xC3(|cut", "ab\xE2\x82"},
+        {"\\bad\xC3(|good", "\xE4\x80"},
+    };
+    ASSERT_EQ(expected.size(), values.size());
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.first);
+        ASSERT_TRUE(values.count(e.first));
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), values.at(e.first).type);
+        EXPECT_EQ(Sz(e.second), values.at(e.first).data);
     }
-    EXPECT_EQ(Sz("\xE4\x80"), values.at("\\bad?(|good").data);
 }
 
 // One line of ten megabytes, holding a long value, a longer attribute the import ignores

@@ -80,8 +80,9 @@ void CheckText(const CString& raw, std::vector<std::string>& failures)
             if (type == REG_MULTI_SZ && data.size() <= 4)
                 continue;
             std::vector<BYTE> back;
-            CRegistry::Utf8TextToValue(CRegistry::ValueToUtf8Text(type, data.data(), static_cast<DWORD>(data.size())),
-                                       type, back);
+            // The bytes that came back are compared below.
+            static_cast<void>(CRegistry::Utf8TextToValue(
+                CRegistry::ValueToUtf8Text(type, data.data(), static_cast<DWORD>(data.size())), type, back));
             if (back != data)
                 failures.push_back("ValueToUtf8Text/Utf8TextToValue type " + std::to_string(type) +
                                    " differ for: " + Printable(markup.str()));
@@ -137,7 +138,7 @@ void CheckText(const CString& raw, std::vector<std::string>& failures)
             const CString rendered =
                 CRegistry::ValueToText(type, data.data(), static_cast<DWORD>(data.size()));
             std::vector<BYTE> back;
-            CRegistry::TextToValue(rendered, type, back);
+            static_cast<void>(CRegistry::TextToValue(rendered, type, back));   // the bytes are compared below
             if (back != data) {
                 char line[64];
                 snprintf(line, sizeof(line), "ValueToText/TextToValue type %lu differ for: ",

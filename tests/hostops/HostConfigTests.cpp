@@ -2,6 +2,7 @@
 #include "HostOpsSupport.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace hostops {
@@ -242,7 +243,21 @@ TEST_F(HostConfig, ExistingHostFilesAreOverwritten)
 
 // ---- update
 
-class Update : public HostConfig {};
+class Update : public HostConfig {
+protected:
+    // Every file below the folder with its bytes (folders with none).
+    static std::map<std::string, std::string> Contents(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : ListTree(folder)) {
+            std::string bytes;
+            if (name.empty() || name.back() != '\\')
+                testsupport::ReadFileBytes(folder + "\\" + name, bytes);
+            files[name] = bytes;
+        }
+        return files;
+    }
+};
 
 TEST_F(Update, CopiesIntoTheGivenFolderOnly)
 {
@@ -259,6 +274,64 @@ TEST_F(Update, CopiesIntoTheGivenFolderOnly)
     // The update changes no registry value and no data source.
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
     EXPECT_TRUE(m_driver->Calls().empty());
+}
+
+// The update copies program files over whatever the folder holds: never into a
+// drive's data folder nor a session's host kernel folder (one box naming it,
+// nothing copied), and never a default kernel file over one that is there.
+TEST_F(Update, NeverWritesOverTheCustomersData)
+{
+    const std::string refused = "Die Programmdateien können nicht in diesen Ordner kopiert werden:\n";
+    const std::string driveData = "Hier liegen Ihre Einstellungen und HBCI-Daten vom mobilen Laufwerk, im Ordner:\n";
+    const std::string sessionData = "Hier liegen HBCI-Daten einer Sitzung von Orbana Software auf diesem PC, im Ordner:\n";
+    const std::string end = "\nDamit diese Daten nicht überschrieben werden, wurde nichts kopiert. Bitte geben Sie "
+                            "einen anderen Ordner an.";
+    FillDrive();
+    // Another drive's data folder, known by its snapshot.
+    const std::string other = Local("Fremd\\Data");
+    ASSERT_TRUE(testsupport::MakeDirs(other + "\\hbkernel\\bpd"));
+    ASSERT_TRUE(WriteFileBytes(other + "\\reg.xml", "snapshot"));
+    ASSERT_TRUE(WriteFileBytes(other + "\\hbkernel\\bpd\\default.bpd", "the other customer's bpd"));
+    struct Case { const char* says; std::string folder; bool session; std::string box; };
+    const Case cases[] = {
+        {"the drive's data folder", Data(), false, refused + Data() + "\n" + driveData + Data() + end},
+        {"the drive's root, which holds it", DriveRoot(), false, refused + DriveRoot() + "\n" + driveData + Data() + end},
+        {"another drive's data folder", other, false, refused + other + "\n" + driveData + other + end},
+        {"the folder that holds it", Local("Fremd"), false,
+         refused + Local("Fremd") + "\n" + driveData + other + end},
+        {"the host folder of a session on this PC", Host(), true,
+         refused + Host() + "\n" + sessionData + Host() + "\\hbkernel" + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.session)
+            ASSERT_TRUE(Launch("-u3hostconfig", U3Environment()).boxes.empty());
+        const std::map<std::string, std::string> before = Contents(c.folder);
+        const LauncherRun run = Launch("-update:" + c.folder + "\\", U3Environment());
+        ASSERT_EQ(1u, run.boxes.size());
+        EXPECT_EQ(c.box, run.boxes[0].text);
+        EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
+        EXPECT_EQ(before, Contents(c.folder));
+        if (c.session)
+            Launch("-u3hostcleanup", U3Environment());
+    }
+    // A folder that is no one's: program files go in, kernel files only where
+    // none of the name is there.
+    const std::string plain = Local("Alt");
+    for (const char* sub : {"\\hbkernel\\bpd", "\\hbkernel\\upd"})
+        ASSERT_TRUE(testsupport::MakeDirs(plain + sub));
+    ASSERT_TRUE(WriteFileBytes(plain + "\\hbkernel\\bpd\\default.bpd", "a customer's bpd"));
+    ASSERT_TRUE(WriteFileBytes(plain + "\\hbkernel\\kernel.ini", "a customer's ini"));
+    ASSERT_TRUE(WriteFileBytes(plain + "\\hbkernel\\upd\\eigen.upd", "own upd"));
+    const LauncherRun run = Launch("-update:" + plain + "\\", U3Environment());
+    EXPECT_TRUE(run.boxes.empty());
+    for (const std::string& name : ProgramFiles())
+        EXPECT_TRUE(FileHolds(plain + "\\" + name, "program file " + name)) << name;
+    EXPECT_TRUE(FileHolds(plain + "\\hbkernel\\bpd\\default.bpd", "a customer's bpd"));
+    EXPECT_TRUE(FileHolds(plain + "\\hbkernel\\kernel.ini", "a customer's ini"));
+    EXPECT_TRUE(FileHolds(plain + "\\hbkernel\\upd\\eigen.upd", "own upd"));
+    EXPECT_TRUE(FileHolds(plain + "\\hbkernel\\upd\\default.upd", "default upd"));
+    EXPECT_TRUE(FileHolds(plain + "\\hbkernel\\ptsec\\default.sec", "default ptsec"));
 }
 
 TEST_F(Update, FailuresGiveOneBoxEachThenTheUpdateMessage)

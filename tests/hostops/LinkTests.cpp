@@ -57,6 +57,46 @@ TEST_F(LinkedFolders, HostCleanupLeavesTheFolderALinkPointsTo)
     EXPECT_EQ((Names{"hbkernel\\", "hbkernel\\bpd\\", "hbkernel\\bpd\\ext@"}), ListTreeStoppingAtLinks(Host()));
 }
 
+// A U3 data folder that a link leads off the drive: the session would live in
+// the link's target, and the drive would hold nothing of it on the next PC.
+// Every U3 action refuses it in one box naming both folders and touches
+// nothing; a link that stays on the drive is followed as before.
+TEST_F(LinkedFolders, U3DataFolderLinkedOffTheDriveIsRefused)
+{
+    FillDrive();
+    const std::string elsewhere = Local("elsewhere");
+    ASSERT_TRUE(testsupport::MakeDirs(elsewhere + "\\hbkernel\\bpd"));
+    ASSERT_TRUE(WriteFileBytes(elsewhere + "\\hbkernel\\bpd\\kunde.bpd", "customer bpd"));
+    RemoveWithoutFollowing(Data());
+    {
+        CPlantedLink link(Data(), elsewhere);
+        ASSERT_TRUE(link.Planted());
+        const Names before = testsupport::ListTree(elsewhere);
+        for (const char* action : {"-u3hostconfig", "-u3appstop", "-u3hostcleanup"}) {
+            SCOPED_TRACE(action);
+            const LauncherRun run = LaunchU3(action);
+            ASSERT_EQ(1u, run.boxes.size());
+            const std::string& text = run.boxes[0].text;
+            EXPECT_EQ(0u, text.find("Der Datenordner von Orbana Software liegt nicht auf dem mobilen Laufwerk:\n" +
+                                    Data() + "\n")) << text;
+            EXPECT_NE(std::string::npos, text.find("Verknüpfung")) << text;
+            EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+            EXPECT_TRUE(testsupport::ListTree(Host()).empty());
+            EXPECT_EQ(before, testsupport::ListTree(elsewhere));
+        }
+    }
+    // A link to a folder on the same drive is the drive's own.
+    const std::string real = DriveRoot() + "\\RealData";
+    ASSERT_TRUE(testsupport::MakeDirs(real + "\\hbkernel\\bpd"));
+    CPlantedLink link(Data(), real);
+    ASSERT_TRUE(link.Planted());
+    EXPECT_TRUE(LaunchU3("-u3hostconfig").boxes.empty());
+    ASSERT_TRUE(SetSz(kSettingsKey, "Sitzung", "auf dem Laufwerk"));
+    EXPECT_TRUE(LaunchU3("-u3appstop").boxes.empty());
+    EXPECT_TRUE(LaunchU3("-u3hostcleanup").boxes.empty());
+    EXPECT_TRUE(Exists(real + "\\reg.xml"));
+}
+
 TEST_F(LinkedFolders, AppStopLeavesTheFolderALinkOnTheDrivePointsTo)
 {
     for (const char* folder : {"bpd", "upd"}) {

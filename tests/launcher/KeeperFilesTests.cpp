@@ -313,9 +313,41 @@ TEST_F(KernelReplacement, NextRunFinishesAWholeRedoListAndDropsATornOne)
     }
 }
 
+// A file written and read by its wide name (one this PC's code page cannot spell).
+bool WriteWideFile(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ReadWideFile(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::wstring WideOf(const std::string& ansi)
+{
+    return std::wstring(ansi.begin(), ansi.end());   // the test folders' names are ASCII
+}
+
 // The list names its files in UTF-8, so that a PC with another code page
-// finishes what this one began; a name this PC's code page cannot spell leaves
-// the list and its staged files for a PC that can, and the drive's set as it is.
+// finishes what this one began; the file calls are wide, so a name this PC's
+// code page cannot spell is carried out here as well.
 TEST_F(KernelReplacement, RedoListNamesSurviveAnyCodePage)
 {
     const std::string ansiName = "K\xFCnde.bpd";                  // "Künde.bpd" in code page 1252
@@ -331,14 +363,14 @@ TEST_F(KernelReplacement, RedoListNamesSurviveAnyCodePage)
 
     // "łódź.bpd": no form in code page 1252.
     const std::string foreign = "orbwusb kernel redo 2 utf-8\r\nP bpd\\\xC5\x82\xC3\xB3" "d\xC5\xBA.bpd\r\nend 1\r\n";
+    const std::wstring name = L"\\bpd\\\x0142\x00F3" L"d\x017A.bpd";
     Write(Drive(), kDriveSet);
     Write(Staging(), {{"bpd\\", "/"}});
+    ASSERT_TRUE(WriteWideFile(WideOf(Staging()) + name, "neu"));
     ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", foreign));
-    EXPECT_FALSE(kerneldata::Recover(Drive()));
-    EXPECT_EQ(Describe(kDriveSet), Describe(Read(Drive())));
-    std::string kept;
-    EXPECT_TRUE(ReadFileBytes(Staging() + "\\redo", kept));
-    EXPECT_EQ(foreign, kept);
+    EXPECT_TRUE(kerneldata::Recover(Drive()));
+    EXPECT_EQ("neu", ReadWideFile(WideOf(Drive()) + name));
+    EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
 }
 
 // A run cut after its steps were carried out, before the redo list went: the
@@ -461,9 +493,21 @@ TEST_F(SnapshotFiles, RecoveryFinishesOrUndoesACutReplacement)
         SCOPED_TRACE(c.label);
         const std::string data = m_dir.Sub(c.label);
         Write(data, c.before);
-        drivefiles::RecoverSnapshot(data);
+        EXPECT_NE(drivefiles::CRecovery::Unfinished, drivefiles::RecoverSnapshot(data));
         EXPECT_EQ(Describe(c.after), Describe(Read(data)));
     }
+    // A replacement that cannot be finished now (reg.xml held open) says so, and
+    // the next run finishes it.
+    const std::string data = m_dir.Sub("held");
+    Write(data, {{"reg.xml", "alt"}, {"reg.xm~", "neu"}});
+    {
+        testsupport::CHeldFile held(data + "\\reg.xml");
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(drivefiles::CRecovery::Unfinished, drivefiles::RecoverSnapshot(data));
+    }
+    EXPECT_EQ(drivefiles::CRecovery::Finished, drivefiles::RecoverSnapshot(data));
+    EXPECT_EQ(Describe(Tree{{"reg.xml", "neu"}, {"reg.old", "alt"}}), Describe(Read(data)));
+    EXPECT_EQ(drivefiles::CRecovery::Nothing, drivefiles::RecoverSnapshot(data));
 }
 
 }  // namespace

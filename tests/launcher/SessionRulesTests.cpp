@@ -307,6 +307,16 @@ TEST(SessionRules, SaveSettings)
         {"reg.xml changed since the session began", Record(restored), SaveFacts(E::Complete, false, false),
          A::KeepBeside},
         {"an incomplete image", Record(restored), SaveFacts(E::Incomplete, true, false), A::KeepBeside},
+        {"reg.xml gone since the session began: nothing is overwritten", Record(restored), [&] {
+             CSaveSettingsFacts f = SaveFacts(E::Complete, false, false);
+             f.snapshotMissing = true;
+             return f;
+         }(), A::Replace},
+        {"reg.xml gone, an incomplete image", Record(RestoreState::Partial), [&] {
+             CSaveSettingsFacts f = SaveFacts(E::Incomplete, false, false);
+             f.snapshotMissing = true;
+             return f;
+         }(), A::KeepBeside},
     };
     for (const SaveRow& row : rows) {
         SCOPED_TRACE(row.says);
@@ -454,6 +464,7 @@ TEST(SessionRules, RecordTextsReadAsTheStateThatKeepsMost)
     EXPECT_EQ(RestoreSource::Snapshot, hostrecord::ParseRestoreSource("reg.xml"));
     EXPECT_EQ(RestoreSource::Previous, hostrecord::ParseRestoreSource("reg.old"));
     EXPECT_EQ(RestoreSource::Previous, hostrecord::ParseRestoreSource("reg.xyz"));
+    EXPECT_EQ(RestoreSource::Repaired, hostrecord::ParseRestoreSource("reg.xml repaired"));
 }
 
 // ---- the record is one value: its text, and an older launcher's values

@@ -130,33 +130,34 @@ TEST_F(LeakTest, RegistryOperationsAndSnapshots)
     }
     const std::string file = m_dir.Sub("reg.xml");
     const std::string missing = m_dir.Sub("missing.xml");
+    // Only the handles and memory the calls leave count here, not their results.
     ExpectNoGrowth("launcher operations", 200, [&]() {
         std::string text;
-        registry.SetStringValue(HKEY_CURRENT_USER, sub + "\\Ops", "v", "1");
-        registry.GetStringValue(HKEY_CURRENT_USER, sub + "\\Ops", "v", text);
-        registry.GetStringValue(HKEY_CURRENT_USER, sub + "\\Nothing", "v", text);
-        registry.DeleteValue(HKEY_CURRENT_USER, sub + "\\Ops", "v");
-        registry.DeleteKey(HKEY_CURRENT_USER, sub, "Ops");
-        registry.DeleteKey(HKEY_CURRENT_USER, sub, "Nothing");
+        static_cast<void>(registry.SetStringValue(HKEY_CURRENT_USER, sub + "\\Ops", "v", "1"));
+        static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, sub + "\\Ops", "v", text));
+        static_cast<void>(registry.GetStringValue(HKEY_CURRENT_USER, sub + "\\Nothing", "v", text));
+        static_cast<void>(registry.DeleteValue(HKEY_CURRENT_USER, sub + "\\Ops", "v"));
+        static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, sub, "Ops"));
+        static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, sub, "Nothing"));
     });
     ExpectNoGrowth("export and import", 50, [&]() {
         XMLlib::XmlWriter writer;
         writer.SetFileName(file.c_str());
-        CRegistry::ExportKey(writer, (m_key.FullPath() + "\\Tree").c_str());
+        static_cast<void>(CRegistry::ExportKey(writer, (m_key.FullPath() + "\\Tree").c_str()));
         writer.Close();
-        registry.DeleteKey(HKEY_CURRENT_USER, sub, "Tree");
+        static_cast<void>(registry.DeleteKey(HKEY_CURRENT_USER, sub, "Tree"));
         XMLlib::XmlReader reader;
         testsupport::CBoxImportReport boxes;
-        CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), boxes);
+        static_cast<void>(CRegistry::ImportKeys(reader, file.c_str(), m_key.FullPath().c_str(), boxes));
         // The failing paths too: a missing key, a missing file, a key outside the root.
         XMLlib::XmlWriter none;
         none.SetFileName(m_dir.Sub("none.xml").c_str());
-        CRegistry::ExportKey(none, (m_key.FullPath() + "\\Absent").c_str());
+        static_cast<void>(CRegistry::ExportKey(none, (m_key.FullPath() + "\\Absent").c_str()));
         none.Close();
         XMLlib::XmlReader absent;
-        CRegistry::ImportKeys(absent, missing.c_str(), m_key.FullPath().c_str(), boxes);
+        static_cast<void>(CRegistry::ImportKeys(absent, missing.c_str(), m_key.FullPath().c_str(), boxes));
         XMLlib::XmlReader outside;
-        CRegistry::ImportKeys(outside, file.c_str(), (m_key.FullPath() + "\\Elsewhere").c_str(), boxes);
+        static_cast<void>(CRegistry::ImportKeys(outside, file.c_str(), (m_key.FullPath() + "\\Elsewhere").c_str(), boxes));
     });
     std::string text;
     EXPECT_TRUE(registry.GetStringValue(HKEY_CURRENT_USER, sub + "\\Tree\\K4", "s", text));
@@ -213,7 +214,7 @@ TEST_F(LeakTest, FileCopiesAndDirectoryTrees)
         CFileAndPathUtilities::GetFileSize(copy + "\\a.txt");
         CFileAndPathUtilities::DirectoryIsEmpty(copy, true);
         CFileAndPathUtilities::GetSubDirsFromPath(copy);
-        CFileAndPathUtilities::RemoveDir(copy, true);
+        static_cast<void>(CFileAndPathUtilities::RemoveDir(copy, true));   // its work is checked below
     });
     EXPECT_TRUE(CFileAndPathUtilities::FileExists(m_dir.Sub("a-copy.txt")));
     EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(copy));

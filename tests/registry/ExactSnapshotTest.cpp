@@ -117,7 +117,7 @@ protected:
         CExportOutcome outcome = CExportOutcome::KeyMissing;
         CSnapshotPlacement placement;
         placement.incompleteImage = m_dir.Sub("reg.new").c_str();
-        CRegistry::ExportKey(writer, keyPath.c_str(), &outcome, placement);
+        static_cast<void>(CRegistry::ExportKey(writer, keyPath.c_str(), &outcome, placement));   // the outcome tells
         writer.Close();
         return outcome;
     }
@@ -126,7 +126,7 @@ protected:
         XMLlib::XmlReader reader;
         CImportOutcome outcome = CImportOutcome::FileNotRead;
         testsupport::CBoxImportReport boxes;
-        CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str(), boxes, &outcome);
+        static_cast<void>(CRegistry::ImportKeys(reader, file.c_str(), allowedRoot.c_str(), boxes, &outcome));   // the outcome tells
         return outcome;
     }
     CImportOutcome ImportText(const std::string& text, const std::string& allowedRoot)
@@ -134,7 +134,11 @@ protected:
         EXPECT_TRUE(testsupport::WriteFileBytes(m_dir.Sub("in.xml"), text));
         return Import(m_dir.Sub("in.xml"), allowedRoot);
     }
-    void DeleteSub(const std::string& name) { CRegistry().DeleteKey(HKEY_CURRENT_USER, m_key.SubKey(), name); }
+    // Clean-up between cases: a key left makes the next case fail on its own.
+    void DeleteSub(const std::string& name)
+    {
+        static_cast<void>(CRegistry().DeleteKey(HKEY_CURRENT_USER, m_key.SubKey(), name));
+    }
 
     CTestKey m_key;
     CTempDir m_dir;

@@ -399,7 +399,7 @@ TEST(RegistrySetValueFromText, WritesEveryRestorableType)
     testsupport::CBoxImportReport boxes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CRegistry::SetValueFromText(k, c.name, c.text, c.typeName, boxes);
+        EXPECT_TRUE(CRegistry::SetValueFromText(k, c.name, c.text, c.typeName, boxes));
         RawValue raw;
         const bool unnamed = std::string(c.name) == "(default)";
         ASSERT_TRUE(regtest::GetRaw(key.SubKey(), unnamed ? nullptr : c.name, raw));
@@ -409,13 +409,13 @@ TEST(RegistrySetValueFromText, WritesEveryRestorableType)
     EXPECT_TRUE(messages.Messages().empty());
 
     // A binary text of one character gives no bytes: reported, nothing written.
-    CRegistry::SetValueFromText(k, "kurz", "1", "REG_BINARY", boxes);
+    EXPECT_FALSE(CRegistry::SetValueFromText(k, "kurz", "1", "REG_BINARY", boxes));
     ASSERT_EQ(1u, messages.Messages().size());
     EXPECT_EQ("couldn't set value kurz", messages.Messages()[0]);
     RawValue raw;
     EXPECT_FALSE(regtest::GetRaw(key.SubKey(), "kurz", raw));
 
-    CRegistry::SetValueFromText(nullptr, "nirgends", "1", "", boxes);   // no key: nothing at all
+    EXPECT_TRUE(CRegistry::SetValueFromText(nullptr, "nirgends", "1", "", boxes));   // no key: nothing at all
     EXPECT_EQ(1u, messages.Messages().size());
     RegCloseKey(k);
 }

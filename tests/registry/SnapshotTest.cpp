@@ -623,7 +623,9 @@ TEST_F(SnapshotTest, ImportTellsHowFarItGot)
         XMLlib::XmlReader reader;
         CImportOutcome outcome = CImportOutcome::Complete;
         testsupport::CBoxImportReport boxes;
-        CRegistry::ImportKeys(reader, file.c_str(), c.allowed ? c.allowed : Hkcu().c_str(), boxes, &outcome);
+        // The outcome tells more than the result.
+        static_cast<void>(
+            CRegistry::ImportKeys(reader, file.c_str(), c.allowed ? c.allowed : Hkcu().c_str(), boxes, &outcome));
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(static_cast<int>(c.outcome), static_cast<int>(outcome));
@@ -699,7 +701,8 @@ TEST_F(SnapshotTest, ImportTellsItsReportAndShowsNothing)
         testsupport::CRecordingImportReport report;
         XMLlib::XmlReader reader;
         CImportOutcome outcome = CImportOutcome::Complete;
-        CRegistry::ImportKeys(reader, m_dir.Sub("in.xml").c_str(), c.allowed.c_str(), report, &outcome);
+        // The outcome tells more than the result.
+        static_cast<void>(CRegistry::ImportKeys(reader, m_dir.Sub("in.xml").c_str(), c.allowed.c_str(), report, &outcome));
         EXPECT_EQ(static_cast<int>(c.outcome), static_cast<int>(outcome));
         ASSERT_EQ(1u, report.texts.size());
         EXPECT_EQ(0u, report.texts[0].rfind(c.message, 0)) << report.texts[0];
