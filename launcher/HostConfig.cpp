@@ -165,6 +165,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     // drive is written into it.
     if (!Keeper().RestoreSettings())
         return;
+    // The application's saved paths follow the drive; the last session's
+    // folders are read from the launcher's values before they are rewritten.
+    Keeper().MoveSavedPaths(environment);
     WriteSettings(environment);
 
     if (!pendingBankData.empty()) {
@@ -179,6 +182,7 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
             !PathExists(restored))
             registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
     }
+    Keeper().NoteSettingsBuilt();
 }
 
 void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)

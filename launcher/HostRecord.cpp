@@ -23,6 +23,7 @@ constexpr char kValueLastSave[] = "LastSave";
 constexpr char kValueLastKernelSave[] = "LastKernelSave";
 constexpr char kValueKernelOnHost[] = "KernelOnHost";
 constexpr char kValueKernelBegan[] = "KernelBegan";
+constexpr char kValueKeyTimes[] = "SettingsKeyTimes";
 constexpr char kValuePendingRemoval[] = "PendingRemoval";
 constexpr char kValueKernelKept[] = "KernelKept";
 constexpr char kParkedKey[] = "Parked";
@@ -52,6 +53,7 @@ TextFields ToTexts(const CSessionRecord& record)
         {kValueLastKernelSave, Text(record.lastKernelSave)},
         {kValueKernelOnHost, Text(record.kernelOnHost)},
         {kValueKernelBegan, record.kernelBegan},
+        {kValueKeyTimes, record.keyTimes},
     };
 }
 
@@ -67,7 +69,7 @@ std::string StateKeyPath(const std::string& below = std::string())
 CSessionRecord ReadFrom(const std::string& keyPath)
 {
     CRegistry registry;
-    std::string texts[10];
+    std::string texts[11];
     const TextFields names = ToTexts(CSessionRecord());
     for (size_t i = 0; i < names.size(); ++i)
         registry.GetStringValue(HKEY_CURRENT_USER, keyPath, names[i].first, texts[i]);
@@ -83,6 +85,7 @@ CSessionRecord ReadFrom(const std::string& keyPath)
     record.lastKernelSave = ParseLastSave(texts[7]);
     record.kernelOnHost = ParseHostCopy(texts[8]);
     record.kernelBegan = texts[9];
+    record.keyTimes = texts[10];
     return record;
 }
 

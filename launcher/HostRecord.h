@@ -34,6 +34,7 @@ struct CSessionRecord {
     LastSave lastKernelSave = LastSave::None;
     HostCopy kernelOnHost = HostCopy::None;
     std::string kernelBegan;        // the drive's kernel set (a listing fingerprint) as the host copy was made
+    std::string keyTimes;           // the settings key's write times and the reg.xml that holds it (KeyTimesEntry)
 };
 
 // Host kernel data a clean-up kept because they could not be saved.
