@@ -513,6 +513,7 @@ void CSessionKeeper::MoveSavedPaths(const CAppEnvironment& environment)
     now.host = Wide(environment.GetHostExecPath());
     now.documents = Wide(environment.GetDeviceDocumentPath());
     const std::vector<CFolderMove> moves = DecideFolderMoves(last, now);
+    m_foldersMoved = !moves.empty();
     if (moves.empty())
         return;
     // The launcher's own values are written afresh next; they are not the application's.
@@ -531,9 +532,10 @@ void CSessionKeeper::NoteSettingsBuilt()
 {
     CSessionRecord record = hostrecord::Read();
     // Only a key built whole from this drive's reg.xml is that file's, apart
-    // from what the configuration writes itself (its own values, moved paths),
-    // which the next configuration writes again.
-    if (!record.present || !OwnRecord(record) || record.state != RestoreState::Restored ||
+    // from the launcher's own values, which every configuration writes afresh.
+    // Where the folders moved, the stop saves them, so that the next
+    // configuration on these folders finds nothing to move.
+    if (m_foldersMoved || !record.present || !OwnRecord(record) || record.state != RestoreState::Restored ||
         record.source != RestoreSource::Snapshot)
         return;
     const std::string entry = KeyTimesEntry(keytimes::OfTree(HKEY_CURRENT_USER, SettingsKeyWide().c_str()),

@@ -123,7 +123,9 @@
 //                                   two destinations moves neither way)
 //      anything else (later in the text, another drive, another type) -> untouched
 //    The incident log notes how many values moved. Once the key is written, its
-//    write times are noted (SettingsKeyTimes) where it was built whole from reg.xml.
+//    write times are noted (SettingsKeyTimes) where it was built whole from
+//    reg.xml and no folder moved (it then differs from reg.xml in the
+//    launcher's own values at most); where folders moved, the stop saves the key.
 // 5. stop (and the clean-up's save), settings. First (SettingsKnownSaved), the
 //    key's write times read without reading a value:
 //      this drive's record, times and reg.xml's fingerprint exactly as
@@ -235,8 +237,8 @@ public:
     // session's (table section 4a).
     void MoveSavedPaths(const CAppEnvironment& environment);
     // Once the configuration has written the key: notes its write times where
-    // it was built whole from reg.xml, so that a stop after a session that
-    // changed nothing needs no export.
+    // it was built whole from reg.xml and no folder moved, so that a stop after
+    // a session that changed nothing needs no export.
     void NoteSettingsBuilt();
 
     // ---- application stop; each false when it could not save (the user is told)
@@ -288,4 +290,5 @@ private:
     ISessionReport& m_report;
     CRunLock m_lock;
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)
+    bool m_foldersMoved = false; // this configuration's folders are not the last session's
 };

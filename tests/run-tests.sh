@@ -48,6 +48,9 @@ orb_prefix "$work/prefix"
 orb_fat_drive e: "$work/drive" ORBTEST
 drive_kind=$orb_fat_kind
 orb_fat_drive g: "$work/drive2" ORBTEST2
+# The stick of E: under another letter, as the next PC gives it.
+orb_drive i: "$work/drive" "" removable
+[ "$drive_kind" = exfat ] && orb_drive_without_device i:
 # A removable drive F: without a label; the fault tests mount a file system of
 # their own over the folder (tests/faults/run-fault-case.sh).
 orb_drive f: "$work/fdrive" "" removable
@@ -69,6 +72,7 @@ if [ -n "$programs" ]; then
 fi
 export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_UNIX="$work/drive" ORB_TEST_WORK_UNIX="$work"
 export ORB_TEST_DRIVE_KIND=$drive_kind
+export ORB_TEST_DRIVE_ALIAS=I:
 export ORB_TEST_DRIVE2=G: ORB_TEST_DRIVE2_UNIX="$work/drive2" ORB_TEST_DRIVE2_KIND=$orb_fat_kind
 export ORB_LINK_DRIVE=H: ORB_LINK_DRIVE_UNIX="$work/linkdrive"
 export ORB_FAULT_DRIVE=F: ORB_FAULT_DRIVE_UNIX="$work/fdrive"
