@@ -182,7 +182,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
             !PathExists(restored))
             registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp);
     }
-    Keeper().NoteSettingsBuilt();
+    // A hand-over written back is not in reg.xml: the stop must save it.
+    if (pendingBankData.empty())
+        Keeper().NoteSettingsBuilt();
 }
 
 void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)

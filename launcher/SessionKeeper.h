@@ -124,8 +124,9 @@
 //      anything else (later in the text, another drive, another type) -> untouched
 //    The incident log notes how many values moved. Once the key is written, its
 //    write times are noted (SettingsKeyTimes) where it was built whole from
-//    reg.xml and no folder moved (it then differs from reg.xml in the
-//    launcher's own values at most); where folders moved, the stop saves the key.
+//    reg.xml, no folder moved and no bank-data hand-over was written back (it
+//    then differs from reg.xml in the launcher's own values at most); otherwise
+//    the stop exports and saves the key.
 // 5. stop (and the clean-up's save), settings. First (SettingsKnownSaved), the
 //    key's write times read without reading a value:
 //      this drive's record, times and reg.xml's fingerprint exactly as

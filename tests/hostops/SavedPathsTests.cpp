@@ -380,5 +380,21 @@ TEST_F(Eject, TheStopAfterAChangeExportsAndTheNoteFollowsReplacedSnapshot)
     EXPECT_FALSE(Holds(after, kKnown));
 }
 
+TEST_F(Eject, AHandOverTheConfigurationWroteBackIsSavedByTheStop)
+{
+    FillDrive();
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    ASSERT_TRUE(LaunchU3("-u3appstop").finished);
+    ASSERT_TRUE(LaunchU3("-u3hostcleanup").finished);
+    // The bank-code setup left a hand-over whose data cannot be taken over yet:
+    // the configuration keeps it in the key, and reg.xml does not hold it.
+    ASSERT_TRUE(testsupport::MakeDirs(Local("Uebergabe")));
+    ASSERT_TRUE(SetSz(kSettingsKey, "VurozUvezTmp", Local("Uebergabe")));
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    ASSERT_EQ(Local("Uebergabe"), ReadStringValues(kSettingsKey)["VurozUvezTmp"]);
+    EXPECT_EQ(std::vector<std::string>{kExported}, Keeper(LaunchU3("-u3appstop")));
+    EXPECT_NE(std::string::npos, Snapshot().find("VurozUvezTmp"));
+}
+
 }  // namespace
 }  // namespace hostops
