@@ -204,6 +204,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
     // drive is written into it.
     if (!Keeper().RestoreSettings())
         return;
+    // The application's saved paths follow the drive; the last session's
+    // folders are read from the launcher's values before they are rewritten.
+    Keeper().MoveSavedPaths(environment);
     WriteSettings(environment);
 
     if (!pendingBankData.empty()) {
@@ -221,6 +224,9 @@ void COrbwusbApp::ConfigureRegistry(const CAppEnvironment& environment)
             static_cast<void>(
                 registry.DeleteValue(HKEY_CURRENT_USER, orbnames::kSettingsKey, orbnames::kValueBankDataTmp));
     }
+    // A hand-over written back is not in reg.xml: the stop must save it.
+    if (pendingBankData.empty())
+        Keeper().NoteSettingsBuilt();
 }
 
 void COrbwusbApp::WriteSettings(const CAppEnvironment& environment)

@@ -73,6 +73,8 @@ const CField kFields[] = {
      [](CSessionRecord& r, const std::string& t) { r.dataFolder = t; }},
     {"AppFolder", [](const CSessionRecord& r) { return r.appFolder; },
      [](CSessionRecord& r, const std::string& t) { r.appFolder = t; }},
+    {"SettingsKeyTimes", [](const CSessionRecord& r) { return r.keyTimes; },
+     [](CSessionRecord& r, const std::string& t) { r.keyTimes = t; }},
 };
 // The fields an older launcher wrote as values of their own.
 constexpr size_t kLegacyFields = 10;

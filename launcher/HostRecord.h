@@ -44,6 +44,7 @@ struct CSessionRecord {
     std::string hostKernelBegan;    // that folder's listing as the copy (or the last save) left it
     std::string dataFolder;         // the data folder the session saves into, as the run was given it
     std::string appFolder;          // the folder its banking application runs from
+    std::string keyTimes;           // the settings key's write times and the reg.xml that holds it (KeyTimesEntry)
 };
 
 // Host kernel data a clean-up kept because they could not be saved.

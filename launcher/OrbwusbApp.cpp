@@ -359,6 +359,12 @@ void COrbwusbApp::Inform(const std::string& text)
     ShowInformationBox(text.c_str());
 }
 
+void COrbwusbApp::Trace(const char* event)
+{
+    if (m_observer)
+        m_observer->OnKeeperEvent(event);
+}
+
 void COrbwusbApp::KeyRefused(const CString& text)
 {
     NoteBox(text);

@@ -109,6 +109,7 @@ private:
     // The session keeper's word to the user: a box like every other.
     void Tell(const std::string& text) override;
     void Inform(const std::string& text) override;
+    void Trace(const char* event) override;
     // The registry import's texts, in the plain box they have always had (the
     // application's caption, OK only), recorded like every other box.
     void KeyRefused(const CString& text) override;

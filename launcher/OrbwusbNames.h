@@ -332,6 +332,9 @@ constexpr char kLogRestoredAside[] = "; die ersetzte reg.xml liegt jetzt als ";
 constexpr char kLogMerged[] = "Support: Werte übernommen aus ";
 constexpr char kLogMergedCount[] = ", Anzahl: ";
 constexpr char kLogMergedAside[] = "; die ersetzte reg.xml liegt jetzt als reg.old";
+// Paths the application saved, moved to this session's folders (a count only).
+constexpr char kLogPathsMoved[] = "Gespeicherte Pfade auf die Ordner dieser Sitzung umgestellt, Anzahl: ";
+constexpr char kLogPathsNotAllMoved[] = "Nicht jeder gespeicherte Pfad konnte umgestellt werden";
 
 // The settings key below HKEY_CURRENT_USER (shared with the bank-code setup) and its values.
 inline constexpr auto& kSettingsKey = shared::kSettingsKey;

@@ -35,6 +35,7 @@ void CTraceFileObserver::OnCaption(const std::string& text) { WriteLine("caption
 void CTraceFileObserver::OnProgress(int value) { WriteLine("progress", std::to_string(value)); }
 void CTraceFileObserver::OnOperation(const char* name) { WriteLine("op", name); }
 void CTraceFileObserver::OnMessageBox(const std::string& text) { WriteLine("msgbox", text); }
+void CTraceFileObserver::OnKeeperEvent(const char* event) { WriteLine("keeper", event); }
 
 void CTraceFileObserver::OnEnvironment(const CAppEnvironment& environment)
 {

@@ -13,6 +13,8 @@
 //     env <name> <path>     (the four folders, once the environment is made;
 //                            name is AppDataPath, HostExecPath, DeviceExecPath
 //                            or DeviceDocumentPath)
+//     keeper <event>        (how the session keeper went about a save, for
+//                            example "keeper SettingsExported")
 // Without an observer and without the variable nothing is reported.
 #include <cstdio>
 #include <string>
@@ -29,6 +31,8 @@ public:
     virtual void OnMessageBox(const std::string& text) = 0;
     // Called once the run has made its environment, before any step.
     virtual void OnEnvironment(const CAppEnvironment& environment) = 0;
+    // How the session keeper went about its work (no data of the session).
+    virtual void OnKeeperEvent(const char* /*event*/) {}
 };
 
 // Appends the lines described above to a file. Each line is flushed at once,
@@ -47,6 +51,7 @@ public:
     void OnOperation(const char* name) override;
     void OnMessageBox(const std::string& text) override;
     void OnEnvironment(const CAppEnvironment& environment) override;
+    void OnKeeperEvent(const char* event) override;
 
 private:
     void WriteLine(const char* kind, const std::string& text);

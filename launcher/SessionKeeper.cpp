@@ -16,6 +16,8 @@
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/RunningPrograms.h"
+#include "launcher/SavedPaths.h"
+#include "registry/KeyTimes.h"
 #include "registry/Registry.h"
 #include "registry/SnapshotCompare.h"
 #include "registry/XmlReader.h"
@@ -103,6 +105,40 @@ ExportResult ExportSettingsKey(const std::string& file)
     case CExportOutcome::WriteFailed: break;
     }
     return ExportResult::Failed;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(length > 0 ? length : 0, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+const std::wstring& SettingsKeyWide()
+{
+    static const std::wstring key = Wide(orbnames::kSettingsKey);
+    return key;
+}
+
+// A text value of the settings key itself as the registry holds it ("" when it
+// is missing or not text).
+std::wstring SettingsText(HKEY key, const char* name)
+{
+    const std::wstring wideName = Wide(name);
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(wchar_t))
+        return std::wstring();
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&text[0]), &size) !=
+        ERROR_SUCCESS)
+        return std::wstring();
+    text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
+    return text;
 }
 
 // The host's kernel folder; "" where the programs run from the drive (USB,
@@ -517,6 +553,58 @@ bool CSessionKeeper::RestoreSettings()
     return true;
 }
 
+void CSessionKeeper::MoveSavedPaths(const CAppEnvironment& environment)
+{
+    CScopedKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyWide().c_str(), 0, KEY_READ | KEY_SET_VALUE, key.Out()) !=
+        ERROR_SUCCESS)
+        return;   // nothing restored: a first start
+    // The last session's folders are the launcher's own values as the drive
+    // saved them, read before this configuration writes its own.
+    CSessionFolders last;
+    last.data = SettingsText(key.Get(), orbnames::kValueLocalDataPath);
+    last.program = SettingsText(key.Get(), orbnames::kValueAppDeviceExecPath);
+    last.host = SettingsText(key.Get(), orbnames::kValueAppHostExecPath);
+    CSessionFolders now;
+    now.data = Wide(environment.GetAppDataPath());
+    now.program = Wide(environment.GetDeviceExecPath());
+    now.host = Wide(environment.GetHostExecPath());
+    now.documents = Wide(environment.GetDeviceDocumentPath());
+    const std::vector<CFolderMove> moves = DecideFolderMoves(last, now);
+    m_foldersMoved = !moves.empty();
+    if (moves.empty())
+        return;
+    // The launcher's own values are written afresh next; they are not the application's.
+    std::vector<std::wstring> own;
+    for (const char* name : orbnames::kLauncherValues)
+        own.push_back(Wide(name));
+    bool failed = false;
+    const long moved = savedpaths::MoveFoldersInTree(key.Get(), moves, own, failed);
+    if (moved > 0)
+        incidentlog::Note(orbnames::kLogPathsMoved + std::to_string(moved));
+    if (failed)
+        incidentlog::Note(orbnames::kLogPathsNotAllMoved);
+}
+
+void CSessionKeeper::NoteSettingsBuilt()
+{
+    CSessionRecord record = hostrecord::Read();
+    // Only a key built whole from this drive's reg.xml is that file's, apart
+    // from the launcher's own values, which every configuration writes afresh.
+    // Where the folders moved, the stop saves them, so that the next
+    // configuration on these folders finds nothing to move.
+    if (m_foldersMoved || !record.present || !OwnRecord(record) || record.state != RestoreState::Restored ||
+        record.source != RestoreSource::Snapshot)
+        return;
+    const std::string entry = KeyTimesEntry(keytimes::OfTree(HKEY_CURRENT_USER, SettingsKeyWide().c_str()),
+                                            record.snapshot);
+    if (entry.empty())
+        return;
+    record.keyTimes = entry;
+    // Not written: the stop exports the key, as it would without the note.
+    static_cast<void>(hostrecord::Write(record));
+}
+
 bool CSessionKeeper::HandleLeftoverKeys()
 {
     // Taken first: a key this run parks waits for a later one.
@@ -902,12 +990,29 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
     CSaveSettingsFacts facts;
     facts.driveReachable = m_reachable;
     facts.ownDrive = OwnRecord(record);
-    CScratchFile staged(ScratchTag());
-    if (m_reachable && facts.ownDrive)
-        facts.exported = ExportSettingsKey(staged.Path());
-    else
-        facts.exported = SettingsKeyExists() ? ExportResult::Complete : ExportResult::KeyMissing;
     const std::string snapshot = DataFile(orbnames::kSnapshotFileName);
+    // The times are read before the export: a change while it runs leaves them
+    // unlike the key's, and the next save exports again.
+    std::string timesBefore;
+    if (m_reachable && facts.ownDrive && record.present) {
+        timesBefore = keytimes::OfTree(HKEY_CURRENT_USER, SettingsKeyWide().c_str());
+        CKnownSavedFacts known;
+        known.driveReachable = m_reachable;
+        known.ownDrive = facts.ownDrive;
+        known.keyTimes = timesBefore;
+        if (!record.keyTimes.empty() && !timesBefore.empty())
+            known.snapshot = drivefiles::Fingerprint(snapshot);
+        if (SettingsKnownSaved(record, known)) {
+            m_report.Trace("SettingsKnownSaved");
+            return SaveOutcome::Saved;
+        }
+    }
+    CScratchFile staged(ScratchTag());
+    if (m_reachable && facts.ownDrive) {
+        m_report.Trace("SettingsExported");
+        facts.exported = ExportSettingsKey(staged.Path());
+    } else
+        facts.exported = SettingsKeyExists() ? ExportResult::Complete : ExportResult::KeyMissing;
     const bool image = facts.exported == ExportResult::Complete || facts.exported == ExportResult::Incomplete;
     facts.cleanup = cleanup;
     if (image && m_reachable && facts.ownDrive) {
@@ -935,6 +1040,9 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
             // The drive holds it: this image is the base a later comparison starts from.
             if (image)
                 record.savedImage = drivefiles::Fingerprint(staged.Path());
+            // reg.xml holds the key: noted, so that the next save needs no export.
+            if (facts.sameAsSnapshot || facts.addsNothing)
+                record.keyTimes = KeyTimesEntry(timesBefore, drivefiles::Fingerprint(snapshot));
             return SaveOutcome::Saved;
         case SaveSettingsAction::NotThisDrive:
             return SaveOutcome::NotThisDrive;
@@ -962,6 +1070,7 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
                 record.source = RestoreSource::Snapshot;
                 record.snapshot = fingerprint;
                 record.savedImage = fingerprint;
+                record.keyTimes = KeyTimesEntry(timesBefore, fingerprint);
                 return SaveOutcome::Saved;
             }
             break;

@@ -59,6 +59,10 @@
 //   HostKernelBegan    that folder's listing as the copy (or the last save) left it
 //   DataFolder         the data folder as the configuration was given it
 //   AppFolder          the folder the session's banking application runs from
+//   SettingsKeyTimes   the settings key's write times (every key of the tree) and
+//                      the fingerprint of the reg.xml that holds the key as they
+//                      were read: by a configuration that built the key whole
+//                      from reg.xml, by a save that found or made reg.xml hold it
 //   Parked\<n>\        a settings key kept on the host with its record (written
 //                      first), until its own drive comes back
 //   PendingRemoval     host files a clean-up could not remove (removed by the next run)
@@ -148,11 +152,35 @@
 //    then the kernel copy onto the host, file by file through a stage file, so
 //    that a cut never leaves a short file under its name: KernelOnHost Whole or
 //    Partial, with KernelBegan; a configuration cut before or during it leaves it empty.
-// 5. stop (and the clean-up's save), settings (DecideSaveSettings); the export is
-//    staged in the host's temporary folder first. A USB or mIDentity stop or
+// 4a. configuration, paths the application saved (DecideFolderMoves), after the
+//    restore and before the launcher writes its own values; the last session's
+//    folders are its values LocalDataPath, AppDeviceExecPath, AppHostExecPath as
+//    restored:
+//      no last folders (a first start), or all as this session's -> nothing written
+//      otherwise: every text (REG_SZ, REG_EXPAND_SZ, each string of a REG_MULTI_SZ)
+//      that begins with a last folder, or the last drive root where the drive's
+//      folders all lay on it, at a separator, plain, with "/" or with "\\",
+//      without regard to case    -> that folder replaced by this session's (the
+//                                   longest that fits; a folder named twice with
+//                                   two destinations moves neither way)
+//      anything else (later in the text, another drive, another type) -> untouched
+//    The incident log notes how many values moved. Once the key is written, its
+//    write times are noted (SettingsKeyTimes) where it was built whole from
+//    reg.xml, no folder moved and no bank-data hand-over was written back (it
+//    then differs from reg.xml in the launcher's own values at most); otherwise
+//    the stop exports and saves the key.
+// 5. stop (and the clean-up's save), settings. A USB or mIDentity stop or
 //    clean-up started from another folder of the stick whose session the record
 //    names (same volume, that data folder still the session's) works on the
-//    session's data folder, as the record names it (5, 6, 7; the log says so):
+//    session's data folder, as the record names it (5, 6, 7; the log says so).
+//    First (SettingsKnownSaved), the key's write times read without reading a value:
+//      this drive's record, times and reg.xml's fingerprint exactly as
+//      SettingsKeyTimes notes them               -> Unchanged, no export
+//      otherwise (times unlike, compared for equality only; a key that cannot be
+//      opened or listed; no note; reg.xml replaced since) -> the export below
+//    Then (DecideSaveSettings); the export is staged in the host's temporary
+//    folder first, the times are read before it and noted after a Replace or an
+//    Unchanged that found reg.xml holding the image:
 //      key missing                                  -> NothingToSave
 //      another drive's record                       -> NotThisDrive: nothing written, the
 //                                                      incident log says so, not a success
@@ -240,6 +268,8 @@ public:
     virtual void Tell(const std::string& text) = 0;
     // Something the user should know that is not a fault (an information box).
     virtual void Inform(const std::string& text) { Tell(text); }
+    // How the keeper went about its work, for whoever watches the run; no box.
+    virtual void Trace(const char* /*event*/) {}
 protected:
     ~ISessionReport() = default;
 };
@@ -271,6 +301,14 @@ public:
     // its bytes where its write time differs); a copy that did not arrive whole
     // is recorded, so that the stop carries nothing back.
     void CopyKernelDataToHost(const std::string& hostKernelFolder);
+    // After RestoreSettings, before the launcher writes its own values: paths
+    // the application saved under the last session's folders are moved to this
+    // session's (table section 4a).
+    void MoveSavedPaths(const CAppEnvironment& environment);
+    // Once the configuration has written the key: notes its write times where
+    // it was built whole from reg.xml and no folder moved, so that a stop after
+    // a session that changed nothing needs no export.
+    void NoteSettingsBuilt();
 
     // ---- application stop; each false when it could not save (the user is told)
     bool SaveSettings();
@@ -349,4 +387,5 @@ private:
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)
     std::vector<std::string> m_told;   // the boxes TellOnce showed in this run
     bool m_keepRecord = false;         // the clean-up keeps the session's record (kept data not recorded)
+    bool m_foldersMoved = false; // this configuration's folders are not the last session's
 };

@@ -58,6 +58,70 @@ bool RestoreFromPreviousInstead(bool snapshotDamaged, bool previousExists)
     return snapshotDamaged && previousExists;
 }
 
+std::vector<CFolderMove> DecideFolderMoves(const CSessionFolders& last, const CSessionFolders& now)
+{
+    using savedpaths::NormalFolder;
+    using savedpaths::SameName;
+    std::vector<CFolderMove> named;
+    const auto pair = [&named](const std::wstring& from, const std::wstring& to) {
+        const std::wstring f = NormalFolder(from), t = NormalFolder(to);
+        if (!f.empty() && !t.empty())
+            named.push_back({f, t});
+    };
+    pair(last.program, now.program);
+    pair(last.data, now.data);
+    pair(last.documents, now.documents);
+    pair(last.host, now.host);
+    // The root moves only where it is the drive's for certain: every drive
+    // folder of the session on it.
+    const auto commonRoot = [](const CSessionFolders& folders) {
+        std::wstring root;
+        for (const std::wstring* folder : {&folders.program, &folders.data, &folders.documents}) {
+            if (folder->empty())
+                continue;
+            const std::wstring own = savedpaths::DriveRoot(*folder);
+            if (own.empty() || (!root.empty() && !SameName(own, root)))
+                return std::wstring();
+            root = own;
+        }
+        return root;
+    };
+    pair(commonRoot(last), commonRoot(now));
+
+    std::vector<CFolderMove> moves;
+    bool anyMoves = false;
+    for (const CFolderMove& move : named) {
+        bool ambiguous = false, known = false;
+        for (const CFolderMove& other : named) {
+            if (SameName(move.from, other.from)) {
+                ambiguous = ambiguous || !SameName(move.to, other.to);
+            }
+        }
+        for (const CFolderMove& taken : moves)
+            known = known || SameName(move.from, taken.from);
+        if (ambiguous || known)
+            continue;
+        moves.push_back(move);
+        anyMoves = anyMoves || !SameName(move.from, move.to);
+    }
+    return anyMoves ? moves : std::vector<CFolderMove>();
+}
+
+std::string KeyTimesEntry(const std::string& keyTimes, const std::string& snapshot)
+{
+    if (keyTimes.empty() || snapshot.empty() || snapshot == "none")
+        return std::string();
+    return keyTimes + " " + snapshot;
+}
+
+bool SettingsKnownSaved(const CSessionRecord& record, const CKnownSavedFacts& facts)
+{
+    if (!record.present || !facts.driveReachable || !facts.ownDrive || record.keyTimes.empty())
+        return false;
+    const std::string now = KeyTimesEntry(facts.keyTimes, facts.snapshot);
+    return !now.empty() && now == record.keyTimes;
+}
+
 SaveSettingsAction DecideSaveSettings(const CSessionRecord& record, const CSaveSettingsFacts& facts)
 {
     if (facts.exported == ExportResult::KeyMissing)

@@ -4,7 +4,11 @@
 // facts the keeper gathered and says what to do; none reads or writes anything.
 // The keeper carries the answer out, and where carrying it out fails, asks the
 // section's fallback for the next safest step.
+#include <string>
+#include <vector>
+
 #include "launcher/HostRecord.h"
+#include "launcher/SavedPaths.h"
 
 // What an export of the settings key into a staged image gave.
 enum class ExportResult { KeyMissing, Complete, Incomplete, Failed };
@@ -46,7 +50,43 @@ RestoreFrom DecideRestoreSource(SnapshotFile snapshot, bool previousExists);
 // a damaged file, never for one held open or with refused values).
 bool RestoreFromPreviousInstead(bool snapshotDamaged, bool previousExists);
 
+// ---- configuration, paths the application saved (after the restore, before
+// the launcher writes its own values)
+
+// A session's folders as full paths without a trailing separator ("" unknown).
+struct CSessionFolders {
+    std::wstring program;     // the drive's program folder
+    std::wstring data;        // the drive's data folder
+    std::wstring documents;   // the documents folder
+    std::wstring host;        // the host folder
+};
+
+// Which of the last session's folders move where: each folder to this
+// session's, and the last drive root to this one where each session's drive
+// folders all lay on one. A folder that stays is kept in the list (it shields
+// its values from a move of the root); a folder named twice with two
+// destinations moves neither way. Empty (nothing is rewritten) for a first
+// start and for a session whose folders are all the last session's.
+std::vector<CFolderMove> DecideFolderMoves(const CSessionFolders& last, const CSessionFolders& now);
+
 // ---- application stop (and the clean-up's save), the settings
+
+// The host record's note of the settings key as the drive holds it: the key
+// tree's write times and the fingerprint of the reg.xml that holds it ("" when
+// either is unknown).
+std::string KeyTimesEntry(const std::string& keyTimes, const std::string& snapshot);
+
+struct CKnownSavedFacts {
+    bool driveReachable = true;
+    bool ownDrive = true;      // the record names this drive
+    std::string keyTimes;      // the key tree's write times now ("" when they cannot be had)
+    std::string snapshot;      // reg.xml's fingerprint now
+};
+
+// The export is left out only where the record's note is exactly what the key
+// and reg.xml are now: nothing in the key changed since reg.xml was found to
+// hold it (times compared for equality, so a clock set back hides nothing).
+bool SettingsKnownSaved(const CSessionRecord& record, const CKnownSavedFacts& facts);
 
 enum class SaveSettingsAction {
     NothingToSave,   // no key: reg.xml stays as it is

@@ -17,12 +17,16 @@
 # folder, kernel defaults and customer data) with more customer data added:
 #   sample: 5 customer kernel files in each of bpd, upd, bpk and ptsec (20) and
 #           about 400 settings in 12 keys;
-#   large:  ten times that, 50 in each (200) and about 4,000 settings in 40 keys.
+#   large:  ten times that, 50 in each (200) and about 4,000 settings in 40 keys;
+#   huge:   the sample's kernel files and 300,000 settings in 300 keys, for the
+#           session that changed nothing only (scenario b; BENCH_STICK_HUGE_RUNS
+#           sessions of each program, default 2, no traced session).
 # Each session runs on a fresh host (one Wine prefix, the drive a removable E:,
 # everything on tmpfs when /dev/shm is one): configuration, the session's
 # change, stop, clean-up, each action timed as its own process. The stop
 # scenarios: (a) one customer kernel file changed on the host and no setting,
-# (b) nothing changed, (c) one setting changed. Floor and launcher sessions
+# (b) nothing changed, (c) one setting changed. The clean-up is also shown
+# on its own after the session that changed nothing. Floor and launcher sessions
 # alternate (A B B A ...); printed are the medians, the median of the ratios of
 # runs side by side, and the same for processor time (the program's and the
 # Wine server's during the run), which a loaded machine disturbs less than the
@@ -310,8 +314,9 @@ declare -A T C
 values=0
 declare -A scenario_name=([a]="one kernel file changed" [b]="nothing changed" [c]="one setting changed")
 
-bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
+bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP [SCENARIOS [RUNS [TRACE]]]
   drive_name=$1
+  local scenarios=${5:-a b c} drive_runs=${6:-$runs} trace=${7:-yes}
   make_drive "$1" "$2" "$3" "$4"
   # The launcher is one of the program files the configuration copies.
   cp "$launcher_exe" "$work/$1/Orbana/Exec/orbwusb.exe"
@@ -335,25 +340,26 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
   # Timed sessions, floor and launcher alternating.
   local sc i n p order c s k
   T=(); C=()
-  timed_session floor a >/dev/null; timed_session launcher a >/dev/null  # warm-up
-  for sc in a b c; do
+  local first=${scenarios%% *}
+  timed_session floor "$first" >/dev/null; timed_session launcher "$first" >/dev/null  # warm-up
+  for sc in $scenarios; do
     # The scenarios without a time goal run half as often.
-    n=$runs; [ "$sc" = a ] || n=$(( (runs + 1) / 2 ))
+    n=$drive_runs; [ "$sc" = a ] || [ "$sc" = b ] || n=$(( (drive_runs + 1) / 2 ))
     for ((i = 0; i < n; i++)); do
       if ((i % 2)); then order="launcher floor"; else order="floor launcher"; fi
       for p in $order; do
         read -r c s k <<< "$(timed_session "$p" "$sc")"
         [ -n "$k" ] || orb_die "a session of the $p in scenario $sc failed (see above)"
-        T[$p,config]+="$c "; T[$p,stop-$sc]+="$s "; T[$p,cleanup]+="$k "
+        T[$p,config]+="$c "; T[$p,stop-$sc]+="$s "; T[$p,cleanup]+="$k "; T[$p,cleanup-$sc]+="$k "
         # What starting and ending alone costs each program (after the
         # clean-up, so the launcher's run finds nothing to do).
-        [ "$sc" = a ] && T[$p,idle]+="$(timed "$p" idle) "
+        [ "$sc" = "$first" ] && T[$p,idle]+="$(timed "$p" idle) "
       done
     done
   done
 
   # Traced sessions: the drive operations of each action.
-  for p in floor launcher; do
+  [ "$trace" = yes ] && for p in floor launcher; do
     for sc in a b c; do
       restore_drive; fresh_host
       if [ "$sc" = a ]; then traced "$p" config "$1-$p-config"; C[$p,config]=$counts; else run_"$p" config; fi
@@ -365,7 +371,7 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
     done
   done
 
-  echo "times on $storage; medians of $runs runs ($(( (runs + 1) / 2 )) for the stops without a goal), seconds"
+  echo "times on $storage; medians of $drive_runs runs ($(( (drive_runs + 1) / 2 )) for the stops without a goal), seconds"
   echo "of the whole process, start-up included; ratio: the median of the ratios of runs side by"
   echo "side; cpu: the same for processor time (the program's and the Wine server's during its run),"
   echo "steadier than the wall time on a loaded machine; the goals are on the wall time"
@@ -374,10 +380,15 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
   printf '%-34s %8s %9s %6.2f %6.2f\n' "start and end only" "$(col 1 ${T[floor,idle]} | median)" \
     "$(col 1 ${T[launcher,idle]} | median)" "$(paired_ratio "$(col 1 ${T[floor,idle]})" "$(col 1 ${T[launcher,idle]})")" \
     "$(paired_ratio "$(col 2 ${T[floor,idle]})" "$(col 2 ${T[launcher,idle]})")"
-  for action in config stop-a stop-b stop-c cleanup; do
+  local shown=(config) sc2
+  for sc2 in $scenarios; do shown+=("stop-$sc2"); done
+  shown+=(cleanup)
+  [[ " $scenarios " == *" b "* ]] && shown+=(cleanup-b)
+  for action in "${shown[@]}"; do
     case $action in
       config) label="configuration"; limit=1.15 ;;
       cleanup) label="clean-up"; limit=1.15 ;;
+      cleanup-b) label="clean-up after no change"; limit=1.00 ;;
       stop-a) label="stop, ${scenario_name[a]}"; if [ "$1" = large ]; then limit=1.00; else limit=1.15; fi ;;
       *) label="stop, ${scenario_name[${action#stop-}]}"; limit="" ;;
     esac
@@ -394,6 +405,25 @@ bench_drive() {  # NAME PER_FOLDER GROUPS PER_GROUP
     fi
   done
 
+  if [[ " $scenarios " == *" b "* ]]; then
+    # The floor's stop is one plain export of the key; its clean-up holds the
+    # plain delete of it. Start and end alone are taken off both.
+    local idle_f stop_f clean_f stop_l clean_l export_f
+    idle_f=$(col 1 ${T[floor,idle]} | median)
+    stop_f=$(col 1 ${T[floor,stop-b]} | median); clean_f=$(col 1 ${T[floor,cleanup-b]} | median)
+    stop_l=$(col 1 ${T[launcher,stop-b]} | median); clean_l=$(col 1 ${T[launcher,cleanup-b]} | median)
+    export_f=$(awk -v s="$stop_f" -v i="$idle_f" 'BEGIN { e = s - i; printf "%.3f", (e > 0 ? e : 0) }')
+    echo "session that changed nothing: stop $stop_l s (floor, one export: $stop_f s), clean-up $clean_l s"
+    echo "  (floor, the deletes: $clean_f s); one export of the key alone: about $export_f s"
+    local bound
+    bound=$(awk -v c="$clean_f" -v e="$export_f" 'BEGIN { printf "%.3f", c + 0.25 * e }')
+    goal "$(verdict "$clean_l" "$bound")" "$1 drive: clean-up after no change at most the floor's deletes plus 0.25 of an export ($clean_l s <= $bound s)"
+    if [ "$1" = huge ]; then
+      goal "$(verdict "$stop_l" 0.999)" "huge drive: stop after no change under 1 s ($stop_l s)"
+    fi
+  fi
+
+  [ "$trace" = yes ] || return 0
   echo
   echo "drive operations (strace of the Wine server and the program; paths below the drive only)"
   echo "dir. writes = created + renamed + deleted + linked + folders made + folders removed;"
@@ -434,11 +464,12 @@ print(w, c["flushes"], round(0.025 * w + 0.030 * c["flushes"] + c["bytes"] / 5e6
 }
 
 echo "U3 actions against their floor: $(basename "$build")/orbwusb.exe, $(basename "$build")/tests/hostops/bench_hostconfig_floor.exe"
-for name in ${BENCH_STICK_DRIVES:-sample large}; do
+for name in ${BENCH_STICK_DRIVES:-sample large huge}; do
   case $name in
     sample) bench_drive sample 5 12 33 ;;
     large) bench_drive large 50 40 100 ;;
-    *) orb_die "no drive named $name (sample, large)" ;;
+    huge) bench_drive huge 5 300 1000 b "${BENCH_STICK_HUGE_RUNS:-2}" no ;;
+    *) orb_die "no drive named $name (sample, large, huge)" ;;
   esac
 done
 

@@ -67,7 +67,7 @@ if [ -n "$programs" ]; then
 fi
 # What every worker shares: the letters, the run's work folder (the U3
 # package is built there once), where the workers and the case reports are.
-export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE2=G: ORB_LINK_DRIVE=H: ORB_FAULT_DRIVE=F:
+export ORB_TEST_DRIVE=E: ORB_TEST_DRIVE_ALIAS=I: ORB_TEST_DRIVE2=G: ORB_LINK_DRIVE=H: ORB_FAULT_DRIVE=F:
 export ORB_TEST_WORK_UNIX="$work" ORB_TEST_WORKERS_DIR="$workers_dir" ORB_TEST_CASES_DIR="$work/cases"
 mkdir -p "$work/cases"
 
@@ -104,6 +104,9 @@ orb_worker_prefix() {
   kind1=$(cat "$dir/drive.kind") kind2=$(cat "$dir/drive2.kind")
   orb_drive e: "$dir/drive" ORBTEST removable
   if [ "$kind1" = exfat ]; then orb_drive_without_device e:; fi
+  # The stick of E: under another letter, as the next PC gives it.
+  orb_drive i: "$dir/drive" "" removable
+  if [ "$kind1" = exfat ]; then orb_drive_without_device i:; fi
   orb_drive g: "$dir/drive2" ORBTEST2 removable
   if [ "$kind2" = exfat ]; then orb_drive_without_device g:; fi
   # A removable drive F: without a label; the fault tests mount a file system of

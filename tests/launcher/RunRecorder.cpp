@@ -37,6 +37,8 @@ bool ReadTraceFile(const std::string& path, RunRecord& record)
         const std::string line = bytes.substr(start, end - start);
         if (line.compare(0, 4, "env ") == 0)
             record.environment.push_back(line);
+        else if (line.compare(0, 7, "keeper ") == 0)
+            record.keeper.push_back(line);
         else
             record.events.push_back(line);
         start = end + 1;

@@ -13,6 +13,7 @@ namespace launchertest {
 struct RunRecord {
     std::vector<std::string> events;        // caption/progress/op/msgbox lines, in order
     std::vector<std::string> environment;   // "env AppDataPath ..." and the other three
+    std::vector<std::string> keeper;        // "keeper ..." lines: how the keeper went about a save
 };
 
 class CRunRecorder : public CRunObserver {

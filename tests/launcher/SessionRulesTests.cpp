@@ -249,6 +249,123 @@ TEST(SessionRules, RestoreSource)
     EXPECT_FALSE(RestoreFromPreviousInstead(false, true));   // held open or refused values: Partial
 }
 
+// ---- 4a. paths the application saved, at configuration
+
+CSessionFolders Folders(const wchar_t* program, const wchar_t* data, const wchar_t* documents, const wchar_t* host)
+{
+    CSessionFolders folders;
+    folders.program = program;
+    folders.data = data;
+    folders.documents = documents;
+    folders.host = host;
+    return folders;
+}
+
+// The moves as "from>to" lines, in the order given.
+std::wstring MovesText(const std::vector<CFolderMove>& moves)
+{
+    std::wstring text;
+    for (const CFolderMove& move : moves)
+        text += move.from + L">" + move.to + L";";
+    return text;
+}
+
+struct FolderMovesRow {
+    const char* says;
+    CSessionFolders last, now;
+    const wchar_t* expected;
+};
+
+TEST(SessionRules, SavedPathsFollowTheDrive)
+{
+    const CSessionFolders onE = Folders(L"E:\\Orbana\\Exec", L"E:\\Orbana\\Data", L"", L"C:\\Host\\A");
+    const FolderMovesRow rows[] = {
+        {"a first start: no last folders", Folders(L"", L"", L"", L""), onE, L""},
+        {"the same letters and host folder", onE, onE, L""},
+        {"the same, spelt in another case and with a separator at the end",
+         Folders(L"e:\\orbana\\exec\\", L"E:\\ORBANA\\Data", L"", L"c:\\host\\a"), onE, L""},
+        {"another letter and another host folder", onE,
+         Folders(L"F:\\Orbana\\Exec", L"F:\\Orbana\\Data", L"F:\\Documents", L"D:\\Other\\Host"),
+         L"E:\\Orbana\\Exec>F:\\Orbana\\Exec;E:\\Orbana\\Data>F:\\Orbana\\Data;C:\\Host\\A>D:\\Other\\Host;E:>F:;"},
+        {"only the host folder changed: the drive's folders stay, shielding their paths from nothing", onE,
+         Folders(L"E:\\Orbana\\Exec", L"E:\\Orbana\\Data", L"", L"C:\\Host\\B"),
+         L"E:\\Orbana\\Exec>E:\\Orbana\\Exec;E:\\Orbana\\Data>E:\\Orbana\\Data;C:\\Host\\A>C:\\Host\\B;E:>E:;"},
+        {"a stick whose four folders are one: named once", Folders(L"E:\\Orb", L"E:\\Orb", L"", L"E:\\Orb"),
+         Folders(L"G:\\Orb", L"G:\\Orb", L"G:\\Orb", L"G:\\Orb"), L"E:\\Orb>G:\\Orb;E:>G:;"},
+        {"the drive's folders on two drives last time: the root does not move",
+         Folders(L"E:\\Exec", L"H:\\Data", L"", L""), Folders(L"F:\\Exec", L"F:\\Data", L"", L""),
+         L"E:\\Exec>F:\\Exec;H:\\Data>F:\\Data;"},
+        {"one folder with two destinations moves neither way; the root still does",
+         Folders(L"E:\\Orb", L"E:\\Orb", L"", L""), Folders(L"F:\\Exec", L"F:\\Data", L"", L""), L"E:>F:;"},
+        {"a folder this session lacks is not moved", onE, Folders(L"F:\\Orbana\\Exec", L"", L"", L""),
+         L"E:\\Orbana\\Exec>F:\\Orbana\\Exec;E:>F:;"},
+        {"a last value that is no full path is no folder", Folders(L"Orbana\\Exec", L"relative", L"", L""),
+         Folders(L"F:\\Orbana\\Exec", L"F:\\Orbana\\Data", L"", L""), L""},
+        {"shares: the folders move, there is no drive root",
+         Folders(L"\\\\srv\\stick\\Exec", L"\\\\srv\\stick\\Data", L"", L""),
+         Folders(L"F:\\Exec", L"F:\\Data", L"", L""),
+         L"\\\\srv\\stick\\Exec>F:\\Exec;\\\\srv\\stick\\Data>F:\\Data;"},
+        {"a drive at its root", Folders(L"E:\\", L"E:", L"", L""), Folders(L"F:", L"F:\\", L"", L""), L"E:>F:;"},
+    };
+    for (const FolderMovesRow& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(std::wstring(row.expected), MovesText(DecideFolderMoves(row.last, row.now)));
+    }
+}
+
+struct KnownSavedRow {
+    const char* says;
+    CSessionRecord record;
+    CKnownSavedFacts facts;
+    bool expected;
+};
+
+CSessionRecord Noted(const char* times, const char* snapshot)
+{
+    CSessionRecord record = Record(RestoreState::Restored, LastSave::Saved);
+    record.keyTimes = KeyTimesEntry(times, snapshot);
+    return record;
+}
+
+CKnownSavedFacts KeyNow(const char* times, const char* snapshot, bool own = true, bool reachable = true)
+{
+    CKnownSavedFacts facts;
+    facts.keyTimes = times;
+    facts.snapshot = snapshot;
+    facts.ownDrive = own;
+    facts.driveReachable = reachable;
+    return facts;
+}
+
+TEST(SessionRules, SettingsKnownSavedWithoutAnExport)
+{
+    const char* const times = "t5:00000000000000aa";
+    const char* const earlier = "t5:0000000000000099";   // a clock set back: another time, however old
+    const char* const file = "1f00:1122334455667788";
+    CSessionRecord unnoted = Record(RestoreState::Restored, LastSave::Saved);
+    const KnownSavedRow rows[] = {
+        {"times and reg.xml as noted", Noted(times, file), KeyNow(times, file), true},
+        {"a key changed since (a newer time)", Noted(times, file), KeyNow("t5:00000000000000ab", file), false},
+        {"a key changed at an earlier time (clock set back)", Noted(times, file), KeyNow(earlier, file), false},
+        {"a key added or removed", Noted(times, file), KeyNow("t6:00000000000000aa", file), false},
+        {"the times cannot be had", Noted(times, file), KeyNow("", file), false},
+        {"reg.xml replaced since", Noted(times, file), KeyNow(times, "1f01:1122334455667788"), false},
+        {"reg.xml gone", Noted(times, file), KeyNow(times, "none"), false},
+        {"reg.xml unreadable", Noted(times, file), KeyNow(times, ""), false},
+        {"no note", unnoted, KeyNow(times, file), false},
+        {"no record", NoRecord(), KeyNow(times, file), false},
+        {"another drive's record", Noted(times, file), KeyNow(times, file, false), false},
+        {"drive unreachable", Noted(times, file), KeyNow(times, file, true, false), false},
+    };
+    for (const KnownSavedRow& row : rows) {
+        SCOPED_TRACE(row.says);
+        EXPECT_EQ(row.expected, SettingsKnownSaved(row.record, row.facts));
+    }
+    // A first start's key has no reg.xml to be held by: nothing is noted.
+    EXPECT_EQ("", KeyTimesEntry(times, "none"));
+    EXPECT_EQ("", KeyTimesEntry("", file));
+}
+
 // ---- 5. the stop's (and the clean-up's) save of the settings
 
 struct SaveRow {
