@@ -723,12 +723,18 @@ void CSessionKeeper::CopyKernelDataToHost(const std::string& hostKernelFolder)
 bool CSessionKeeper::SaveSettings()
 {
     CSessionRecord record = hostrecord::Read();
+    m_driveError = 0;
     const SaveOutcome outcome = SaveSettingsNow(record, false);
     if (outcome == SaveOutcome::NotThisDrive)
         return true;   // another drive's key: nothing of it is written here
     const bool saved = outcome == SaveOutcome::Saved;
-    if (!saved)
-        incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(GetLastError()));
+    if (!saved) {
+        incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(m_driveError));
+        if (!m_settingsSaveFailed && !m_kernelSaveFailed)
+            m_saveFailure = customerboxes::ClassifySaveFailure(
+                m_driveError, customerboxes::ReadDriveState(m_reachable ? m_dataPath : std::string(), m_saveNeeds));
+        m_settingsSaveFailed = true;
+    }
     // A failed save is remembered even on a host that had no record of the
     // session, so that the clean-up does not delete the only copy.
     if (record.present || !saved) {
@@ -739,9 +745,23 @@ bool CSessionKeeper::SaveSettings()
         // Not written: the clean-up saves again and compares, so nothing depends on it.
         static_cast<void>(hostrecord::Write(record));
     }
-    if (!saved)
-        m_report.Tell(orbnames::kMessageSaveFailed);
     return saved;
+}
+
+void CSessionKeeper::NoteDriveFailure(const std::string& staged)
+{
+    m_driveError = GetLastError();
+    m_saveNeeds = 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!staged.empty() && GetFileAttributesExA(staged.c_str(), GetFileExInfoStandard, &data))
+        m_saveNeeds = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    SetLastError(m_driveError);
+}
+
+void CSessionKeeper::TellSaveFailures()
+{
+    if (m_settingsSaveFailed || m_kernelSaveFailed)
+        m_report.Tell(customerboxes::SaveFailureText(m_settingsSaveFailed, m_kernelSaveFailed, m_saveFailure));
 }
 
 CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& record, bool cleanup)
@@ -799,7 +819,10 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
                                                    ? drivefiles::SetAside::Damaged
                                                    : drivefiles::SetAside::Previous;
             record.snapshotNext.clear();
-            if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside)) {
+            const bool replaced = drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside);
+            if (!replaced)
+                NoteDriveFailure(staged.Path());
+            if (replaced) {
                 record.source = RestoreSource::Snapshot;
                 record.snapshot = fingerprint;
                 record.savedImage = fingerprint;
@@ -809,6 +832,8 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
         }
         case SaveSettingsAction::KeepBeside: {
             const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Session);
+            if (kept.empty())
+                NoteDriveFailure(staged.Path());
             if (!kept.empty()) {
                 incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseNotWhole);
                 record.savedImage = drivefiles::Fingerprint(staged.Path());
@@ -823,6 +848,7 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
 bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
+    m_driveError = 0;
     const SaveOutcome outcome = SaveKernelNow(record, hostKernelFolder);
     if (outcome == SaveOutcome::NotThisDrive)
         return true;
@@ -831,7 +857,13 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
     if (outcome == SaveOutcome::Refused)
         incidentlog::Note(orbnames::kLogKernelRefused);
     else if (!saved)
-        incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(GetLastError()));
+        incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(m_driveError));
+    if (!saved) {
+        if (!m_settingsSaveFailed && !m_kernelSaveFailed)
+            m_saveFailure = customerboxes::ClassifySaveFailure(
+                m_driveError, customerboxes::ReadDriveState(m_reachable ? m_dataPath : std::string(), 0));
+        m_kernelSaveFailed = true;
+    }
     if (record.present || !saved) {
         record.present = true;
         if (record.drive.empty())
@@ -839,8 +871,6 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
         record.lastKernelSave = saved ? LastSave::Saved : LastSave::Failed;
         static_cast<void>(hostrecord::Write(record));   // as for the settings
     }
-    if (!saved)
-        m_report.Tell(orbnames::kMessageKernelSaveFailed);
     return saved;
 }
 
@@ -866,8 +896,10 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
     case SaveKernelAction::Carry:
         break;
     }
-    if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed)
+    if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed) {
+        NoteDriveFailure(std::string());
         return SaveOutcome::Failed;
+    }
     // The drive's set is now the session's: kept data are later compared with it.
     record.kernelBegan = kerneldata::SetFingerprint(KernelFolder());
     return SaveOutcome::Saved;

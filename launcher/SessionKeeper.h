@@ -161,6 +161,7 @@
 #include <vector>
 
 #include "launcher/AppEnvironment.h"
+#include "launcher/CustomerBoxes.h"
 #include "launcher/RunLock.h"
 #include "launcher/SessionRules.h"
 #include "registry/Registry.h"
@@ -204,9 +205,13 @@ public:
     // is recorded, so that the stop carries nothing back.
     void CopyKernelDataToHost(const std::string& hostKernelFolder);
 
-    // ---- application stop; each false when it could not save (the user is told)
+    // ---- application stop; each false when it could not save (the user is told
+    // by TellSaveFailures, once for both)
     bool SaveSettings();
     bool SaveKernelData(const std::string& hostKernelFolder);
+    // One box for what the stop could not save, with the cause of the first
+    // failure; nothing when everything was saved.
+    void TellSaveFailures();
 
     // ---- host clean-up
     // Saves what the drive lacks, parks what cannot be saved, and says what may go.
@@ -239,6 +244,9 @@ private:
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
+    // Right after a write onto the drive failed: its Windows error, and the size
+    // of the staged file it would have written ("" when unknown).
+    void NoteDriveFailure(const std::string& staged);
     SaveOutcome SaveKernelNow(CSessionRecord& record, const std::string& hostKernelFolder);
     void RemovePendingHostItems();
     static std::vector<std::string> RemoveNow(const std::vector<std::string>& items);
@@ -253,4 +261,10 @@ private:
     ISessionReport& m_report;
     CRunLock m_lock;
     bool m_kernelWhole = true;   // the drive's kernel set is whole (nothing left half replaced)
+    // The stop's failed saves, and why the first failed (read at the failing call).
+    bool m_settingsSaveFailed = false;
+    bool m_kernelSaveFailed = false;
+    customerboxes::CSaveFailure m_saveFailure;
+    DWORD m_driveError = 0;                  // of the last failed write onto the drive
+    unsigned long long m_saveNeeds = 0;      // bytes the failed write would have put there; 0 unknown
 };

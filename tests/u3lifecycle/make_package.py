@@ -123,15 +123,20 @@ def main():
         if a.read() != b.read():
             fail("two builds of the same sources differ")
     os.remove(again)
-    # An application folder without the application is refused, and leaves no package.
-    broken = os.path.join(base, "broken")
-    shutil.copytree(app, broken)
-    os.remove(os.path.join(broken, "Orbana.exe"))
-    refused = package(broken, os.path.join(base, "broken.u3p"))
-    if refused.returncode == 0 or os.path.exists(os.path.join(base, "broken.u3p")) \
-            or "Orbana.exe" not in refused.stderr:
-        fail(f"a package without Orbana.exe was not refused: {refused.returncode} {refused.stderr.strip()}")
-    shutil.rmtree(broken)
+    # An application folder that lacks a file the launcher copies is refused,
+    # each missing file named, and leaves no package.
+    for missing in (["Orbana.exe"], ["orbcore.dll", "ZAHLUNG.WVD", "msvcrt.dll"]):
+        broken = os.path.join(base, "broken")
+        shutil.copytree(app, broken)
+        for name in missing:
+            os.remove(os.path.join(broken, name))
+        refused = package(broken, os.path.join(base, "broken.u3p"))
+        said = refused.stderr
+        if refused.returncode == 0 or os.path.exists(os.path.join(base, "broken.u3p")) \
+                or any(name not in said for name in missing) or "holds Orbana.exe" not in said \
+                or f"lacks {len(missing)} of the program files" not in said:
+            fail(f"a package without {missing} was not refused as it should: {refused.returncode} {said.strip()}")
+        shutil.rmtree(broken)
 
     with zipfile.ZipFile(out) as archive:
         names = archive.namelist()
