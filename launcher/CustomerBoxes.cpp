@@ -69,10 +69,10 @@ std::string SizeText(unsigned long long bytes)
         return text;
     }
     const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes) / 1024.0;
     int unit = 0;
-    while (value >= 1024.0 && unit < 3) {
-        value /= 1024.0;
+    unsigned long long size = 1024;
+    while (unit < 3 && bytes >= size * 1024) {
+        size *= 1024;
         ++unit;
     }
     // Kilobytes whole, the larger units with one decimal, rounded up: a size
@@ -80,7 +80,7 @@ std::string SizeText(unsigned long long bytes)
     if (unit == 0) {
         std::snprintf(text, sizeof(text), "%llu KB", (bytes + 1023) / 1024);
     } else {
-        const unsigned long long tenths = static_cast<unsigned long long>(value * 10.0 + 0.999);
+        const unsigned long long tenths = (bytes * 10 + size - 1) / size;
         std::snprintf(text, sizeof(text), "%llu,%llu %s", tenths / 10, tenths % 10, units[unit]);
     }
     return text;

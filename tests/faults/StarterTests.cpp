@@ -128,6 +128,8 @@ TEST_F(Starter, RunsAWholeSessionFromOneStart)
         EndApplication();
         ASSERT_TRUE(starter.Wait(120000)) << "the starter did not end";
         EXPECT_EQ(0u, starter.ExitCode());
+        // The application really crashed, or really ended by itself.
+        EXPECT_EQ(c.crash ? "ready\n" : "ready\nended\n", FileBytes(Ready()));
         ExpectSessionSavedAndHostClean();
     }
 }

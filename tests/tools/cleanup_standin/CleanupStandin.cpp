@@ -17,7 +17,7 @@
 // environment variable ORB_STANDIN_ARGS, split at blanks): --set-value NAME
 // writes NAME ("in der Sitzung") into the settings key at the start, as a
 // session's change; --crash ends it with an access violation where it would
-// otherwise end.
+// otherwise end (an end of its own writes "ended" into the ready file).
 #include <windows.h>
 
 #include <cstdio>
@@ -40,11 +40,17 @@ DWORD g_exitAfterMs = 0;
 bool g_exitOnCleanUp = false;
 std::string g_valueOnExit;
 bool g_crash = false;
+std::string g_readyFile;
 
+void AppendLine(const std::string& file, const std::string& line);
+
+// An end of its own says so in the ready file ("ended"); a crash says nothing.
 void End()
 {
     if (g_crash)
         *static_cast<volatile int*>(nullptr) = 1;   // as the application would crash
+    if (!g_readyFile.empty())
+        AppendLine(g_readyFile, "ended\n");
     PostQuitMessage(0);
 }
 
@@ -212,6 +218,7 @@ int main(int argc, char** argv)
         return 2;
     SetTimer(g_window, 1, 50, nullptr);
 
+    g_readyFile = readyFile;
     if (!readyFile.empty())
         AppendLine(readyFile, "ready\n");
 
