@@ -9,9 +9,9 @@ list), one name a line, in the launcher's order.
              names the application's folder must hold.
 --check F    prints nothing when folder F holds every required file; otherwise
              the missing names, one a line, and exits 1.
---text       the required names as PROGRAMMDATEIEN.txt of the release zip: a
-             heading in lines that begin with ";", then the names (LF line
-             ends; the packaging converts them).
+--text       the required names as PROGRAMMDATEIEN.txt of the release zip:
+             names only, so that "for /f" reads every line as one (LF line
+             ends; the packaging converts them; LIESMICH.txt says what it is).
 """
 import os
 import re
@@ -45,11 +45,6 @@ def main(argv):
         for name in missing:
             print(name)
         return 1 if missing else 0
-    if "--text" in argv:
-        # Lines beginning with ";" are the ones "for /f" passes over (LIESMICH.txt's check).
-        print("; Programmdateien, die orbwusb.exe bei jeder Einrichtung eines U3-Laufwerks auf den PC")
-        print("; kopiert, in dieser Reihenfolge. Der Ordner der Anwendung (der Ordner, in dem Orbana.exe")
-        print("; liegt) muss jede davon enthalten; orbwusb.exe bringt dieses Paket selbst mit.")
     for name in names:
         print(name)
     return 0
