@@ -1,8 +1,10 @@
 #include "banksetup/LoksetDlg.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "banksetup/LoksetNames.h"
@@ -12,14 +14,15 @@
 #include "classlib/MessageBox.h"
 #include "classlib/WinApp.h"
 
+using namespace lokset;
+
 namespace {
 
 const int kBlzLength = 8;
 const int kSmallestBlz = 10000000;
 const int kLargestBlz = 99999999;
 
-// The clipboard's text, without the blanks and line ends a copy from a
-// document brings along; "" when there is none.
+// The clipboard's text; "" when there is none.
 std::string ClipboardText(HWND owner)
 {
     std::string text;
@@ -32,21 +35,37 @@ std::string ClipboardText(HWND owner)
         }
     }
     CloseClipboard();
-    const std::string::size_type first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    return text;
+}
+
+bool IsBlzSeparator(char c)
+{
+    return c != '\0' && std::strchr(kBlzSeparators, c) != nullptr;
 }
 
 }  // namespace
 
-using namespace lokset;
+std::string CLoksetDlg::WithoutSeparators(const std::string& text)
+{
+    std::string digits;
+    for (char c : text) {
+        if (!IsBlzSeparator(c))
+            digits += c;
+    }
+    return digits;
+}
 
 BOOL CBlzEdit::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    // A separator typed between the digits is dropped, not refused: the code
+    // as it stands on a letter can be typed as it stands.
+    if (message == WM_CHAR && wParam < 0x100 && IsBlzSeparator(static_cast<char>(wParam))) {
+        *result = 0;
+        return TRUE;
+    }
     if (message != WM_PASTE)
         return CEdit::OnWndMsg(message, wParam, lParam, result);
-    const std::string pasted = ClipboardText(m_hWnd);
+    const std::string pasted = CLoksetDlg::WithoutSeparators(ClipboardText(m_hWnd));
     CString current;
     GetWindowText(current);
     const std::string text = static_cast<const char*>(current);
@@ -140,6 +159,7 @@ BOOL CLoksetDlg::OnInitDialog()
 void CLoksetDlg::OnOK()
 {
     UpdateData(TRUE);
+    m_blz = WithoutSeparators(m_blz.str()).c_str();
     if (IsValidBlz(m_blz)) {
         WriteBlz(m_blz);
         CDialog::EndDialog(IDOK);

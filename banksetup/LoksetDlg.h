@@ -3,11 +3,14 @@
 // it as "VurozUvezBlz" under HKCU\Software\Orbana, or "none" when the customer
 // cancels. Exactly one of the two writes happens per run; a rejected entry
 // writes nothing and keeps the dialog open.
+#include <string>
+
 #include "classlib/Controls.h"
 #include "classlib/Dialog.h"
 #include "classlib/String.h"
 
-// The bank-code field. A paste goes in only when the field then holds at most
+// The bank-code field. Separators typed between the digits are dropped; a paste
+// goes in without its separators, and only when the field then holds at most
 // eight digits; otherwise it is refused with the dialog's box, never cut to the
 // field's length.
 class CBlzEdit : public CEdit {
@@ -26,6 +29,9 @@ public:
     bool IsValidBlz(CString text);
     // Records the text as the bank code; the result of the registry write.
     bool WriteBlz(CString text);
+    // The text without the separators people write between a code's digits
+    // (lokset::kBlzSeparators); every other character stays for the check.
+    static std::string WithoutSeparators(const std::string& text);
 
 protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

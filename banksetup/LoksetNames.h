@@ -22,4 +22,9 @@ const char kCancelledBlz[] = "none";
 const char kInvalidBlzText[] = "Bitte geben Sie eine gültige 8-stellige Bankleitzahl ein.";
 const char kInvalidBlzCaption[] = "Bankleitzahl";
 
+// What people put between the digits of a bank code ("100 500 00", "100-500-00",
+// "100.500.00", "100/500/00", a tab or a no-break space from a document): dropped
+// from a typed or pasted code before it is checked. Nothing else is.
+const char kBlzSeparators[] = " \t\r\n-./\xA0";
+
 }  // namespace lokset

@@ -2,6 +2,11 @@
 // removed at host clean-up.
 #include "launcher/OrbwusbApp.h"
 
+#include <string>
+#include <vector>
+
+#include "launcher/CustomerBoxes.h"
+#include "launcher/IncidentLog.h"
 #include "launcher/OrbwusbNames.h"
 #include "odbc/DataSourceTable.h"
 #include "odbc/OdbcReg.h"
@@ -23,15 +28,24 @@ bool COrbwusbApp::SetupDataSources(const CAppEnvironment& environment)
     // One description for all; every source is attempted whatever the others did.
     COdbcReg source;
     source.SetDescription(odbcnames::kMobileDescription);
-    bool allAdded = true;
+    std::vector<std::string> failed;
     for (const auto& entry : odbcnames::kDataSources) {
         source.SetDSN(entry.name);
         source.SetDatabasePath(DatabasePath(environment, entry));
         source.SetReadOnly(entry.readOnly);
         if (!source.AddDSN())
-            allAdded = false;
+            failed.push_back(entry.name);
     }
-    return allAdded;
+    // Told once for all of them: without its data sources the application
+    // cannot open its databases, and the usual cause is the missing driver.
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& name : failed)
+            names += (names.empty() ? "" : ", ") + name;
+        incidentlog::Note(orbnames::kLogDataSourcesFailed + names);
+        ShowErrorBox(customerboxes::DataSourcesText(failed).c_str());
+    }
+    return failed.empty();
 }
 
 bool COrbwusbApp::RemoveDataSources()

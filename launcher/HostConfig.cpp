@@ -17,6 +17,7 @@
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "ZelUtilities/FindEntries.h"
 #include "classlib/Scoped.h"
+#include "launcher/CustomerBoxes.h"
 #include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/SessionKeeper.h"
@@ -280,17 +281,35 @@ bool COrbwusbApp::CopyProgramFiles(const CAppEnvironment& environment)
     const unsigned step = count ? static_cast<unsigned>(100 - start) / count : 0;
     int progress = start;
     unsigned failures = 0;
+    // The configuration tells every file that did not arrive in one box at the
+    // end; the update keeps a box per file before its own.
+    const bool boxPerFile = m_action == RunAction::ActionUpdate;
+    std::vector<customerboxes::CFileFailure> notArrived;
     for (const std::string& name : ProgramFiles) {
         ShowStatusText(orbnames::kCaptionCopyFilePrefix + name);
         if (!haveFolders) {
             ++failures;
         } else if (!::CopyFileA((deviceFolder + name).c_str(), (hostFolder + name).c_str(), FALSE)) {
+            customerboxes::CFileFailure failure;
+            failure.name = name;
+            failure.error = GetLastError();
+            // Missing on the drive only while the drive's folder answers: a pulled
+            // drive is not an incomplete one.
+            failure.missingOnDrive = GetFileAttributesA((deviceFolder + name).c_str()) == INVALID_FILE_ATTRIBUTES &&
+                                     GetLastError() == ERROR_FILE_NOT_FOUND &&
+                                     GetFileAttributesA(devicePath.c_str()) != INVALID_FILE_ATTRIBUTES;
             ++failures;
-            // Modal; the loop goes on once it is closed.
-            ShowErrorBox((std::string(orbnames::kMessageCopyFailed) + "\n" + name).c_str());
+            if (boxPerFile)   // modal; the loop goes on once it is closed
+                ShowErrorBox((std::string(orbnames::kMessageCopyFailed) + "\n" + name).c_str());
+            else
+                notArrived.push_back(failure);
         }
         progress += static_cast<int>(step);
         SetProgressPos(progress);
+    }
+    if (!notArrived.empty()) {
+        const bool mainMissing = notArrived.front().name == ProgramFiles.front();
+        ShowErrorBox(customerboxes::CopyFailuresText(notArrived, mainMissing).c_str());
     }
 
     const std::string tmpFolder = CFileAndPathUtilities::GetTmpFromEnv();

@@ -222,6 +222,7 @@ void COrbwusbApp::PerformActionSteps(CAppEnvironment& environment)
             CopyHbciKernelToDevice(environment);
             SetProgressPos(80);
         }
+        Keeper().TellSaveFailures();
         break;
 
     case RunAction::ActionUpdate:

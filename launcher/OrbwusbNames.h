@@ -55,6 +55,91 @@ constexpr char kMessageUpdateFailed[] =
     "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\n"
     "Beim nächsten Starten der Software wird die Aktualisierung erneut versucht.";
 
+// The configuration's box for the program files that did not reach the host,
+// one box for all of them: the first line, then each group of names (at most
+// kMaxNamesInBox each, the rest counted), whether the application can start, and
+// what to do.
+constexpr char kMessageFilesMissingOnDrive[] = "Diese Programmdateien fehlen auf dem mobilen Laufwerk:";
+constexpr char kMessageFilesNotCopied[] = "Diese Programmdateien konnten nicht auf diesen PC kopiert werden:";
+constexpr char kMessageMoreNames[] = "  ... und %u weitere";
+constexpr unsigned kMaxNamesInBox = 12;
+constexpr char kMessageAppCannotStart[] =
+    "Orbana Software kann deshalb auf diesem PC nicht gestartet werden.";
+constexpr char kMessageAppStartsIncomplete[] =
+    "Orbana Software startet trotzdem, kann aber ohne diese Dateien nicht fehlerfrei arbeiten.";
+constexpr char kMessageDriveIncompleteAdvice[] =
+    "Das Programm auf dem mobilen Laufwerk ist unvollständig. Bitte wenden Sie sich an den Support "
+    "Ihrer Bank: Er vervollständigt es mit dem Update von Orbana Software.";
+constexpr char kMessageCopyToHostAdvice[] =
+    "Bitte beenden Sie Orbana Software auf diesem PC, falls es noch läuft, entfernen Sie das mobile "
+    "Laufwerk ordnungsgemäß und schließen Sie es erneut an.";
+
+// The configuration's box for the data sources that could not be registered;
+// their names follow the first line, each on a line of its own.
+constexpr char kMessageDataSourcesFailed[] =
+    "Die Datenbanken von Orbana Software konnten auf diesem PC nicht angemeldet werden:";
+constexpr char kMessageDataSourcesAdvice[] =
+    "Orbana Software braucht dafür den 32-Bit-Datenbanktreiber \"Microsoft Access Driver (*.mdb)\"; "
+    "ohne ihn kann es seine Datenbanken nicht öffnen.\n"
+    "Bitte lassen Sie diesen Treiber auf diesem PC installieren (Administrator oder Support) und "
+    "schließen Sie das mobile Laufwerk danach erneut an.";
+
+// A failed save of the stop: one box for the settings and the HBCI data, its
+// first line naming what was not saved, then the cause and what to do, then
+// what happens to the data (the last line).
+constexpr char kMessageSaveFailedSettings[] =
+    "Die Einstellungen konnten nicht auf dem mobilen Laufwerk gesichert werden.";
+constexpr char kMessageSaveFailedKernel[] =
+    "Die HBCI-Daten konnten nicht auf dem mobilen Laufwerk gesichert werden.";
+constexpr char kMessageSaveFailedBoth[] =
+    "Die Einstellungen und die HBCI-Daten konnten nicht auf dem mobilen Laufwerk gesichert werden.";
+// %s: the space missing, as the Windows shell writes a size ("1,5 MB").
+constexpr char kMessageSaveCauseFull[] =
+    "Auf dem mobilen Laufwerk ist nicht genug Platz frei: Es fehlen %s.\n"
+    "Bitte löschen Sie auf dem Laufwerk Dateien, die Sie nicht mehr brauchen (nicht im Ordner von "
+    "Orbana Software), oder wenden Sie sich an den Support.";
+constexpr char kMessageSaveCauseFullUnknown[] =
+    "Auf dem mobilen Laufwerk ist nicht genug Platz frei.\n"
+    "Bitte löschen Sie auf dem Laufwerk Dateien, die Sie nicht mehr brauchen (nicht im Ordner von "
+    "Orbana Software), oder wenden Sie sich an den Support.";
+constexpr char kMessageSaveCauseWriteProtected[] =
+    "Das mobile Laufwerk ist schreibgeschützt.\n"
+    "Bitte schieben Sie den Schreibschutz-Schalter am Laufwerk zurück (entsperrt), nachdem Sie es "
+    "ordnungsgemäß entfernt haben.";
+constexpr char kMessageSaveCauseGone[] =
+    "Das mobile Laufwerk ist nicht mehr erreichbar: Es wurde wohl zu früh abgezogen.\n"
+    "Bitte entfernen Sie das Laufwerk künftig erst, wenn Orbana Software beendet ist und Windows das "
+    "Entfernen erlaubt.";
+// %s: the Windows error in words, %lu: its number.
+constexpr char kMessageSaveCauseOther[] = "Windows meldet: %s (Fehler %lu).";
+constexpr char kMessageSaveRetried[] =
+    "Ihre Daten bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
+constexpr char kLogDataSourcesFailed[] = "Datenquellen nicht angemeldet (Datenbanktreiber fehlt?): ";
+
+// The plain stick's starter (orbstart.exe beside the launcher on the drive): its
+// switch for a mIDentity device, the application it starts, and its boxes.
+constexpr char kStarterFileName[] = "orbstart.exe";
+constexpr char kLauncherFileName[] = "orbwusb.exe";
+constexpr char kStarterSwitchMIdentity[] = "-midentity";
+constexpr char kApplicationFileName[] = "Orbana.exe";
+// The application's file and Windows' words follow, each on a line of its own.
+constexpr char kMessageStarterNoApplication[] =
+    "Orbana Software kann nicht gestartet werden, weil diese Datei auf dem mobilen Laufwerk fehlt "
+    "oder sich nicht starten lässt:";
+constexpr char kMessageStarterNoApplicationAdvice[] =
+    "Das Programm auf dem mobilen Laufwerk ist unvollständig. Bitte wenden Sie sich an den Support Ihrer Bank.";
+constexpr char kMessageStarterDriveGone[] =
+    "Das mobile Laufwerk ist nicht mehr erreichbar: Es wurde abgezogen, bevor Orbana Software Ihre Daten "
+    "darauf sichern und diesen PC aufräumen konnte.\n"
+    "Ihre Einstellungen bleiben auf diesem PC erhalten. Bitte stecken Sie das Laufwerk wieder an diesem PC an "
+    "und starten Sie Orbana Software erneut: Die Einstellungen werden dann auf das Laufwerk übernommen.";
+// The starter's exit codes: the session ran, the application could not be
+// started (the stop and clean-up ran all the same), the stop or the clean-up
+// could not be started (the drive was gone).
+constexpr int kStarterExitDone = 0;
+constexpr int kStarterExitNoApplication = 1;
+constexpr int kStarterExitDriveGone = 2;
+
 // A start without a switch, and the caption of information boxes.
 constexpr char kInformationCaption[] = "Orbana Software";
 constexpr char kMessageNoSwitch[] =

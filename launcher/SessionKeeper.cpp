@@ -959,6 +959,7 @@ bool CSessionKeeper::SaveSettings()
 {
     CSessionRecord record = hostrecord::Read();
     TakeSessionFolder(record);
+    m_driveError = 0;
     const SaveOutcome outcome = SaveSettingsNow(record, false);
     if (outcome == SaveOutcome::NotThisDrive) {
         // Another drive's key: nothing of it is written here, and nothing was saved.
@@ -966,8 +967,13 @@ bool CSessionKeeper::SaveSettings()
         return false;
     }
     const bool saved = outcome == SaveOutcome::Saved;
-    if (!saved)
-        incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(GetLastError()));
+    if (!saved) {
+        incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(m_driveError));
+        if (!m_settingsSaveFailed && !m_kernelSaveFailed)
+            m_saveFailure = customerboxes::ClassifySaveFailure(
+                m_driveError, customerboxes::ReadDriveState(m_reachable ? m_dataPath : std::string(), m_saveNeeds));
+        m_settingsSaveFailed = true;
+    }
     // A failed save is remembered even on a host that had no record of the
     // session, so that the clean-up does not delete the only copy.
     if (record.present || !saved) {
@@ -978,9 +984,23 @@ bool CSessionKeeper::SaveSettings()
         // Not written: the clean-up saves again and compares, so nothing depends on it.
         static_cast<void>(hostrecord::Write(record));
     }
-    if (!saved)
-        m_report.Tell(orbnames::kMessageSaveFailed);
     return saved;
+}
+
+void CSessionKeeper::NoteDriveFailure(const std::string& staged)
+{
+    m_driveError = GetLastError();
+    m_saveNeeds = 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!staged.empty() && GetFileAttributesExA(staged.c_str(), GetFileExInfoStandard, &data))
+        m_saveNeeds = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    SetLastError(m_driveError);
+}
+
+void CSessionKeeper::TellSaveFailures()
+{
+    if (m_settingsSaveFailed || m_kernelSaveFailed)
+        m_report.Tell(customerboxes::SaveFailureText(m_settingsSaveFailed, m_kernelSaveFailed, m_saveFailure));
 }
 
 CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& record, bool cleanup)
@@ -1063,7 +1083,10 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
                                                    ? drivefiles::SetAside::Damaged
                                                    : drivefiles::SetAside::Previous;
             record.snapshotNext.clear();
-            if (drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside)) {
+            const bool replaced = drivefiles::ReplaceSnapshot(m_dataPath, staged.Path(), aside);
+            if (!replaced)
+                NoteDriveFailure(staged.Path());
+            if (replaced) {
                 // The configuration's box said that the repaired file stays as reg.bad.
                 if (record.source == RestoreSource::Repaired)
                     MarkTold(orbnames::kKeptDamagedNames[0]);
@@ -1077,6 +1100,8 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
         }
         case SaveSettingsAction::KeepBeside: {
             const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Session);
+            if (kept.empty())
+                NoteDriveFailure(staged.Path());
             if (!kept.empty()) {
                 incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseNotWhole);
                 record.savedImage = drivefiles::Fingerprint(staged.Path());
@@ -1092,6 +1117,7 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
 {
     CSessionRecord record = hostrecord::Read();
     TakeSessionFolder(record);
+    m_driveError = 0;
     const SaveOutcome outcome = SaveKernelNow(record, hostKernelFolder);
     if (outcome == SaveOutcome::NotThisDrive) {
         incidentlog::Note(orbnames::kLogNotThisDrive + record.drive);
@@ -1102,7 +1128,13 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
     if (outcome == SaveOutcome::Refused)
         incidentlog::Note(orbnames::kLogKernelRefused);
     else if (!saved)
-        incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(GetLastError()));
+        incidentlog::Note(orbnames::kLogKernelSaveFailed + std::to_string(m_driveError));
+    if (!saved) {
+        if (!m_settingsSaveFailed && !m_kernelSaveFailed)
+            m_saveFailure = customerboxes::ClassifySaveFailure(
+                m_driveError, customerboxes::ReadDriveState(m_reachable ? m_dataPath : std::string(), 0));
+        m_kernelSaveFailed = true;
+    }
     if (record.present || !saved) {
         record.present = true;
         if (record.drive.empty())
@@ -1110,8 +1142,6 @@ bool CSessionKeeper::SaveKernelData(const std::string& hostKernelFolder)
         record.lastKernelSave = saved ? LastSave::Saved : LastSave::Failed;
         static_cast<void>(hostrecord::Write(record));   // as for the settings
     }
-    if (!saved)
-        m_report.Tell(orbnames::kMessageKernelSaveFailed);
     return saved;
 }
 
@@ -1153,8 +1183,10 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveKernelNow(CSessionRecord& record
     case SaveKernelAction::Carry:
         break;
     }
-    if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed)
+    if (kerneldata::ReplaceKernelData(hostKernelFolder, KernelFolder()) == kerneldata::CKernelSave::Failed) {
+        NoteDriveFailure(std::string());
         return SaveOutcome::Failed;
+    }
     // The drive's set is now the session's: both sides' bases move to it.
     record.kernelBegan = kerneldata::SetFingerprint(KernelFolder());
     record.hostKernelBegan = kerneldata::SetFingerprint(hostKernelFolder);

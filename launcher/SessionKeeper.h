@@ -257,6 +257,7 @@
 
 #include "launcher/AppEnvironment.h"
 #include "launcher/DriveFiles.h"
+#include "launcher/CustomerBoxes.h"
 #include "launcher/RunLock.h"
 #include "launcher/SessionRules.h"
 #include "registry/Registry.h"
@@ -310,9 +311,13 @@ public:
     // a session that changed nothing needs no export.
     void NoteSettingsBuilt();
 
-    // ---- application stop; each false when it could not save (the user is told)
+    // ---- application stop; each false when it could not save (the user is told
+    // by TellSaveFailures, once for both)
     bool SaveSettings();
     bool SaveKernelData(const std::string& hostKernelFolder);
+    // One box for what the stop could not save, with the cause of the first
+    // failure; nothing when everything was saved.
+    void TellSaveFailures();
 
     // ---- host clean-up
     // Saves what the drive lacks, parks what cannot be saved, and says what may go.
@@ -369,6 +374,9 @@ private:
     // Adds to the incident log what the recovery at the start of a run will finish.
     void NoteKernelRecovery() const;
     SaveOutcome SaveSettingsNow(CSessionRecord& record, bool cleanup);
+    // Right after a write onto the drive failed: its Windows error, and the size
+    // of the staged file it would have written ("" when unknown).
+    void NoteDriveFailure(const std::string& staged);
     SaveOutcome SaveKernelNow(CSessionRecord& record, const std::string& hostKernelFolder);
     void RemovePendingHostItems();
     static std::vector<std::string> RemoveNow(const std::vector<std::string>& items);
@@ -388,4 +396,10 @@ private:
     std::vector<std::string> m_told;   // the boxes TellOnce showed in this run
     bool m_keepRecord = false;         // the clean-up keeps the session's record (kept data not recorded)
     bool m_foldersMoved = false; // this configuration's folders are not the last session's
+    // The stop's failed saves, and why the first failed (read at the failing call).
+    bool m_settingsSaveFailed = false;
+    bool m_kernelSaveFailed = false;
+    customerboxes::CSaveFailure m_saveFailure;
+    DWORD m_driveError = 0;                  // of the last failed write onto the drive
+    unsigned long long m_saveNeeds = 0;      // bytes the failed write would have put there; 0 unknown
 };

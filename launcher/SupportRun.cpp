@@ -124,7 +124,11 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
             if (m_observer)
                 m_observer->OnMessageBox(text);
             NoteBox(text.c_str());
-            return ShowMessageBox(GetActiveWindow(), text.c_str(), orbnames::kMessageCaption, type);
+            // "Achtung!" stands on a fault only; questions and information carry the name.
+            const UINT icon = type & MB_ICONMASK;
+            const char* caption = icon == MB_ICONERROR || icon == MB_ICONWARNING ? orbnames::kMessageCaption
+                                                                                 : orbnames::kInformationCaption;
+            return ShowMessageBox(GetActiveWindow(), text.c_str(), caption, type);
         });
         window.DoModal();
         return;

@@ -8,6 +8,9 @@
 #              (U3_DEVICE_EXEC_PATH): every file and folder of APPFOLDER, and our
 #              orbwusb.exe and lokset.exe from DIR (default dist/i686, the 32-bit
 #              shipping build); ours replace files of those names in APPFOLDER
+#              APPFOLDER must hold every program file the launcher copies
+#              (scripts/program-files.py --required); one missing is refused,
+#              each missing name said
 #   host/      empty: the launcher's configuration copies the program files
 #              onto the host itself, and the clean-up removes exactly those
 #   data/      what the platform puts in the drive's data folder
@@ -41,6 +44,10 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then die "usage: package-u3p.sh [--programs DIR
 app=$1
 [ -d "$app" ] || die "the application folder $app does not exist"
 [ -n "$(ls -A "$app")" ] || die "the application folder $app is empty"
+# Every file the launcher copies onto the host must be in it: a package without
+# one would show the customer a box at every plug-in.
+missing=$(python3 "$root/scripts/program-files.py" --check "$app") ||
+  die "the application folder $app lacks $(printf '%s\n' "$missing" | wc -l) of the program files the launcher copies onto the host (the application folder is the one that holds Orbana.exe; scripts/program-files.py --required lists them all): $(printf '%s\n' "$missing" | tr '\n' ' ')"
 [ -z "$data" ] || [ -d "$data" ] || die "the data folder $data does not exist"
 for file in orbwusb.exe lokset.exe; do
   [ -f "$programs/$file" ] || die "$programs/$file is missing; run scripts/build.sh or name the folder with --programs"

@@ -58,7 +58,7 @@ if [ -n "$programs" ]; then
   # The programs under test side by side with the test driver of their bitness,
   # copied (a program may look beside itself).
   mkdir -p "$work/programs"
-  cp "$programs/orbwusb.exe" "$programs/lokset.exe" "$work/programs/"
+  cp "$programs/orbwusb.exe" "$programs/lokset.exe" "$programs/orbstart.exe" "$work/programs/"
   driver=$(find "$programs" -name odbc_test_driver.dll -print -quit)
   [ -n "$driver" ] || orb_die "no odbc_test_driver.dll in $programs (build it there with ORB_BUILD_TESTS=ON)"
   cp "$driver" "$work/programs/"

@@ -101,6 +101,28 @@ TEST_F(LoksetDialogTest, ValidCodeIsWrittenAndClosesTheDialog)
     }
 }
 
+// The code typed as it stands on a letter: the separators between the digits
+// are dropped as they are typed, and the code is written as eight digits.
+TEST_F(LoksetDialogTest, CodeTypedWithSeparatorsIsWrittenAsDigits)
+{
+    const char* const typed[] = {"100 500 00", "100-500-00", "100.500.00", "100/500/00"};
+    for (const char* entry : typed) {
+        SCOPED_TRACE(entry);
+        testsupport::DeleteHkcuValue(kBankKey, kBankValue);
+        CLoksetProcess lokset;
+        StartDialog(lokset, "");
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return lokset.Focus() == lokset.Field(); }, 5000));
+        lokset.Type(entry);
+        EXPECT_EQ("10050000", lokset.FieldText());
+        lokset.PressKey(VK_RETURN);
+        ASSERT_TRUE(lokset.WaitForExit()) << "the dialog did not close";
+        EXPECT_TRUE(testsupport::FindMessageBoxes(lokset.ProcessId()).empty());
+        std::string code;
+        ASSERT_TRUE(ReadCode(code));
+        EXPECT_EQ("10050000", code);
+    }
+}
+
 TEST_F(LoksetDialogTest, InvalidEntryShowsTheMessageBoxAndKeepsTheDialog)
 {
     struct Case { const char* entry; Confirm how; };
@@ -213,6 +235,8 @@ TEST_F(LoksetDialogTest, FieldTakesOnlyDigitsAndAtMostEight)
         {"1a2b3c-4 5.6,7x8", "12345678"},
         {"abc", ""},
         {"1234567890123", "12345678"},
+        {"100 500 00", "10050000"},     // the separators do not count against the eight
+        {" - . / ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -249,17 +273,25 @@ bool SetClipboardText(const std::string& text)
 }
 
 // A pasted code goes in whole when the field then holds at most eight digits
-// (the blanks and line end a copy brings along dropped); anything else is
-// refused with the dialog's box, never cut to the field's eight characters.
+// (the separators people write and the line end a copy brings along dropped);
+// anything else is refused with the dialog's box, never cut to the field's
+// eight characters.
 TEST_F(LoksetDialogTest, PastedCodeIsTakenWholeOrRefused)
 {
     struct Case { const char* clipboard; bool refused; const char* shown; };
     const Case cases[] = {
         {"123456789", true, ""},
-        {"1234-5678", true, ""},
         {"BLZ 12345678", true, ""},
+        {"100 5OO 00", true, ""},                  // letters O for zeros
+        {"100 500 00 0", true, ""},                // nine digits once the blanks are gone
+        {"100,500,00", true, ""},                  // a comma is no separator of a code
         {"12345678", false, "12345678"},
         {" 87654321\r\n", false, "87654321"},
+        {"100 500 00", false, "10050000"},         // as printed on letters
+        {"100-500-00", false, "10050000"},
+        {"100.500.00", false, "10050000"},
+        {"100/500/00", false, "10050000"},
+        {"100\t500\xA0" "00", false, "10050000"},     // a tab and a no-break space from a document
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard);
@@ -282,6 +314,26 @@ TEST_F(LoksetDialogTest, PastedCodeIsTakenWholeOrRefused)
         ASSERT_TRUE(ReadCode(code));
         EXPECT_EQ(c.shown, code);
     }
+}
+
+// A static's text fits on its one line: measured in the template's font as
+// this screen gives it, the text is no wider than the control (a label cut at a
+// word shows only its first words).
+void ExpectTextFits(HWND control, const char* text)
+{
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE size = {};
+    GetTextExtentPoint32A(screen, text, static_cast<int>(strlen(text)), &size);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    RECT client = {};
+    GetClientRect(control, &client);
+    EXPECT_LE(size.cx, client.right - client.left) << "\"" << text << "\" is cut";
 }
 
 TEST_F(LoksetDialogTest, WindowMatchesItsTemplate)
@@ -332,6 +384,7 @@ TEST_F(LoksetDialogTest, WindowMatchesItsTemplate)
         GetWindowTextA(child, text, sizeof(text));
         if (expected) {
             EXPECT_STREQ(expected, text);
+            ExpectTextFits(child, text);
         } else {
             SCOPED_TRACE("bitmap static");
             EXPECT_EQ(SS_BITMAP, GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK);

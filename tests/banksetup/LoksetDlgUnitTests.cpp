@@ -33,6 +33,21 @@ TEST(LoksetDlgRules, IsValidBlzAcceptsExactlyEightDigitsWithoutLeadingZero)
     }
 }
 
+TEST(LoksetDlgRules, WithoutSeparatorsDropsOnlyWhatPeopleWriteBetweenDigits)
+{
+    struct Case { const char* text; const char* left; };
+    const Case cases[] = {
+        {"100 500 00", "10050000"}, {"100-500-00", "10050000"}, {"100.500.00", "10050000"},
+        {"100/500/00", "10050000"}, {" 10050000\r\n", "10050000"}, {"100\t500\xA0" "00", "10050000"},
+        {"100,500,00", "100,500,00"}, {"BLZ 100 500 00", "BLZ10050000"}, {"100_500_00", "100_500_00"},
+        {"+100 500 00", "+10050000"}, {"", ""}, {" - ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        EXPECT_EQ(c.left, CLoksetDlg::WithoutSeparators(c.text));
+    }
+}
+
 TEST(LoksetDlgRules, SetBlzTakesOnlyAValidCode)
 {
     CProbeDlg dialog;

@@ -2,6 +2,8 @@
 // snapshot and kernel data stay; during a host configuration and an update the
 // drive does not change and the user sees what each failed file calls for; the
 // bank-data hand-over keeps the data on the host until they all arrived.
+#include <cstring>
+
 #include "FaultSupport.h"
 #include "common/ProgramsUnderTest.h"
 
@@ -73,12 +75,30 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
         const LauncherRun run = LaunchU3("-u3appstop");
         EXPECT_TRUE(DriveRequest("rw"));
         EXPECT_TRUE(DriveRequest("unfill"));
-        // Each save that could not be done says so: the settings unless they fit,
-        // and the kernel data, which never fit.
-        ASSERT_EQ(c.snapshotFits ? 1u : 2u, run.boxes.size());
-        for (const SeenBox& box : run.boxes)
-            EXPECT_NE(std::string::npos, box.text.find("konnten nicht auf dem mobilen Laufwerk gesichert werden"))
-                << box.text;
+        // One box for what could not be saved (the settings unless they fit, and
+        // the kernel data, which never fit), saying why and what to do.
+        ASSERT_EQ(1u, run.boxes.size());
+        const std::string& text = run.boxes[0].text;
+        EXPECT_EQ(0u, text.find(c.snapshotFits ? "Die HBCI-Daten konnten nicht auf dem mobilen Laufwerk gesichert werden.\n"
+                                               : "Die Einstellungen und die HBCI-Daten konnten nicht auf dem mobilen "
+                                                 "Laufwerk gesichert werden.\n"))
+            << text;
+        if (c.readOnly) {
+            EXPECT_NE(std::string::npos, text.find("\nDas mobile Laufwerk ist schreibgeschützt.\nBitte schieben Sie den "
+                                                   "Schreibschutz-Schalter"))
+                << text;
+        } else {
+            EXPECT_NE(std::string::npos, text.find("\nAuf dem mobilen Laufwerk ist nicht genug Platz frei")) << text;
+            // The settings' image has a known size: what is missing is said.
+            if (!c.snapshotFits) {
+                EXPECT_NE(std::string::npos, text.find(": Es fehlen ")) << text;
+            }
+        }
+        EXPECT_EQ(text.size() - std::strlen("Ihre Daten bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs "
+                                            "wird die Sicherung erneut versucht."),
+                  text.rfind("\nIhre Daten bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die "
+                             "Sicherung erneut versucht.") + 1)
+            << text;
         EXPECT_EQ(Describe(c.snapshotFits ? newSnapshot : oldSnapshot), Describe(FileBytes(Snapshot())));
         EXPECT_EQ(Describe(oldKernel), Describe(ReadTree(Data() + "\\hbkernel")));
         // The kept generation is the snapshot the stop with room replaced, whole

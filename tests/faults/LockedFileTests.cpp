@@ -31,8 +31,12 @@ TEST_F(LockedFiles, ProgramFileOnHostOrDrive)
             CLockedFile locked((c.onHost ? Host() : Exec()) + "\\orbgui.dll");
             ASSERT_TRUE(locked.Held());
             const LauncherRun run = LaunchU3("-u3hostconfig");
+            // Not missing on the drive: held, and said so in Windows' words.
             ASSERT_EQ(1u, run.boxes.size());
-            EXPECT_EQ(hostops::CopyFailedText("orbgui.dll"), run.boxes[0].text);
+            EXPECT_EQ(0u, run.boxes[0].text.find(hostops::CopyFailedText(
+                              "Diese Programmdateien konnten nicht auf diesen PC kopiert werden:\n  orbgui.dll (")))
+                << run.boxes[0].text;
+            EXPECT_NE(std::string::npos, run.boxes[0].text.find("\nBitte beenden Sie Orbana Software auf diesem PC"));
             EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
             EXPECT_TRUE(FileHolds(Host() + "\\orbkernel.dll", "program file orbkernel.dll"));
         }

@@ -48,8 +48,8 @@ protected:
 
 TEST_F(PulledDrive, DuringTheHostConfiguration)
 {
-    // A missing program file late in the list holds the run at its message box
-    // while the drive goes.
+    // A missing program file holds the run at the box that names it, after the
+    // program files, while the drive goes.
     FillDrive({"mfc42.dll"});
     bool goneInBox = false;
     RunHooks hooks;
@@ -62,19 +62,20 @@ TEST_F(PulledDrive, DuringTheHostConfiguration)
     const FaultRun pulled = LaunchWith("-u3hostconfig", U3Environment(), hooks);
     EXPECT_TRUE(pulled.run.finished);
     EXPECT_FALSE(IsCrashCode(pulled.exitCode)) << std::hex << pulled.exitCode;
-    // The letter went while the launcher waited in its first box during the
-    // program files, and stayed away for the steps after them.
+    // The letter went while the launcher waited in its box after the program
+    // files, and stayed away for the steps after them.
     EXPECT_TRUE(goneInBox) << "the drive letter was still there";
     EXPECT_TRUE(DriveGone());
     for (const char* step : {"op CopyHbciKernelToHost", "op SetupDataSources", "op CopyDocuments"})
         EXPECT_TRUE(Holds(pulled.run.trace, step)) << step;
-    // mfc42.dll and the three files after it, each named in its box.
-    ASSERT_EQ(4u, pulled.run.boxes.size());
-    const char* const lost[] = {"mfc42.dll", "msvcirt.dll", "msvcp60.dll", "msvcrt.dll"};
-    for (size_t i = 0; i < pulled.run.boxes.size(); ++i)
-        EXPECT_EQ(hostops::CopyFailedText(lost[i]), pulled.run.boxes[i].text);
+    // mfc42.dll, named in the one box; the files after it were copied.
+    ASSERT_LE(1u, pulled.run.boxes.size());
+    EXPECT_EQ(0u, pulled.run.boxes[0].text.find(
+                      hostops::CopyFailedText("Diese Programmdateien fehlen auf dem mobilen Laufwerk:\n  mfc42.dll\n")))
+        << pulled.run.boxes[0].text;
     EXPECT_TRUE(FileHolds(Host() + "\\mfc100.dll", "program file mfc100.dll"));
-    EXPECT_TRUE(Missing(Host() + "\\msvcrt.dll"));
+    EXPECT_TRUE(FileHolds(Host() + "\\msvcrt.dll", "program file msvcrt.dll"));
+    EXPECT_TRUE(Missing(Host() + "\\mfc42.dll"));
 
     // Clean-up with the drive still gone: what the drive may lack (the settings
     // key, the host's kernel data) stays on the PC, with one box; everything

@@ -1,5 +1,6 @@
 // Host configuration end to end: orbwusb.exe on the mapped portable drive.
 #include "HostOpsSupport.h"
+#include "common/ProgramsUnderTest.h"
 
 #include <algorithm>
 #include <map>
@@ -217,13 +218,61 @@ TEST_F(HostConfig, DocumentsAreCopiedOnlyOnce)
     EXPECT_FALSE(Exists(documents + "\\Neu.txt"));
 }
 
+// Every program file that did not reach the host is named in one box at the
+// end of the copies: what is missing on the drive, what could not be copied
+// (with Windows' words), whether the application can start, what to do.
+TEST_F(HostConfig, ProgramFilesThatDidNotArriveAreNamedInOneBox)
+{
+    const std::string incomplete =
+        "Das Programm auf dem mobilen Laufwerk ist unvollständig. Bitte wenden Sie sich an den Support "
+        "Ihrer Bank: Er vervollständigt es mit dem Update von Orbana Software.";
+    struct Case { const char* name; std::vector<std::string> missing; std::string text; };
+    std::vector<std::string> many(ProgramFiles().begin() + 3, ProgramFiles().begin() + 17);
+    const Case cases[] = {
+        {"one library", {"orbhbci.dll"},
+         std::string(kCopyFailedText) + "\nDiese Programmdateien fehlen auf dem mobilen Laufwerk:\n  orbhbci.dll\n"
+             "Orbana Software startet trotzdem, kann aber ohne diese Dateien nicht fehlerfrei arbeiten.\n" + incomplete},
+        {"the application and its help", {"Orbana.exe", "Orbana.chm"},
+         std::string(kCopyFailedText) + "\nDiese Programmdateien fehlen auf dem mobilen Laufwerk:\n  Orbana.exe\n"
+             "  Orbana.chm\nOrbana Software kann deshalb auf diesem PC nicht gestartet werden.\n" + incomplete},
+        {"fourteen libraries: twelve named, the rest counted", many, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RemoveTree(Exec());
+        testsupport::MakeDirs(Exec());
+        testsupport::RemoveTree(Host());
+        testsupport::MakeDirs(Host());
+        FillDrive(c.missing);
+        const LauncherRun run = LaunchU3("-u3hostconfig");
+        ASSERT_EQ(1u, run.boxes.size());
+        EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
+        EXPECT_TRUE(run.boxes[0].owned);   // by the progress window
+        if (!c.text.empty()) {
+            EXPECT_EQ(c.text, run.boxes[0].text);
+        } else {
+            for (size_t i = 0; i < c.missing.size(); ++i)
+                EXPECT_EQ(i < 12, run.boxes[0].text.find("  " + c.missing[i] + "\n") != std::string::npos) << i;
+            EXPECT_NE(std::string::npos, run.boxes[0].text.find("\n  ... und 2 weitere\n")) << run.boxes[0].text;
+        }
+        for (const std::string& name : ProgramFiles()) {
+            const bool missing = std::find(c.missing.begin(), c.missing.end(), name) != c.missing.end();
+            EXPECT_EQ(!missing, Exists(Host() + "\\" + name)) << name;
+        }
+        // The progress still advances for the missing files, and the run goes on.
+        EXPECT_EQ(ProgramFiles(), CopyCaptions(run));
+        EXPECT_EQ(81, ProgressAfterCopies(run));
+        EXPECT_TRUE(Exists(Docs() + "\\Orbana Software\\Dokumente\\Willkommen.txt"));
+    }
+}
+
 TEST_F(HostConfig, MissingProgramFileGivesOneBoxAndTheOthersAreCopied)
 {
     FillDrive({"orbhbci.dll"});
     const LauncherRun run = LaunchU3("-u3hostconfig");
     ASSERT_EQ(1u, run.boxes.size());
     EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
-    EXPECT_EQ(CopyFailedText("orbhbci.dll"), run.boxes[0].text);
+    EXPECT_EQ(0u, run.boxes[0].text.find(CopyFailedText("Diese Programmdateien fehlen auf dem mobilen Laufwerk:\n  orbhbci.dll\n")));
     EXPECT_TRUE(run.boxes[0].owned);   // by the progress window
     for (const std::string& name : ProgramFiles())
         EXPECT_EQ(name != "orbhbci.dll", Exists(Host() + "\\" + name)) << name;
@@ -231,6 +280,57 @@ TEST_F(HostConfig, MissingProgramFileGivesOneBoxAndTheOthersAreCopied)
     EXPECT_EQ(ProgramFiles(), CopyCaptions(run));
     EXPECT_EQ(81, ProgressAfterCopies(run));
     EXPECT_TRUE(Exists(Docs() + "\\Orbana Software\\Dokumente\\Willkommen.txt"));
+}
+
+// Data sources that could not be registered are told once per configuration,
+// on every kind of drive, and noted in the incident log; the run goes on.
+TEST_F(HostConfig, DataSourcesNotRegisteredAreToldOnceAndLogged)
+{
+    FillDrive();
+    struct Case { const char* name; bool noDriver; const char* failing; bool u3; const char* named; };
+    const Case cases[] = {
+        {"no driver, U3", true, "", true, "ORBWMV_APPDB, ORBWMV_BLZDB, ORBWMV_SYSDB"},
+        {"no driver, USB", true, "", false, "ORBWMV_APPDB, ORBWMV_BLZDB, ORBWMV_SYSDB"},
+        {"one refused, U3", false, "ORBWMV_BLZDB", true, "ORBWMV_BLZDB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.noDriver)
+            m_driver.reset();   // its registration goes with it
+        else
+            m_driver->FailDataSources(c.failing);
+        // The incident log lies in the drive's data folder: the working folder of a USB run.
+        const std::string logFile = (c.u3 ? Data() : Exec()) + "\\orb.log";
+        DeleteFileA(logFile.c_str());
+        const LauncherRun run = c.u3 ? LaunchU3("-u3hostconfig") : LaunchUsb("-usbhostconfig");
+        if (c.noDriver)
+            m_driver.reset(new odbctest::CTestDriverRegistration(testsupport::ProgramUnderTest(ODBC_TEST_DRIVER_DLL)));
+        else
+            m_driver->FailDataSources("");
+        ASSERT_EQ(1u, run.boxes.size());
+        EXPECT_EQ(kBoxCaption, run.boxes[0].caption);
+        std::string named;
+        for (const char* name : {"ORBWMV_APPDB", "ORBWMV_BLZDB", "ORBWMV_SYSDB"})
+            if (std::string(c.named).find(name) != std::string::npos)
+                named += std::string("\n  ") + name;
+        EXPECT_EQ("Die Datenbanken von Orbana Software konnten auf diesem PC nicht angemeldet werden:" + named +
+                      "\nOrbana Software braucht dafür den 32-Bit-Datenbanktreiber \"Microsoft Access Driver (*.mdb)\"; "
+                      "ohne ihn kann es seine Datenbanken nicht öffnen.\n"
+                      "Bitte lassen Sie diesen Treiber auf diesem PC installieren (Administrator oder Support) und "
+                      "schließen Sie das mobile Laufwerk danach erneut an.",
+                  run.boxes[0].text);
+        std::string log;
+        ASSERT_TRUE(testsupport::ReadFileBytes(logFile, log));
+        EXPECT_NE(std::string::npos,
+                  log.find(std::string("Datenquellen nicht angemeldet (Datenbanktreiber fehlt?): ") + c.named))
+            << log;
+        // The run went on: the settings are there.
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+        if (c.u3)
+            LaunchU3("-u3hostcleanup");
+        else
+            LaunchUsb("-usbhostcleanup");
+    }
 }
 
 TEST_F(HostConfig, ExistingHostFilesAreOverwritten)

@@ -2,10 +2,13 @@
 // a working directory on the mapped drive; the run is read from its trace file.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "RunRecorder.h"
 #include "common/TestSupport.h"
 #include "launcher/OrbwusbApp.h"
 #include "common/ProgramsUnderTest.h"
+#include "OdbcTestSupport.h"
 
 using namespace launchertest;
 using testsupport::EnvChange;
@@ -25,6 +28,9 @@ protected:
         testsupport::DeleteHkcuTree("Software\\Orbana_MV");
         testsupport::DeleteHkcuTree("Software\\Orbana_MV_Launcher");
         m_programFiles = COrbwusbApp().ProgramFiles;
+        // The configuration registers its data sources (a box would tell of any it could not).
+        m_driver.reset(new odbctest::CTestDriverRegistration(testsupport::ProgramUnderTest(ODBC_TEST_DRIVER_DLL)));
+        ASSERT_TRUE(m_driver->Registered());
         m_drive = testsupport::TestDrive();
         // The drive's folders live on the removable drive when there is one.
         m_driveRoot = m_drive.empty() ? m_local.Sub("drive")
@@ -76,6 +82,7 @@ protected:
     std::string m_drive;
     std::string m_driveRoot;
     std::vector<std::string> m_programFiles;
+    std::unique_ptr<odbctest::CTestDriverRegistration> m_driver;
 };
 
 TEST_F(RunEndToEnd, U3HostConfiguration)

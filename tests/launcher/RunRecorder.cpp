@@ -6,6 +6,7 @@
 
 #include "common/TestSupport.h"
 #include "launcher/AppEnvironment.h"
+#include "launcher/CustomerBoxes.h"
 
 namespace launchertest {
 
@@ -55,17 +56,34 @@ std::vector<std::string> EnvironmentLines(const std::string& appData, const std:
 
 namespace {
 
+// The update shows a box per file that failed; the configuration one box for
+// all of them after the loop (its words are HostConfigTests' to check).
 void AddCopyLoop(std::vector<std::string>& events, int start, const std::vector<std::string>& programFiles,
-                 const std::vector<std::string>& failedFiles)
+                 const std::vector<std::string>& failedFiles, bool boxPerFile)
 {
     const int step = programFiles.empty() ? 0 : (100 - start) / static_cast<int>(programFiles.size());
     int progress = start;
     for (const std::string& name : programFiles) {
         events.push_back("caption Kopiere " + name);
-        if (std::find(failedFiles.begin(), failedFiles.end(), name) != failedFiles.end())
+        if (boxPerFile && std::find(failedFiles.begin(), failedFiles.end(), name) != failedFiles.end())
             events.push_back("msgbox Beim Kopieren einer Datei ist ein Fehler aufgetreten\\n" + name);
         progress += step;
         events.push_back("progress " + std::to_string(progress));
+    }
+    if (!boxPerFile && !failedFiles.empty()) {
+        std::vector<customerboxes::CFileFailure> failures;
+        for (const std::string& name : programFiles) {
+            if (std::find(failedFiles.begin(), failedFiles.end(), name) != failedFiles.end()) {
+                customerboxes::CFileFailure failure;
+                failure.name = name;
+                failure.missingOnDrive = true;
+                failures.push_back(failure);
+            }
+        }
+        std::string line = "msgbox ";
+        for (char c : customerboxes::CopyFailuresText(failures, failedFiles.front() == programFiles.front()))
+            line += (c == '\n') ? std::string("\\n") : std::string(1, c);
+        events.push_back(line);
     }
 }
 
@@ -86,7 +104,7 @@ std::vector<std::string> ExpectedEvents(Action action, Device device, const std:
             e.insert(e.end(), {"caption U3: Host-PC konfigurieren", "op ImportBankData", "op CreateHostDataDirs",
                                "caption Registrierung einrichten", "op ConfigureRegistry", "progress 10",
                                "caption Dateien kopieren", "op CopyProgramFiles"});
-            AddCopyLoop(e, 10, programFiles, failedFiles);
+            AddCopyLoop(e, 10, programFiles, failedFiles, false);
             e.insert(e.end(), {"op CopyHbciKernelToHost", "caption Datenbanken einrichten", "op SetupDataSources",
                                "op CopyDocuments"});
         } else {
@@ -108,7 +126,7 @@ std::vector<std::string> ExpectedEvents(Action action, Device device, const std:
     case Action::Update:
         if (u3) {
             e.push_back("op CopyProgramFiles");
-            AddCopyLoop(e, 0, programFiles, failedFiles);
+            AddCopyLoop(e, 0, programFiles, failedFiles, true);
             if (!failedFiles.empty())
                 e.push_back("msgbox Orbana Software kann die Dateien auf dem Host-PC nicht aktualisieren.\\n"
                             "Bitte entfernen Sie zunächst das mobile Laufwerk ordnungsgemäß.\\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "EnvTestSupport.h"
 #include "RunRecorder.h"
@@ -12,6 +13,7 @@
 #include "classlib/Wnd.h"
 #include "common/TestSupport.h"
 #include "launcher/OrbwusbApp.h"
+#include "OdbcTestSupport.h"
 
 using namespace launchertest;
 
@@ -146,6 +148,9 @@ protected:
         testsupport::DeleteHkcuTree("Software\\Orbana_MV");
         g_boxes.clear();
         m_previousHook = SetMessageBoxHook(AnswerBox);
+        // The run registers its data sources in this process: a driver of its kind.
+        m_driver.reset(new odbctest::CTestDriverRegistration(ODBC_TEST_DRIVER_DLL));
+        ASSERT_TRUE(m_driver->Registered());
         ASSERT_TRUE(testsupport::MakeDirs(Data()));
         ASSERT_TRUE(testsupport::MakeDirs(Host()));
         ASSERT_TRUE(testsupport::MakeDirs(Docs()));
@@ -184,6 +189,7 @@ protected:
     CScopedEnvironment m_variables;
     std::vector<std::string> m_missingOnDrive;
     MessageBoxHook m_previousHook = nullptr;
+    std::unique_ptr<odbctest::CTestDriverRegistration> m_driver;
 };
 
 
@@ -350,7 +356,8 @@ TEST_F(RUN_SEQUENCE_MISSING_FILES, HostConfigurationShowsNoUpdateFailure)
     app.PerformRun("-u3hostconfig");
     EXPECT_EQ(ExpectedEvents(Action::HostConfig, Device::U3, app.ProgramFiles, m_missingOnDrive),
               recorder.record.events);
-    EXPECT_EQ(2u, g_boxes.size());
+    // One box for both files.
+    EXPECT_EQ(1u, g_boxes.size());
 }
 
 TEST_F(RUN_SEQUENCE, CopyLoopStepsFromTheCurrentProgress)

@@ -21,7 +21,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r file include expected <<<"$entry"
   rm -rf "$copy"
   copy=$(mktemp -d)
-  for folder in classlib shared ZelUtilities registry odbc launcher banksetup version; do
+  for folder in classlib shared ZelUtilities registry odbc launcher banksetup starter version; do
     cp -r "$root/$folder" "$copy/"
   done
   python3 "$check" "$copy" >/dev/null || { echo "the untouched copy fails the check"; exit 1; }

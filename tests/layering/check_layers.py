@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-FOLDERS = ["classlib", "shared", "ZelUtilities", "registry", "odbc", "launcher", "launcher/progress", "banksetup", "version"]
+FOLDERS = ["classlib", "shared", "ZelUtilities", "registry", "odbc", "launcher", "launcher/progress", "banksetup", "starter", "version"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".c", ".rc")
 

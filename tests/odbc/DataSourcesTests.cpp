@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OdbcTestFixture.h"
+#include "classlib/MessageBox.h"
 #include "launcher/AppEnvironment.h"
 #include "launcher/OrbwusbApp.h"
 
@@ -36,10 +37,24 @@ std::string AddList(const std::string& name, const std::string& path, bool readO
     return AttributeList(attributes);
 }
 
+struct SeenBox { std::string text; std::string caption; UINT type; };
+std::vector<SeenBox> g_boxes;
+
+int AnswerBox(HWND, const char* text, const char* caption, UINT type)
+{
+    g_boxes.push_back({text ? text : "", caption ? caption : "", type});
+    return IDOK;
+}
+
 }  // namespace
 
 class DataSourcesTest : public COdbcTest {
 protected:
+    // The boxes the registration shows are answered here and looked at.
+    DataSourcesTest() : m_previousHook(SetMessageBoxHook(AnswerBox)) { g_boxes.clear(); }
+    ~DataSourcesTest() override { SetMessageBoxHook(m_previousHook); }
+    MessageBoxHook m_previousHook;
+
     void ExpectRegistered(const std::string& name, const std::string& path, const char* readOnly)
     {
         SCOPED_TRACE(name);
@@ -118,24 +133,38 @@ TEST_F(DataSourcesTest, UsbSetupRegistersAllThreeBelowTheWorkingFolder)
     ExpectRegistered("ORBWMV_SYSDB", folder + "\\database\\kaldesys.mdb", "1");
 }
 
-// Every source is attempted; one failure makes the result false.
+// Every source is attempted; one failure makes the result false, and the
+// sources that could not be registered are named in one box, with the driver
+// the application needs.
 TEST_F(DataSourcesTest, SetupAttemptsAllThreeWhateverFails)
 {
-    struct Case { const char* failing; bool app, blz, sys; };
+    const std::string advice =
+        "Orbana Software braucht dafür den 32-Bit-Datenbanktreiber \"Microsoft Access Driver (*.mdb)\"; "
+        "ohne ihn kann es seine Datenbanken nicht öffnen.\n"
+        "Bitte lassen Sie diesen Treiber auf diesem PC installieren (Administrator oder Support) und "
+        "schließen Sie das mobile Laufwerk danach erneut an.";
+    struct Case { const char* failing; bool app, blz, sys; const char* named; };
     const Case cases[] = {
-        {"ORBWMV_APPDB", false, true, true},
-        {"ORBWMV_BLZDB", true, false, true},
-        {"ORBWMV_SYSDB", true, true, false},
-        {"*", false, false, false},
+        {"ORBWMV_APPDB", false, true, true, "\n  ORBWMV_APPDB"},
+        {"ORBWMV_BLZDB", true, false, true, "\n  ORBWMV_BLZDB"},
+        {"ORBWMV_SYSDB", true, true, false, "\n  ORBWMV_SYSDB"},
+        {"*", false, false, false, "\n  ORBWMV_APPDB\n  ORBWMV_BLZDB\n  ORBWMV_SYSDB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing);
         DeleteOurDataSources();
         m_driver->ClearLog();
         m_driver->FailDataSources(c.failing);
+        g_boxes.clear();
         auto environment = MakeU3Environment("E:\\Data", "E:\\Exec");
         EXPECT_FALSE(m_app.SetupDataSources(*environment));
         EXPECT_EQ(3u, Calls().size());
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(std::string("Die Datenbanken von Orbana Software konnten auf diesem PC nicht angemeldet werden:") +
+                      c.named + "\n" + advice,
+                  g_boxes[0].text);
+        EXPECT_EQ("Achtung!", g_boxes[0].caption);
+        EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), g_boxes[0].type);
         EXPECT_EQ(c.app, odbctest::UserDataSource("ORBWMV_APPDB"));
         EXPECT_EQ(c.blz, odbctest::UserDataSource("ORBWMV_BLZDB"));
         EXPECT_EQ(c.sys, odbctest::UserDataSource("ORBWMV_SYSDB"));

@@ -26,15 +26,14 @@ def write(path, content):
 
 
 def program_files(source):
-    with open(os.path.join(source, "launcher", "OrbwusbNames.h"), encoding="utf-8") as f:
-        text = f.read()
-    block = re.search(r"kProgramFiles\[\]\s*=\s*\{(.*?)\};", text, re.S)
-    if not block:
-        fail("no kProgramFiles table in launcher/OrbwusbNames.h")
-    body = re.sub(r"//[^\n]*", "", block.group(1))
-    names = re.findall(r'"([^"]+)"', body)
+    """The launcher's list, as the package builder reads it."""
+    listed = subprocess.run([sys.executable, os.path.join(source, "scripts", "program-files.py")],
+                            capture_output=True, text=True)
+    if listed.returncode != 0:
+        fail(f"scripts/program-files.py failed: {listed.stderr.strip()}")
+    names = listed.stdout.split()
     if len(names) != 71:
-        fail(f"the program-file table has {len(names)} names, not 71")
+        fail(f"the program-file list has {len(names)} names, not 71")
     return names
 
 
@@ -64,6 +63,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--orbwusb", required=True)
     parser.add_argument("--lokset", required=True)
+    parser.add_argument("--orbstart", required=True)
     args = parser.parse_args()
     work = os.environ.get("ORB_TEST_WORK_UNIX")
     if not work:
@@ -74,7 +74,7 @@ def main():
     programs = os.path.join(base, "programs")
     os.makedirs(programs)
     elsewhere = os.environ.get("ORB_PROGRAMS_DIR")
-    for name, built in (("orbwusb.exe", args.orbwusb), ("lokset.exe", args.lokset)):
+    for name, built in (("orbwusb.exe", args.orbwusb), ("lokset.exe", args.lokset), ("orbstart.exe", args.orbstart)):
         shutil.copyfile(os.path.join(elsewhere, name) if elsewhere else built, os.path.join(programs, name))
 
     app = os.path.join(base, "app")
@@ -123,15 +123,45 @@ def main():
         if a.read() != b.read():
             fail("two builds of the same sources differ")
     os.remove(again)
-    # An application folder without the application is refused, and leaves no package.
+    # An application folder that lacks a file the launcher copies is refused,
+    # each missing file named, and leaves no package.
+    for missing in (["Orbana.exe"], ["orbcore.dll", "ZAHLUNG.WVD", "msvcrt.dll"]):
+        broken = os.path.join(base, "broken")
+        shutil.copytree(app, broken)
+        for name in missing:
+            os.remove(os.path.join(broken, name))
+        refused = package(broken, os.path.join(base, "broken.u3p"))
+        said = refused.stderr
+        if refused.returncode == 0 or os.path.exists(os.path.join(base, "broken.u3p")) \
+                or any(name not in said for name in missing) or "holds Orbana.exe" not in said \
+                or f"lacks {len(missing)} of the program files" not in said:
+            fail(f"a package without {missing} was not refused as it should: {refused.returncode} {said.strip()}")
+        shutil.rmtree(broken)
+
+    # A plain stick's folder from the same application folder: the application
+    # with our three programs; an incomplete one refused in the same words.
+    stick_script = os.path.join(args.source, "scripts", "package-stick.sh")
+    stick = os.path.join(base, "stick")
+    made = subprocess.run([stick_script, "--programs", programs, app, stick], capture_output=True, text=True)
+    if made.returncode != 0:
+        fail(f"package-stick.sh failed ({made.returncode}): {made.stderr.strip()}")
+    for name in ("orbwusb.exe", "lokset.exe", "orbstart.exe", "Orbana.exe", "msvcrt.dll",
+                 os.path.join("hbkernel", "kernel.ini"), os.path.join("database", "kaldesys.mdb")):
+        if not os.path.isfile(os.path.join(stick, name)):
+            fail(f"the stick's folder lacks {name}")
+    with open(os.path.join(stick, "orbstart.exe"), "rb") as a, open(os.path.join(programs, "orbstart.exe"), "rb") as b:
+        if a.read() != b.read():
+            fail("the stick's orbstart.exe is not the program under test")
     broken = os.path.join(base, "broken")
     shutil.copytree(app, broken)
-    os.remove(os.path.join(broken, "Orbana.exe"))
-    refused = package(broken, os.path.join(base, "broken.u3p"))
-    if refused.returncode == 0 or os.path.exists(os.path.join(base, "broken.u3p")) \
-            or "Orbana.exe" not in refused.stderr:
-        fail(f"a package without Orbana.exe was not refused: {refused.returncode} {refused.stderr.strip()}")
+    os.remove(os.path.join(broken, "BANKEN.INF"))
+    refused = subprocess.run([stick_script, "--programs", programs, broken, os.path.join(base, "stick2")],
+                             capture_output=True, text=True)
+    if refused.returncode == 0 or os.path.exists(os.path.join(base, "stick2")) \
+            or "BANKEN.INF" not in refused.stderr or "holds Orbana.exe" not in refused.stderr:
+        fail(f"an incomplete stick folder was not refused: {refused.returncode} {refused.stderr.strip()}")
     shutil.rmtree(broken)
+    shutil.rmtree(stick)
 
     with zipfile.ZipFile(out) as archive:
         names = archive.namelist()

@@ -4,6 +4,7 @@
 // which gives the test a steady window to read.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/TestSupport.h"
 #include "launcher/progress/GradientBands.h"
 #include "common/ProgramsUnderTest.h"
+#include "OdbcTestSupport.h"
 
 using screentest::Describe;
 using screentest::TextOf;
@@ -87,9 +89,16 @@ private:
 // The run writes the launcher's settings key; the shared test prefix gets it back empty.
 class LauncherRunWindow : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::DeleteHkcuTree("Software\\Orbana_MV"); }
+    void SetUp() override
+    {
+        testsupport::DeleteHkcuTree("Software\\Orbana_MV");
+        // The configuration registers its data sources (a box would tell of any it could not).
+        m_driver.reset(new odbctest::CTestDriverRegistration(testsupport::ProgramUnderTest(ODBC_TEST_DRIVER_DLL)));
+        ASSERT_TRUE(m_driver->Registered());
+    }
     void TearDown() override { testsupport::DeleteHkcuTree("Software\\Orbana_MV"); }
     testsupport::CTempDir m_drive;
+    std::unique_ptr<odbctest::CTestDriverRegistration> m_driver;
 };
 
 }  // namespace
@@ -122,18 +131,18 @@ TEST_F(LauncherRunWindow, U3RunShowsTheWindowWithItsTextsAndBar)
         HWND status = GetDlgItem(dialog, 1001);
         const std::string text = TextOf(status);
         statusTexts.push_back(text);
-        EXPECT_EQ(0u, text.rfind("Kopiere ", 0)) << text;
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDOK)));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDCANCEL)));
         EXPECT_EQ(dialog, GetWindow(found.messageBox, GW_OWNER)) << "the box is owned by the progress window";
 
-        if (boxes == 1 || boxes == 40) {
-            // The n-th failed file shows position 9 + n; the bar on the screen
-            // has exactly the bands of that position.
+        if (boxes == 1) {
+            // The one box for all 71 missing files comes after the copies: the bar
+            // shows position 81 with exactly its bands, under the last caption.
+            EXPECT_EQ("Kopiere msvcrt.dll", text);
             HWND bar = GetDlgItem(dialog, 1000);
             RECT client;
             GetClientRect(bar, &client);
-            const int position = 9 + boxes;
+            const int position = 81;
             const std::vector<BarFill> fills = GradientFills(
                 client, GradientFilledWidth(position, 100, client.right), kStart, kEnd, GetSysColor(COLOR_BTNFACE));
             const std::vector<COLORREF> row = ScreenRow(bar, client.bottom / 2);
@@ -155,10 +164,7 @@ TEST_F(LauncherRunWindow, U3RunShowsTheWindowWithItsTextsAndBar)
         }
     }
     EXPECT_TRUE(run.Finished(10000));
-    ASSERT_EQ(71, boxes) << "one box per program file";
-    // One caption per file, each file once, in the run's order.
-    for (size_t i = 1; i < statusTexts.size(); ++i)
-        EXPECT_NE(statusTexts[i - 1], statusTexts[i]);
+    ASSERT_EQ(1, boxes) << "one box for all program files";
     EXPECT_EQ(0, FindWindows(run.Id()).visibleTopLevel);
 }
 

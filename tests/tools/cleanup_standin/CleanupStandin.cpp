@@ -12,12 +12,19 @@
 // when it could not start. With --exit-on-cleanup it behaves as the banking
 // application does on the message: it works on for MS milliseconds, then writes
 // the value NAME ("beim Beenden") into the settings key and ends.
+//
+// As the application a starter runs (no arguments: they come from the
+// environment variable ORB_STANDIN_ARGS, split at blanks): --set-value NAME
+// writes NAME ("in der Sitzung") into the settings key at the start, as a
+// session's change; --crash ends it with an access violation where it would
+// otherwise end (an end of its own writes "ended" into the ready file).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/cleanup_standin/StandinProtocol.h"
 
@@ -32,6 +39,31 @@ long g_recorded = 0;
 DWORD g_exitAfterMs = 0;
 bool g_exitOnCleanUp = false;
 std::string g_valueOnExit;
+bool g_crash = false;
+std::string g_readyFile;
+
+void AppendLine(const std::string& file, const std::string& line);
+
+// An end of its own says so in the ready file ("ended"); a crash says nothing.
+void End()
+{
+    if (g_crash)
+        *static_cast<volatile int*>(nullptr) = 1;   // as the application would crash
+    if (!g_readyFile.empty())
+        AppendLine(g_readyFile, "ended\n");
+    PostQuitMessage(0);
+}
+
+void SetSettingsValue(const std::string& name, const char* text)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Orbana_MV", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>(std::strlen(text) + 1));
+    RegCloseKey(key);
+}
 
 void WriteValueAndEnd()
 {
@@ -104,7 +136,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
         if (FileExists(g_stopFile) || static_cast<LONG>(GetTickCount() - g_deadline) >= 0) {
             RecordQueued();
-            PostQuitMessage(0);
+            End();
         }
         return 0;
     default:
@@ -117,8 +149,36 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int main(int argc, char** argv)
 {
     std::string readyFile;
+    std::string setValue;
     DWORD timeout = 60000;
+    std::vector<std::string> fromEnvironment;
+    std::vector<char*> pointers;
+    if (argc == 1) {
+        char buffer[4096] = {0};
+        const DWORD length = GetEnvironmentVariableA("ORB_STANDIN_ARGS", buffer, sizeof(buffer));
+        std::string text = length < sizeof(buffer) ? std::string(buffer, length) : std::string();
+        fromEnvironment.push_back(argv[0]);
+        for (std::string::size_type start = 0; start < text.size();) {
+            const std::string::size_type end = text.find(' ', start);
+            const std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!word.empty())
+                fromEnvironment.push_back(word);
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        for (std::string& word : fromEnvironment)
+            pointers.push_back(&word[0]);
+        argc = static_cast<int>(pointers.size());
+        argv = pointers.data();
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--crash"))
+            g_crash = true;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--crash")) {
+            --i;   // a flag without a value
+            continue;
+        }
         if (!std::strcmp(argv[i], "--record"))
             g_recordFile = argv[i + 1];
         else if (!std::strcmp(argv[i], "--ready"))
@@ -132,7 +192,11 @@ int main(int argc, char** argv)
             g_exitAfterMs = static_cast<DWORD>(std::strtoul(argv[i + 1], nullptr, 10));
         } else if (!std::strcmp(argv[i], "--write-value"))
             g_valueOnExit = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--set-value"))
+            setValue = argv[i + 1];
     }
+    if (!setValue.empty())
+        SetSettingsValue(setValue, "in der Sitzung");
     if (g_recordFile.empty())
         return 2;
     g_deadline = GetTickCount() + timeout;
@@ -154,6 +218,7 @@ int main(int argc, char** argv)
         return 2;
     SetTimer(g_window, 1, 50, nullptr);
 
+    g_readyFile = readyFile;
     if (!readyFile.empty())
         AppendLine(readyFile, "ready\n");
 
