@@ -197,10 +197,12 @@ constexpr char kSupportEmptyKeySession[] =
     "enthält nur die Änderungen einer Sitzung, die ohne die gespeicherten Einstellungen begann";
 constexpr char kSupportKeys[] = " Schlüssel, ";
 constexpr char kSupportValues[] = " Werte";
+constexpr char kSupportValue[] = " Wert";
 constexpr char kSupportAgainstSnapshot[] = "gegenüber reg.xml: ";
 constexpr char kSupportAdded[] = "hinzugefügt";
 constexpr char kSupportChanged[] = "geändert";
 constexpr char kSupportMissing[] = "fehlt";
+constexpr char kSupportMissingMany[] = "fehlen";
 constexpr char kSupportSame[] = "keine Unterschiede";
 constexpr char kSupportInSnapshot[] = "in reg.xml: ";
 constexpr char kSupportReportTitle[] = "Support-Bericht zu den Einstellungen auf dem mobilen Laufwerk";
@@ -237,6 +239,52 @@ constexpr char kSupportConfirmRestore[] =
     "eine zweite Wiederherstellung macht dies rückgängig.\n\nFortfahren?";
 constexpr char kSupportConfirmMerge[] =
     "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+constexpr char kSupportConfirmMergeOne[] =
+    "1 Wert aus %s wird in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+
+// The support forms for scripts: the exit code says what happened; a refusal is
+// written to standard error and the incident log, never shown in a box.
+constexpr int kSupportExitDone = 0;
+constexpr int kSupportExitUnknownForm = 2;
+constexpr int kSupportExitBadName = 3;
+constexpr int kSupportExitNotFound = 4;
+constexpr int kSupportExitNotRestorable = 5;
+constexpr int kSupportExitSessionConfigured = 6;
+constexpr int kSupportExitNothingToTake = 7;
+constexpr int kSupportExitCannotMerge = 8;
+constexpr int kSupportExitFailed = 9;
+constexpr int kSupportExitDriveBusy = 10;
+constexpr int kSupportExitNoDataFolder = 11;
+constexpr int kSupportExitSeveralDataFolders = 12;
+constexpr int kSupportExitReportInDataFolder = 13;
+constexpr int kSupportExitReportNoFolder = 14;
+constexpr int kSupportExitReportNotWritten = 15;
+constexpr char kSupportUnknownForm[] =
+    "Diesen Aufruf kennt orbwusb nicht. Möglich sind -support, -support:<Ordner>, "
+    "-support:report:<Datei>, -support:restore:<Name> und -support:merge:<Name>:\n";
+constexpr char kSupportNoDataFolder[] =
+    "Es wurde kein Datenordner von Orbana Software gefunden (ein Ordner mit reg.xml oder einer "
+    "aufbewahrten Einstellungsdatei auf einem Wechsellaufwerk oder USB-Laufwerk). Es wurde nichts getan.";
+constexpr char kSupportSeveralDataFolders[] =
+    "Es gibt mehrere Datenordner von Orbana Software. Bitte starten Sie den Aufruf im Datenordner des "
+    "gewünschten Laufwerks (U3: mit U3_APP_DATA_PATH). Es wurde nichts getan. Gefunden:";
+constexpr char kSupportReportNoFolder[] =
+    "Der Bericht kann nicht geschrieben werden, weil es seinen Ordner nicht gibt:\n";
+constexpr char kSupportReportNotWritten[] = "Der Bericht konnte nicht geschrieben werden:\n";
+constexpr char kSupportExitCodeIs[] = "Rückgabewert ";
+constexpr char kLogSupportRefused[] = "Support-Aufruf abgelehnt: ";
+
+// How the support window names the drive's data folder, found or given.
+constexpr char kSupportFolderShown[] = "Datenordner: ";
+constexpr char kSupportFolderNotData[] =
+    "In diesem Ordner liegen keine gesicherten Einstellungen von Orbana Software "
+    "(keine reg.xml, keine aufbewahrte Einstellungsdatei): ";
+constexpr char kSupportNoDriveFound[] =
+    "Es wurde kein Laufwerk mit Daten von Orbana Software gefunden. Bitte stecken Sie das mobile Laufwerk an "
+    "und starten Sie das Support-Fenster erneut, oder nennen Sie den Datenordner: orbwusb -support:<Ordner>";
+constexpr char kSupportChooseCaption[] = "Orbana Software - Laufwerk wählen";
+constexpr char kSupportChooseText[] =
+    "Es gibt mehrere Datenordner von Orbana Software. Welchen soll das Support-Fenster zeigen?";
 
 // The incident log's words (launcher/IncidentLog.h says what goes in it).
 constexpr char kLogActionConfig[] = "Einrichtung";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/Scoped.h"
+#include "launcher/AppEnvironment.h"
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
 #include "launcher/IncidentLog.h"
@@ -101,6 +102,61 @@ std::string KeptFileName(const std::string& requested)
             return kept.name;
     }
     return std::string();
+}
+
+bool HoldsDriveData(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    if (Exists(In(folder, orbnames::kSnapshotFileName)))
+        return true;
+    for (const KeptName& kept : KeptFiles()) {
+        if (Exists(In(folder, kept.name)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> FindDataFolders()
+{
+    // Deep enough for the U3 platform's data folder below the drive's root;
+    // bounded, so that a stick full of files is searched in a moment.
+    constexpr int kDepth = 4;
+    constexpr size_t kFoldersPerDrive = 4000;
+    std::vector<std::string> found;
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if (!(drives & (1u << letter)))
+            continue;
+        const std::string root = std::string(1, static_cast<char>('A' + letter)) + ":";
+        if (!OnPortableDrive(root + "\\"))
+            continue;
+        std::vector<std::pair<std::string, int>> pending{{root, 0}};
+        size_t visited = 0;
+        while (!pending.empty() && visited < kFoldersPerDrive) {
+            const std::pair<std::string, int> folder = pending.front();
+            pending.erase(pending.begin());
+            ++visited;
+            if (folder.second > 0 && HoldsDriveData(folder.first)) {
+                found.push_back(folder.first);
+                continue;   // its sub-folders are its own data
+            }
+            if (folder.second == kDepth)
+                continue;
+            WIN32_FIND_DATAA entry;
+            CScopedFind find(FindFirstFileA(In(folder.first, "*").c_str(), &entry));
+            if (!find)
+                continue;
+            do {
+                const std::string name = entry.cFileName;
+                if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                    (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || name == "." || name == "..")
+                    continue;
+                pending.push_back({In(folder.first, name), folder.second + 1});
+            } while (FindNextFileA(find.Get(), &entry));
+        }
+    }
+    return found;
 }
 
 CSupportListing ListSnapshots(const std::string& dataPath, const std::string& driveId)
@@ -205,7 +261,8 @@ std::string CountsText(const CSnapshotInfo& info)
     std::string text;
     if (info.role != SnapshotRole::Parked)
         text = std::to_string(info.summary.keys) + Utf8(orbnames::kSupportKeys) + std::to_string(info.summary.values) +
-               Utf8(orbnames::kSupportValues) + ", " + HealthText(info.summary);
+               Utf8(info.summary.values == 1 ? orbnames::kSupportValue : orbnames::kSupportValues) + ", " +
+               HealthText(info.summary);
     if (info.role == SnapshotRole::Current || info.role == SnapshotRole::Parked)
         return text;
     text += "; " + Utf8(orbnames::kSupportAgainstSnapshot);
@@ -214,7 +271,8 @@ std::string CountsText(const CSnapshotInfo& info)
     else
         text += std::to_string(info.counts.added) + " " + Utf8(orbnames::kSupportAdded) + ", " +
                 std::to_string(info.counts.changed) + " " + Utf8(orbnames::kSupportChanged) + ", " +
-                std::to_string(info.counts.missing) + " " + Utf8(orbnames::kSupportMissing);
+                std::to_string(info.counts.missing) + " " +
+                Utf8(info.counts.missing == 1 ? orbnames::kSupportMissing : orbnames::kSupportMissingMany);
     if (info.onEmptyKey)
         text += "; " + Utf8(orbnames::kSupportEmptyKeySession);
     return text;

@@ -44,6 +44,14 @@ std::string HealthText(const snapshotcompare::CSnapshotSummary& summary);
 std::string CountsText(const CSnapshotInfo& info);
 std::string DiffLine(const snapshotcompare::CValueDiff& diff);
 
+// True when the folder holds this application's saved settings: reg.xml, or
+// reg.old or a kept file beside where it would be.
+bool HoldsDriveData(const std::string& folder);
+// The folders holding saved settings on this PC's removable and USB drives (the
+// U3 data folder, a USB or mIDentity drive's program folder), a few levels
+// below each drive's root, in the drives' order; links are not followed.
+std::vector<std::string> FindDataFolders();
+
 // The canonical name of a kept file the user named (reg.old or a kept kind, in
 // any case), or "" for anything else: paths, "..", other files.
 std::string KeptFileName(const std::string& requested);

@@ -22,8 +22,9 @@ std::string Ansi(const std::string& utf8)
 
 }  // namespace
 
-CSupportWindow::CSupportWindow(const std::string& dataPath, const std::string& driveId, BoxFunction box)
-    : CDialog(IDD_SUPPORT_DIALOG), m_dataPath(dataPath), m_driveId(driveId), m_box(std::move(box))
+CSupportWindow::CSupportWindow(const std::string& dataPath, const std::string& driveId, const std::string& notice,
+                               BoxFunction box)
+    : CDialog(IDD_SUPPORT_DIALOG), m_dataPath(dataPath), m_driveId(driveId), m_notice(notice), m_box(std::move(box))
 {
     m_icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }
@@ -41,6 +42,21 @@ BOOL CSupportWindow::OnInitDialog()
     ::SendMessageA(GetDlgItem(IDC_SUPPORT_LOG), LB_SETTABSTOPS, 3, reinterpret_cast<LPARAM>(logTabs));
     for (int id : {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG})
         ::SendMessageA(GetDlgItem(id), LB_SETHORIZONTALEXTENT, 2400, 0);
+    // The window always says which folder it shows; without the drive's settings
+    // it says that instead of listing what is not there.
+    ::SetWindowTextA(GetDlgItem(IDC_SUPPORT_FOLDER),
+                     (orbnames::kSupportFolderShown + (m_dataPath.empty() ? std::string("-") : m_dataPath)).c_str());
+    if (!m_notice.empty()) {
+        ::SetWindowTextA(GetDlgItem(IDC_SUPPORT_DESCRIPTION), m_notice.c_str());
+        for (int id : {IDC_SUPPORT_RESTORE, IDC_SUPPORT_TAKE_OVER})
+            ::EnableWindow(GetDlgItem(id), FALSE);
+        const std::vector<std::string> lines = incidentlog::ReadLines(m_dataPath);
+        for (const std::string& line : lines)
+            AddLine(IDC_SUPPORT_LOG, line);
+        if (lines.empty())
+            AddLine(IDC_SUPPORT_LOG, textencoding::AnsiToUtf8(CString(orbnames::kSupportLogEmpty)).str());
+        return TRUE;
+    }
     // The first kept file, when there is one, shows its differences at once.
     Refresh(0);
     if (m_listing.snapshots.size() > 1 && m_listing.snapshots[1].role != support::SnapshotRole::Parked) {
@@ -202,7 +218,11 @@ void CSupportWindow::TakeOverSelected()
     const long long offered = chosen.empty() ? info->counts.added + info->counts.changed
                                              : static_cast<long long>(chosen.size());
     char question[512];
-    std::snprintf(question, sizeof(question), orbnames::kSupportConfirmMerge, static_cast<int>(offered), name.c_str());
+    if (offered == 1)
+        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmMergeOne, name.c_str());
+    else
+        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmMerge, static_cast<int>(offered),
+                      name.c_str());
     if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     long long taken = 0;
@@ -216,4 +236,40 @@ void CSupportWindow::TakeOverSelected()
     else if (result != support::SupportResult::Done)
         m_box(orbnames::kSupportFailed, MB_OK | MB_ICONERROR);
     Refresh(index);
+}
+
+CSupportFolderChoice::CSupportFolderChoice(std::vector<std::string> folders)
+    : CDialog(IDD_SUPPORT_CHOOSE), m_folders(std::move(folders))
+{
+}
+
+BOOL CSupportFolderChoice::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ::SetWindowTextA(GetDlgItem(IDC_SUPPORT_CHOICE_TEXT), orbnames::kSupportChooseText);
+    HWND list = GetDlgItem(IDC_SUPPORT_CHOICES);
+    for (const std::string& folder : m_folders)
+        ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    ::SendMessageA(list, LB_SETHORIZONTALEXTENT, 1200, 0);
+    ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+    GotoDlgCtrl(list);
+    return FALSE;
+}
+
+BOOL CSupportFolderChoice::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_SUPPORT_CHOICES && HIWORD(wParam) == LBN_DBLCLK) {
+        OnOK();
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
+void CSupportFolderChoice::OnOK()
+{
+    const LRESULT index = ::SendMessageA(GetDlgItem(IDC_SUPPORT_CHOICES), LB_GETCURSEL, 0, 0);
+    if (index < 0 || static_cast<size_t>(index) >= m_folders.size())
+        return;
+    m_chosen = m_folders[static_cast<size_t>(index)];
+    EndDialog(IDOK);
 }

@@ -17,7 +17,10 @@ public:
     // Shows a box the way every box of the run is shown; returns the button.
     using BoxFunction = std::function<int(const std::string& text, UINT type)>;
 
-    CSupportWindow(const std::string& dataPath, const std::string& driveId, BoxFunction box);
+    // notice: what the window says in place of the list when the folder holds no
+    // saved settings or no drive was found ("" when it does).
+    CSupportWindow(const std::string& dataPath, const std::string& driveId, const std::string& notice,
+                   BoxFunction box);
 
 protected:
     BOOL OnInitDialog() override;
@@ -34,8 +37,25 @@ private:
 
     std::string m_dataPath;
     std::string m_driveId;
+    std::string m_notice;
     BoxFunction m_box;
     support::CSupportListing m_listing;
     std::vector<std::string> m_diffIdentities;   // per line of the differences list ("" for none)
     HICON m_icon = nullptr;
+};
+
+// The data folders found, for support to pick the one the window shows.
+class CSupportFolderChoice : public CDialog {
+public:
+    explicit CSupportFolderChoice(std::vector<std::string> folders);
+    const std::string& Chosen() const { return m_chosen; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnOK() override;
+
+private:
+    std::vector<std::string> m_folders;
+    std::string m_chosen;
 };

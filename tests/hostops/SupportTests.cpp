@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -76,6 +77,75 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& words)
     return false;
 }
 
+// A support form run as a script runs it: standard error into a file, its exit
+// code, and every box it shows (a script would wait for it) answered and counted.
+struct ScriptRun {
+    bool finished = false;
+    DWORD exitCode = 0;
+    std::string errors;
+    std::vector<std::string> boxes;
+};
+
+ScriptRun RunScript(const std::string& args, const std::vector<testsupport::EnvChange>& env,
+                    const std::string& workDir, const std::string& errorFile)
+{
+    static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
+    ScriptRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE errors = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (errors == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "no file for standard error: " << errorFile;
+        return run;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = nullptr;
+    startup.hStdError = errors;
+    std::string block = testsupport::EnvironmentBlock(env);
+    std::string command = "\"" + exe + "\" " + args;
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, &block[0],
+                                        workDir.c_str(), &startup, &process);
+    CloseHandle(errors);
+    if (!started) {
+        ADD_FAILURE() << "could not start " << exe << " " << args << ", error " << GetLastError();
+        return run;
+    }
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - start < 120000) {
+        for (const testsupport::MessageBoxInfo& box : testsupport::FindMessageBoxes(process.dwProcessId)) {
+            run.boxes.push_back(box.text);
+            testsupport::AnswerMessageBox(box, IDOK, 10000);
+        }
+        // A window a script would wait for ends the run as a failure.
+        if (testsupport::FindTopLevelWindow(process.dwProcessId, "#32770", nullptr) &&
+            run.boxes.empty()) {
+            run.boxes.push_back("<a window>");
+            TerminateProcess(process.hProcess, 1);
+        }
+    }
+    run.finished = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    if (!run.finished)
+        TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 10000);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    testsupport::ReadFileBytes(errorFile, run.errors);
+    return run;
+}
+
+// The start without the U3 variables, as support starts it by hand.
+std::vector<testsupport::EnvChange> WithoutU3(std::vector<testsupport::EnvChange> env)
+{
+    for (const char* name : {"U3_APP_DATA_PATH", "U3_HOST_EXEC_PATH", "U3_DEVICE_EXEC_PATH", "U3_DEVICE_DOCUMENT_PATH"})
+        env.push_back({name, "", true});
+    return env;
+}
+
 const char kWindowCaption[] = "Orbana Software - Support";
 
 // The support window of a running orbwusb.exe, read and driven as a person
@@ -83,19 +153,57 @@ const char kWindowCaption[] = "Orbana Software - Support";
 // boxes it asks with answered.
 class CSupportWindowProcess {
 public:
-    bool Start(const std::vector<testsupport::EnvChange>& env, const std::string& workDir)
+    bool Start(const std::vector<testsupport::EnvChange>& env, const std::string& workDir,
+               const std::string& args = "-support")
+    {
+        return Launch(env, workDir, args) && WaitForWindow();
+    }
+    bool Launch(const std::vector<testsupport::EnvChange>& env, const std::string& workDir, const std::string& args)
     {
         static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
-        if (!m_process.Start({exe, "-support", workDir, env}))
-            return false;
+        return m_process.Start({exe, args, workDir, env});
+    }
+    bool WaitForWindow()
+    {
         const DWORD start = GetTickCount();
-        while (!m_window && GetTickCount() - start < 60000) {
+        while (!m_window && GetTickCount() - start < 60000 && !m_process.Wait(0)) {
             m_window = testsupport::FindTopLevelWindow(m_process.Id(), "#32770", kWindowCaption);
             if (!m_window)
                 Sleep(50);
         }
         return m_window != nullptr;
     }
+    // The choice of data folder, when the window found more than one: its lines,
+    // and the one that ends with folder picked and opened.
+    std::vector<std::string> ChooseFolder(const std::string& folder)
+    {
+        std::vector<std::string> lines;
+        HWND choice = nullptr;
+        const DWORD start = GetTickCount();
+        while (!choice && GetTickCount() - start < 60000 && !m_process.Wait(0)) {
+            HWND candidate = testsupport::FindTopLevelWindow(m_process.Id(), "#32770", nullptr);
+            if (candidate && GetDlgItem(candidate, IDC_SUPPORT_CHOICES))
+                choice = candidate;
+            else
+                Sleep(50);
+        }
+        if (!choice)
+            return lines;
+        HWND list = GetDlgItem(choice, IDC_SUPPORT_CHOICES);
+        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR wide[1024] = {0};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+            char text[2048] = {0};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+            lines.push_back(text);
+            if (_stricmp(text, folder.c_str()) == 0)
+                SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        }
+        PostMessageA(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return lines;
+    }
+    bool Ended(DWORD timeoutMs) const { return m_process.Wait(timeoutMs); }
     ~CSupportWindowProcess()
     {
         if (m_process.Started() && !m_process.Wait(0))
@@ -232,6 +340,17 @@ private:
     testsupport::CChildProcess m_process;
     HWND m_window = nullptr;
 };
+
+// The window saved as <name>.bmp in ORB_SUPPORT_SCREENSHOTS, when a person asked
+// for pictures of its states.
+void Screenshot(const CSupportWindowProcess& window, const char* name)
+{
+    const char* folder = getenv("ORB_SUPPORT_SCREENSHOTS");
+    if (folder && *folder) {
+        window.Settle();
+        EXPECT_TRUE(window.SaveScreenshot(std::string(folder) + "\\" + name + ".bmp"));
+    }
+}
 
 class Support : public hostops::CHostOpsTest {
 protected:
@@ -434,53 +553,185 @@ TEST_F(Support, TakeOverAddsTheSessionsValuesAndKeepsTheReplacedSnapshot)
     LaunchU3("-u3hostcleanup");
 
     // Taken over once, there is nothing left to take.
-    const LauncherRun again = LaunchU3("-support:merge:reg.new");
-    EXPECT_TRUE(AnyBoxSays(again, "keine Werte, die von reg.xml abweichen")) << BoxTexts(again);
+    const ScriptRun again = RunScript("-support:merge:reg.new", U3Environment(), m_local.Path(), Local("stderr.txt"));
+    EXPECT_EQ(7u, again.exitCode);
+    EXPECT_NE(std::string::npos, again.errors.find("keine Werte, die von reg.xml abweichen")) << again.errors;
 }
 
-TEST_F(Support, BadNamesDamagedFilesAndAConfiguredSessionChangeNothing)
+// Every form a script may use ends with the exit code of what happened, its
+// refusal on standard error and in the drive's log, never a box or the window,
+// and a refusal changes nothing on the drive.
+TEST_F(Support, ScriptFormsEndWithTheirExitCodeAndNeverShowABox)
 {
     DriveWithKeptSession();
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot("reg.ba2"), "<?xml version=\"1.0\"?>\r\n<k name=\"HKEY"));
     ASSERT_TRUE(testsupport::WriteFileBytes(DriveRoot() + "\\fremd.xml", Bytes(Snapshot("reg.new"))));
     const std::map<std::string, std::string> before = DataFiles();
+    const char kUnknownWords[] = "Diesen Aufruf kennt orbwusb nicht";
 
-    struct Row { std::string args; const char* words; };
+    struct Row { std::string args; DWORD code; const char* words; };
     const Row rows[] = {
-        {"-support:restore:..\\fremd.xml", kBadNameWords},
-        {"-support:restore:" + DriveRoot() + "\\fremd.xml", kBadNameWords},
-        {"-support:merge:reg.xml", kBadNameWords},
-        {"-support:restore:reg.new\\..", kBadNameWords},
-        {"-support:restore:reg.ne0", kBadNameWords},
-        {"-support:restore:", kBadNameWords},
-        {"-support:restore:reg.lf2", "gibt es im Datenordner des Laufwerks nicht"},
-        {"-support:restore:reg.ba2", kNotRestorableWords},
-        {"-support:merge:reg.ba2", "nicht sicher "},
-        {"-support:report:" + Data() + "\\reg.xml", "nicht in den Datenordner"},
+        {"-support:foo", 2, kUnknownWords},
+        {"-support:reprot:" + Local("bericht.txt"), 2, kUnknownWords},
+        {"-support:Restore:reg.new", 2, kUnknownWords},
+        {"-support reg.new", 2, kUnknownWords},
+        {"-support:restore:..\\fremd.xml", 3, kBadNameWords},
+        {"-support:restore:" + DriveRoot() + "\\fremd.xml", 3, kBadNameWords},
+        {"-support:merge:reg.xml", 3, kBadNameWords},
+        {"-support:restore:reg.new\\..", 3, kBadNameWords},
+        {"-support:restore:reg.ne0", 3, kBadNameWords},
+        {"-support:restore:", 3, kBadNameWords},
+        {"-support:restore:reg.lf2", 4, "gibt es im Datenordner des Laufwerks nicht"},
+        {"-support:restore:reg.ba2", 5, kNotRestorableWords},
+        {"-support:merge:reg.ba2", 8, "nicht sicher "},
+        {"-support:report:" + Data() + "\\reg.xml", 13, "nicht in den Datenordner"},
+        {"-support:report:" + Data() + "\\neu\\bericht.txt", 13, "nicht in den Datenordner"},
+        {"-support:report:" + Local("fehlt\\bericht.txt"), 14, "weil es seinen Ordner nicht gibt"},
+        {"-support:report:", 14, "weil es seinen Ordner nicht gibt"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args);
-        const LauncherRun run = LaunchU3(row.args);
-        EXPECT_TRUE(AnyBoxSays(run, row.words)) << BoxTexts(run);
+        const ScriptRun run = RunScript(row.args, U3Environment(), m_local.Path(), Local("stderr.txt"));
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(row.code, run.exitCode) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+        EXPECT_NE(std::string::npos, run.errors.find(row.words)) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("ckgabewert " + std::to_string(row.code))) << run.errors;
+        EXPECT_NE(std::string::npos, Bytes(Log()).find("ckgabewert " + std::to_string(row.code) + ")")) << Bytes(Log());
         std::map<std::string, std::string> after = DataFiles();
         after.erase("orb.log");
         std::map<std::string, std::string> expected = before;
         expected.erase("orb.log");
         EXPECT_TRUE(expected == after);
     }
+    EXPECT_FALSE(hostops::Exists(Local("bericht.txt")));
 
+    // The forms that do their work end with 0; a take-over done once has nothing left.
+    struct Done { std::string args; DWORD code; };
+    const Done done[] = {
+        {"-support:report:" + Local("bericht.txt"), 0},
+        {"-support:merge:reg.new", 0},
+        {"-support:merge:reg.new", 7},
+        {"-support:restore:reg.new", 0},
+    };
+    for (const Done& row : done) {
+        SCOPED_TRACE(row.args);
+        const ScriptRun run = RunScript(row.args, U3Environment(), m_local.Path(), Local("stderr.txt"));
+        EXPECT_EQ(row.code, run.exitCode) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+        EXPECT_EQ(row.code == 0, run.errors.empty()) << run.errors;
+    }
+    EXPECT_TRUE(hostops::Exists(Local("bericht.txt")));
+
+    // The drive's session configured here, or the drive held by the window.
     LaunchU3("-u3hostconfig");
     const std::map<std::string, std::string> configured = DataFiles();
     for (const char* args : {"-support:restore:reg.new", "-support:merge:reg.new"}) {
         SCOPED_TRACE(args);
-        const LauncherRun run = LaunchU3(args);
-        EXPECT_TRUE(AnyBoxSays(run, kConfiguredWords)) << BoxTexts(run);
+        const ScriptRun run = RunScript(args, U3Environment(), m_local.Path(), Local("stderr.txt"));
+        EXPECT_EQ(6u, run.exitCode) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find(kConfiguredWords)) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
         std::map<std::string, std::string> after = DataFiles(), expected = configured;
         after.erase("orb.log");
         expected.erase("orb.log");
         EXPECT_TRUE(expected == after);
     }
     LaunchU3("-u3hostcleanup");
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        std::vector<testsupport::EnvChange> shortWait = U3Environment();
+        shortWait.push_back({"ORBWUSB_LOCK_WAIT_MS", "300"});
+        const ScriptRun run = RunScript("-support:restore:reg.new", shortWait, m_local.Path(), Local("stderr.txt"));
+        EXPECT_EQ(10u, run.exitCode) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("arbeitet bereits mit diesem mobilen Laufwerk")) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+        EXPECT_TRUE(window.Close());
+    }
+}
+
+// Started without a folder it can use (no U3 variables, from C:\\, in a folder
+// without saved settings), the window finds the drive's data folder itself and
+// names it; with two, support chooses; with none, it says so and lists nothing.
+TEST_F(Support, WindowFindsTheDriveItWasNotToldOfAndNamesIt)
+{
+    const std::vector<testsupport::EnvChange> byHand = WithoutU3(BaseEnvironment());
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(byHand, "C:\\"));
+        EXPECT_TRUE(window.Lines(IDC_SUPPORT_SNAPSHOTS).empty());
+        EXPECT_NE(std::string::npos, window.Text(IDC_SUPPORT_DESCRIPTION).find("kein Laufwerk mit Daten"))
+            << window.Text(IDC_SUPPORT_DESCRIPTION);
+        EXPECT_EQ("Datenordner: -", window.Text(IDC_SUPPORT_FOLDER));
+        EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
+        EXPECT_FALSE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
+        Screenshot(window, "support-no-drive");
+        EXPECT_TRUE(window.Close());
+    }
+    const ScriptRun none = RunScript("-support:report:" + Local("bericht.txt"), byHand, "C:\\", Local("stderr.txt"));
+    EXPECT_EQ(11u, none.exitCode) << none.errors;
+    EXPECT_NE(std::string::npos, none.errors.find("kein Datenordner von Orbana Software gefunden")) << none.errors;
+
+    DriveWithKeptSession();
+    std::vector<testsupport::EnvChange> u3Elsewhere = U3Environment();
+    ASSERT_TRUE(testsupport::MakeDirs(Local("leer")));
+    u3Elsewhere.push_back({"U3_APP_DATA_PATH", Local("leer")});
+    struct Row { const char* says; std::vector<testsupport::EnvChange> env; std::string workDir; std::string args; };
+    const Row rows[] = {
+        {"from C:\\", byHand, "C:\\", "-support"},
+        {"from a folder on the PC", byHand, m_local.Path(), "-support"},
+        {"in the drive's program folder, which holds no settings", byHand, Exec(), "-support"},
+        {"U3 variables naming a folder without settings", u3Elsewhere, m_local.Path(), "-support"},
+        {"the folder named", byHand, "C:\\", "-support:" + Data()},
+        {"the folder named with a separator at its end", byHand, "C:\\", "-support:\"" + Data() + "\\\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(row.env, row.workDir, row.args));
+        EXPECT_EQ("Datenordner: " + Data(), window.Text(IDC_SUPPORT_FOLDER));
+        const std::vector<std::string> list = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+        ASSERT_EQ(3u, list.size());
+        EXPECT_EQ(0u, list[0].find("reg.xml\t")) << list[0];
+        EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
+        if (row.workDir == "C:\\" && row.args == "-support")
+            Screenshot(window, "support-found-from-c");
+        EXPECT_TRUE(window.Close());
+    }
+    const ScriptRun found = RunScript("-support:report:" + Local("bericht.txt"), byHand, "C:\\", Local("stderr.txt"));
+    EXPECT_EQ(0u, found.exitCode) << found.errors;
+    EXPECT_NE(std::string::npos, Bytes(Local("bericht.txt")).find("Datenordner: " + Data()));
+
+    // A folder named that holds no settings: the window says so of that folder.
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(byHand, "C:\\", "-support:" + Local("leer")));
+        EXPECT_EQ("Datenordner: " + Local("leer"), window.Text(IDC_SUPPORT_FOLDER));
+        EXPECT_NE(std::string::npos, window.Text(IDC_SUPPORT_DESCRIPTION).find("keine gesicherten Einstellungen"));
+        EXPECT_TRUE(window.Lines(IDC_SUPPORT_SNAPSHOTS).empty());
+        EXPECT_TRUE(window.Close());
+    }
+
+    // A second drive's data: support picks one, a script is told of both.
+    const std::string second = DriveRoot() + "\\Zweit\\Daten";
+    ASSERT_TRUE(testsupport::MakeDirs(second));
+    ASSERT_TRUE(testsupport::WriteFileBytes(second + "\\reg.xml", Bytes(Snapshot())));
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Launch(byHand, "C:\\", "-support"));
+        const std::vector<std::string> choices = window.ChooseFolder(Data());
+        EXPECT_EQ(2u, choices.size());
+        EXPECT_NE(choices.end(), std::find(choices.begin(), choices.end(), second));
+        ASSERT_TRUE(window.WaitForWindow());
+        EXPECT_EQ("Datenordner: " + Data(), window.Text(IDC_SUPPORT_FOLDER));
+        EXPECT_EQ(3u, window.Lines(IDC_SUPPORT_SNAPSHOTS).size());
+        EXPECT_TRUE(window.Close());
+    }
+    const ScriptRun several = RunScript("-support:report:" + Local("bericht.txt"), byHand, "C:\\", Local("stderr.txt"));
+    EXPECT_EQ(12u, several.exitCode) << several.errors;
+    EXPECT_NE(std::string::npos, several.errors.find(second)) << several.errors;
+    EXPECT_NE(std::string::npos, several.errors.find(Data())) << several.errors;
 }
 
 TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured)
@@ -522,7 +773,7 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         // its own values and gains it, the replaced reg.xml stays as reg.old.
         window.Choose("reg.new");
         window.MarkDifference("Sitzung");
-        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Werte aus reg.new"));
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Wert aus reg.new wird"));
         EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
