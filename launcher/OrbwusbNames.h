@@ -239,6 +239,17 @@ constexpr char kSupportConfirmRestore[] =
     "eine zweite Wiederherstellung macht dies rückgängig.\n\nFortfahren?";
 constexpr char kSupportConfirmMerge[] =
     "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+// A restore of a file that holds only one session's changes: what reg.xml would
+// lose, and the take-over offered instead (Ja / Nein / Abbrechen).
+constexpr char kSupportConfirmPartialRestore[] =
+    "%s enthält nur die Änderungen einer Sitzung, die ohne die gespeicherten Einstellungen begann: "
+    "%d von %d Werten der reg.xml fehlen darin.\n"
+    "Beim Wiederherstellen würde reg.xml durch %s ersetzt und diese Werte wären in den Einstellungen nicht mehr "
+    "da (die bisherige reg.xml bliebe als %s erhalten).\n\n"
+    "Ja: stattdessen Werte übernehmen (die %d hinzugefügten und geänderten Werte aus %s kommen in reg.xml, "
+    "alle anderen bleiben; die bisherige reg.xml bleibt als reg.old erhalten)\n"
+    "Nein: trotzdem wiederherstellen\n"
+    "Abbrechen: nichts ändern";
 constexpr char kSupportConfirmMergeOne[] =
     "1 Wert aus %s wird in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
 

@@ -88,6 +88,25 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool LastWrite(const std::string& path, FILETIME& time)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    time = data.ftLastWriteTime;
+    return true;
+}
+
+// A file's date is its content's: a swap moves the content, so it moves the date.
+void SetLastWrite(const std::string& path, const FILETIME& time)
+{
+    CScopedFile file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file)
+        SetFileTime(file.Get(), nullptr, nullptr, &time);
+}
+
 std::string Quoted(const std::string& text, const std::string& type)
 {
     return snapshotcompare::TypeName(type) + " \"" + snapshotcompare::ShortText(text, kShownChars) + "\"";
@@ -332,9 +351,16 @@ SupportResult Restore(const std::string& dataPath, const std::string& driveId, c
         return SupportResult::NotRestorable;
 
     // reg.xml and the kept file change places; a cut run's recovery finishes it.
-    const bool hadSnapshot = Exists(In(dataPath, orbnames::kSnapshotFileName));
+    const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
+    FILETIME snapshotTime = {}, keptTime = {};
+    const bool hadSnapshot = LastWrite(snapshot, snapshotTime);
+    const bool keptDated = LastWrite(kept, keptTime);
     if (!drivefiles::SwapSnapshot(dataPath, name))
         return SupportResult::Failed;
+    if (keptDated)
+        SetLastWrite(snapshot, keptTime);
+    if (hadSnapshot)
+        SetLastWrite(kept, snapshotTime);
     incidentlog::Note(orbnames::kLogRestored + name +
                       (hadSnapshot ? orbnames::kLogRestoredAside + name : std::string()));
     return SupportResult::Done;

@@ -178,10 +178,27 @@ void CSupportWindow::RestoreSelected()
         m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    char question[512];
-    std::snprintf(question, sizeof(question), orbnames::kSupportConfirmRestore, name.c_str(), name.c_str());
-    if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
+    char question[1024];
+    if (info->onEmptyKey) {
+        // Restoring it would drop what the session never had: say how much, and
+        // offer what support most likely wants instead.
+        const long long inSnapshot = m_listing.snapshots.front().summary.compared;
+        const long long offered = info->counts.added + info->counts.changed;
+        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmPartialRestore, name.c_str(),
+                      static_cast<int>(info->counts.missing), static_cast<int>(inSnapshot), name.c_str(), name.c_str(),
+                      static_cast<int>(offered), name.c_str());
+        const int answer = m_box(question, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON1);
+        if (answer == IDYES) {
+            TakeOverAll(index);
+            return;
+        }
+        if (answer != IDNO)
+            return;
+    } else {
+        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmRestore, name.c_str(), name.c_str());
+        if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+    }
     const support::SupportResult result = support::Restore(m_dataPath, m_driveId, name);
     if (result == support::SupportResult::SessionConfigured)
         m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
@@ -225,6 +242,16 @@ void CSupportWindow::TakeOverSelected()
                       name.c_str());
     if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
+    MergeAndTell(index, name, chosen);
+}
+
+void CSupportWindow::TakeOverAll(int index)
+{
+    MergeAndTell(index, m_listing.snapshots[static_cast<size_t>(index)].name, {});
+}
+
+void CSupportWindow::MergeAndTell(int index, const std::string& name, const std::vector<std::string>& chosen)
+{
     long long taken = 0;
     const support::SupportResult result = support::Merge(m_dataPath, m_driveId, name, chosen, taken);
     if (result == support::SupportResult::SessionConfigured)

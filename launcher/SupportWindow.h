@@ -31,6 +31,9 @@ private:
     void ShowSelected();
     void RestoreSelected();
     void TakeOverSelected();
+    // Every added and changed value of the entry at index, confirmed already.
+    void TakeOverAll(int index);
+    void MergeAndTell(int index, const std::string& name, const std::vector<std::string>& chosen);
     const support::CSnapshotInfo* Selected() const;
     void SetText(int id, const std::string& utf8);
     void AddLine(int id, const std::string& utf8);

@@ -54,6 +54,16 @@ std::string Bytes(const std::string& path)
     return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
 }
 
+// A file's last write, in the file system's 100 ns steps (0 when unknown).
+unsigned long long WrittenAt(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -259,13 +269,13 @@ public:
         ADD_FAILURE() << "no difference with " << words;
     }
     // Clicks the button and answers the box it brings with OK; the box's text.
-    std::string ClickAndAnswer(int id)
+    std::string ClickAndAnswer(int id, int button = IDOK)
     {
         PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(m_window, id)));
         testsupport::MessageBoxInfo box;
         if (!testsupport::WaitForMessageBox(m_process.Id(), 30000, box))
             return "<no box>";
-        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, button, 10000));
         return box.text;
     }
     // The work a click began, to its end: a message sent to the window is taken
@@ -463,9 +473,15 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     const std::string kept = Bytes(Snapshot("reg.new"));
     const std::string previous = Bytes(Snapshot("reg.old"));
 
+    const unsigned long long snapshotDate = WrittenAt(Snapshot()), keptDate = WrittenAt(Snapshot("reg.new"));
+    ASSERT_NE(snapshotDate, keptDate);
+
     const LauncherRun first = LaunchU3("-support:restore:reg.new");
     EXPECT_TRUE(first.boxes.empty()) << BoxTexts(first);
     EXPECT_EQ(kept, Bytes(Snapshot()));
+    // Each file keeps the date of what it holds.
+    EXPECT_EQ(keptDate, WrittenAt(Snapshot()));
+    EXPECT_EQ(snapshotDate, WrittenAt(Snapshot("reg.new")));
     EXPECT_EQ(snapshot, Bytes(Snapshot("reg.new")));   // nothing lost
     EXPECT_EQ(previous, Bytes(Snapshot("reg.old")));
     EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: wiederhergestellt aus reg.new")) << Bytes(Log());
@@ -479,6 +495,8 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     LaunchU3("-support:restore:REG.NEW");
     EXPECT_EQ(snapshot, Bytes(Snapshot()));
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+    EXPECT_EQ(snapshotDate, WrittenAt(Snapshot()));
+    EXPECT_EQ(keptDate, WrittenAt(Snapshot("reg.new")));
 }
 
 // A restore cut between its steps (the drive pulled, the PC off) is finished
@@ -780,9 +798,11 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
         const std::string merged = Bytes(Snapshot());
 
-        // Restore: reg.xml and reg.new change places.
+        // Restore: reg.xml and reg.new change places, once support confirmed it
+        // knowing what reg.new lacks.
         window.Choose("reg.new");
-        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find("reg.xml wird durch reg.new ersetzt"));
+        EXPECT_NE(std::string::npos,
+                  window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDNO).find("2 von 3 Werten der reg.xml fehlen darin"));
         EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(kept, Bytes(Snapshot()));
         EXPECT_EQ(merged, Bytes(Snapshot("reg.new")));
@@ -805,6 +825,38 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
     expected.erase("orb.log");
     EXPECT_TRUE(expected == after);
     LaunchU3("-u3hostcleanup");
+}
+
+// A file that holds one session's changes is not restored by surprise: the
+// question names what reg.xml would lose, Abbrechen changes nothing, Ja takes
+// the session's values over instead and keeps every file.
+TEST_F(Support, RestoringAPartialFileOffersTheTakeOverInstead)
+{
+    DriveWithKeptSession();
+    const std::map<std::string, std::string> before = DataFiles();
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    window.Choose("reg.new");
+    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDCANCEL);
+    EXPECT_NE(std::string::npos, question.find("reg.new enth")) << question;
+    EXPECT_NE(std::string::npos, question.find("2 von 2 Werten der reg.xml fehlen darin")) << question;
+    EXPECT_NE(std::string::npos, question.find("Ja: stattdessen Werte ")) << question;
+    EXPECT_NE(std::string::npos, question.find("die 1 hinzugef")) << question;
+    EXPECT_EQ(std::string(), window.FinishWork());
+    std::map<std::string, std::string> after = DataFiles(), expected = before;
+    after.erase("orb.log");
+    expected.erase("orb.log");
+    EXPECT_TRUE(expected == after);
+
+    window.Choose("reg.new");
+    window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDYES);
+    EXPECT_EQ(std::string(), window.FinishWork());
+    EXPECT_EQ(before.at("reg.xml"), Bytes(Snapshot("reg.old")));
+    EXPECT_EQ(before.at("reg.new"), Bytes(Snapshot("reg.new")));
+    EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
+    EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
+    EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"4711\""));
+    EXPECT_TRUE(window.Close());
 }
 
 // The open window holds the drive: a start that cannot wait longer gives up,
