@@ -185,6 +185,8 @@ constexpr char kSupportRoleDamaged[] =
     "eine beschädigte Datei (beiseitegelegt, als aus reg.old wiederhergestellt wurde)";
 constexpr char kSupportRoleParked[] =
     "auf diesem PC zurückgelegte Einstellungen dieses Laufwerks (die nächste Einrichtung übernimmt sie)";
+constexpr char kSupportRoleSetAside[] =
+    "vom Support in die Support-Ablage gelegt (keine Einrichtung liest sie; \"Zurücklegen\" holt sie zurück)";
 constexpr char kSupportHealthWhole[] = "vollständig";
 constexpr char kSupportHealthMissing[] = "fehlt";
 constexpr char kSupportHealthUnreadable[] = "nicht lesbar";
@@ -238,7 +240,7 @@ constexpr char kSupportConfirmRestore[] =
     "reg.xml wird durch %s ersetzt.\nDie bisherige reg.xml bleibt als %s erhalten; "
     "eine zweite Wiederherstellung macht dies rückgängig.\n\nFortfahren?";
 constexpr char kSupportConfirmMerge[] =
-    "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+    "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n";
 // A restore of a file that holds only one session's changes: what reg.xml would
 // lose, and the take-over offered instead (Ja / Nein / Abbrechen).
 constexpr char kSupportConfirmPartialRestore[] =
@@ -251,7 +253,7 @@ constexpr char kSupportConfirmPartialRestore[] =
     "Nein: trotzdem wiederherstellen\n"
     "Abbrechen: nichts ändern";
 constexpr char kSupportConfirmMergeOne[] =
-    "1 Wert aus %s wird in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+    "1 Wert aus %s wird in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n";
 
 // The support forms for scripts: the exit code says what happened; a refusal is
 // written to standard error and the incident log, never shown in a box.
@@ -284,6 +286,24 @@ constexpr char kSupportReportNoFolder[] =
 constexpr char kSupportReportNotWritten[] = "Der Bericht konnte nicht geschrieben werden:\n";
 constexpr char kSupportExitCodeIs[] = "Rückgabewert ";
 constexpr char kLogSupportRefused[] = "Support-Aufruf abgelehnt: ";
+
+// Support's shelf on the drive, in the data folder: files support set aside.
+constexpr char kSetAsideFolder[] = "Support-Ablage";
+constexpr char kSupportConfirmSetAside[] =
+    "%s wird in den Ordner Support-Ablage im Datenordner gelegt, als\n\"%s\".\n"
+    "Dort liest sie keine Einrichtung; \"Zurücklegen\" holt sie zurück, solange ihr Name frei ist. "
+    "Alle anderen Dateien bleiben, wie sie sind.\n\nFortfahren?";
+constexpr char kSupportConfirmPutBack[] =
+    "%s wird aus der Support-Ablage zurückgelegt und heißt wieder %s.\n"
+    "Alle anderen Dateien bleiben, wie sie sind.\n\nFortfahren?";
+constexpr char kSupportButtonSetAside[] = "In Ablage legen";
+constexpr char kSupportButtonPutBack[] = "Zurücklegen";
+constexpr char kSupportPlaceTaken[] =
+    "Die Datei kann nicht zurückgelegt werden, weil es ihren Namen im Datenordner wieder gibt. "
+    "Es wurde nichts geändert:\n";
+constexpr char kSupportConfirmMergeOldAside[] =
+    "Die bisherige reg.old wird in den Ordner Support-Ablage gelegt, als \"%s\".\n";
+constexpr char kSupportConfirmMergeKeptStays[] = "%s bleibt, wie sie ist.\n\nFortfahren?";
 
 // How the support window names the drive's data folder, found or given.
 constexpr char kSupportFolderShown[] = "Datenordner: ";
@@ -326,6 +346,10 @@ constexpr char kLogRestoredAside[] = "; die ersetzte reg.xml liegt jetzt als ";
 constexpr char kLogMerged[] = "Support: Werte übernommen aus ";
 constexpr char kLogMergedCount[] = ", Anzahl: ";
 constexpr char kLogMergedAside[] = "; die ersetzte reg.xml liegt jetzt als reg.old";
+constexpr char kLogSetAside[] = "Support: in die Support-Ablage gelegt: ";
+constexpr char kLogSetAsideAs[] = " als ";
+constexpr char kLogPutBack[] = "Support: zurückgelegt: ";
+constexpr char kLogPutBackAs[] = " als ";
 
 // The settings key below HKEY_CURRENT_USER (shared with the bank-code setup) and its values.
 inline constexpr auto& kSettingsKey = shared::kSettingsKey;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "classlib/Scoped.h"
@@ -9,6 +10,7 @@
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
 #include "launcher/IncidentLog.h"
+#include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/TextEncoding.h"
 
@@ -112,7 +114,93 @@ std::string Quoted(const std::string& text, const std::string& type)
     return snapshotcompare::TypeName(type) + " \"" + snapshotcompare::ShortText(text, kShownChars) + "\"";
 }
 
+// The files in the set-aside folder, by name.
+std::vector<std::string> SetAsideFiles(const std::string& dataPath)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    CScopedFind find(FindFirstFileA(In(In(dataPath, orbnames::kSetAsideFolder), "*").c_str(), &entry));
+    if (!find)
+        return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(entry.cFileName);
+    } while (FindNextFileA(find.Get(), &entry));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
+
+std::string SetAsideName(const std::string& dataPath, const std::string& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FILETIME local;
+    SYSTEMTIME time;
+    if (dataPath.empty() || !GetFileAttributesExA(In(dataPath, name).c_str(), GetFileExInfoStandard, &data))
+        return std::string();
+    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &time))
+        return name;
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), " %04u-%02u-%02u %02u-%02u-%02u", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond);
+    // Two files of one name and second: the later one is told apart by a number.
+    const std::string folder = In(dataPath, orbnames::kSetAsideFolder);
+    std::string candidate = name + stamp;
+    for (int n = 2; Exists(In(folder, candidate)); ++n)
+        candidate = name + stamp + " (" + std::to_string(n) + ")";
+    return candidate;
+}
+
+SupportResult SetAside(const std::string& dataPath, const std::string& requested, std::string& asideAs)
+{
+    asideAs.clear();
+    const std::string name = KeptFileName(requested);
+    if (name.empty())
+        return SupportResult::BadName;
+    if (dataPath.empty() || !Exists(In(dataPath, name)))
+        return SupportResult::NotFound;
+    const std::string folder = In(dataPath, orbnames::kSetAsideFolder);
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return SupportResult::Failed;
+    const std::string target = SetAsideName(dataPath, name);
+    // One rename on the drive: the file is wholly in one place at every moment.
+    if (target.empty() || !drivefiles::RetryWhileShared([&] {
+            return MoveFileExA(In(dataPath, name).c_str(), In(folder, target).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        }))
+        return SupportResult::Failed;
+    asideAs = std::string(orbnames::kSetAsideFolder) + "\\" + target;
+    incidentlog::Note(orbnames::kLogSetAside + name + orbnames::kLogSetAsideAs + asideAs);
+    return SupportResult::Done;
+}
+
+SupportResult PutBack(const std::string& dataPath, const std::string& listed, std::string& restoredAs)
+{
+    restoredAs.clear();
+    const std::string prefix = std::string(orbnames::kSetAsideFolder) + "\\";
+    const std::string file = listed.compare(0, prefix.size(), prefix) == 0 ? listed.substr(prefix.size()) : std::string();
+    const std::vector<std::string> present = SetAsideFiles(dataPath);
+    if (file.empty() || std::find(present.begin(), present.end(), file) == present.end())
+        return SupportResult::NotFound;
+    const std::string name = KeptFileName(file.substr(0, file.find(' ')));
+    if (name.empty())
+        return SupportResult::BadName;
+    if (Exists(In(dataPath, name)))
+        return SupportResult::PlaceTaken;
+    if (!drivefiles::RetryWhileShared([&] {
+            return MoveFileExA(In(dataPath, listed).c_str(), In(dataPath, name).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        }))
+        return SupportResult::Failed;
+    restoredAs = name;
+    incidentlog::Note(orbnames::kLogPutBack + listed + orbnames::kLogPutBackAs + name);
+    return SupportResult::Done;
+}
+
+bool MergeSetsPreviousAside(const std::string& dataPath)
+{
+    const std::string previous = In(dataPath, orbnames::kPreviousSnapshotFileName);
+    return Exists(previous) && !drivefiles::SameBytes(previous, In(dataPath, orbnames::kSnapshotFileName));
+}
 
 std::string KeptFileName(const std::string& requested)
 {
@@ -194,6 +282,15 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         listing.snapshots.push_back(info);
         files.push_back(info.path);
     }
+    for (const std::string& aside : SetAsideFiles(dataPath)) {
+        CSnapshotInfo info;
+        info.name = std::string(orbnames::kSetAsideFolder) + "\\" + aside;
+        info.path = In(dataPath, info.name);
+        info.role = SnapshotRole::SetAside;
+        info.written = WrittenAt(info.path);
+        listing.snapshots.push_back(info);
+        files.push_back(info.path);
+    }
     CSnapshotSummary baseSummary;
     std::vector<CSnapshotSummary> summaries;
     std::vector<snapshotcompare::CCompareCounts> counts;
@@ -252,6 +349,7 @@ std::string RoleText(SnapshotRole role)
     case SnapshotRole::LeftKey: return Utf8(orbnames::kSupportRoleLeftKey);
     case SnapshotRole::Damaged: return Utf8(orbnames::kSupportRoleDamaged);
     case SnapshotRole::Parked: return Utf8(orbnames::kSupportRoleParked);
+    case SnapshotRole::SetAside: return Utf8(orbnames::kSupportRoleSetAside);
     }
     return std::string();
 }
@@ -359,8 +457,16 @@ SupportResult Restore(const std::string& dataPath, const std::string& driveId, c
         return SupportResult::Failed;
     if (keptDated)
         SetLastWrite(snapshot, keptTime);
-    if (hadSnapshot)
+    if (hadSnapshot) {
         SetLastWrite(kept, snapshotTime);
+        // Support put it there: the customer is not told of it as news.
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(kept.c_str(), GetFileExInfoStandard, &data)) {
+            std::vector<std::string> told = keptnotice::Told(dataPath);
+            told.push_back(keptnotice::Entry(data));
+            keptnotice::SetTold(dataPath, told);
+        }
+    }
     incidentlog::Note(orbnames::kLogRestored + name +
                       (hadSnapshot ? orbnames::kLogRestoredAside + name : std::string()));
     return SupportResult::Done;
@@ -382,11 +488,23 @@ SupportResult Merge(const std::string& dataPath, const std::string& driveId, con
                                    orbnames::kSettingsKeyFullPath, LauncherValues(), chosen, taken);
     SupportResult result = SupportResult::Done;
     switch (outcome) {
-    case snapshotcompare::MergeOutcome::Written:
+    case snapshotcompare::MergeOutcome::Written: {
+        // The generation reg.old holds stays on the drive: on the shelf, unless
+        // reg.xml (which takes its place) holds the same bytes.
+        std::string previousAside;
+        if (MergeSetsPreviousAside(dataPath) &&
+            SetAside(dataPath, orbnames::kPreviousSnapshotFileName, previousAside) != SupportResult::Done) {
+            result = SupportResult::Failed;
+            break;
+        }
         result = drivefiles::ReplaceSnapshot(dataPath, staged, drivefiles::SetAside::Previous)
                      ? SupportResult::Done
                      : SupportResult::Failed;
+        std::string back;
+        if (result != SupportResult::Done && !previousAside.empty())
+            PutBack(dataPath, previousAside, back);
         break;
+    }
     case snapshotcompare::MergeOutcome::NothingToTake: result = SupportResult::NothingToTake; break;
     case snapshotcompare::MergeOutcome::WriteFailed: result = SupportResult::Failed; break;
     default: result = SupportResult::CannotMerge; break;

@@ -14,10 +14,11 @@
 
 namespace support {
 
-enum class SnapshotRole { Current, Previous, KeptSession, LeftKey, Damaged, Parked };
+enum class SnapshotRole { Current, Previous, KeptSession, LeftKey, Damaged, Parked, SetAside };
 
 struct CSnapshotInfo {
-    std::string name;            // the file's name in the data folder, or the parked place
+    std::string name;            // the file's name in the data folder (a set-aside one with its
+                                 // folder: "Support-Ablage\\reg.ne3 2027-01-05 01-18-48"), or the parked place
     std::string path;            // "" for a parked key
     SnapshotRole role = SnapshotRole::Current;
     std::string written;         // local date and time of its last write ("" when unknown)
@@ -65,6 +66,7 @@ enum class SupportResult {
     NothingToTake,
     CannotMerge,         // a file not whole, or in an unexpected order
     Failed,              // the drive refused a step; nothing changed
+    PlaceTaken,          // a set-aside file's own name is taken again
 };
 
 // True while this drive's settings are the settings key on this PC.
@@ -73,9 +75,26 @@ bool SessionConfiguredHere(const std::string& driveId);
 // reg.xml and the kept file change places. The caller holds the run lock.
 SupportResult Restore(const std::string& dataPath, const std::string& driveId, const std::string& name);
 // The kept file's added and changed values (the chosen "key|name" lines, or all)
-// into reg.xml; taken says how many. The caller holds the run lock.
+// into reg.xml; taken says how many. The replaced reg.xml becomes reg.old, and
+// a previous reg.old that differs from it goes to the set-aside folder first.
+// The caller holds the run lock.
 SupportResult Merge(const std::string& dataPath, const std::string& driveId, const std::string& name,
                     const std::vector<std::string>& chosen, long long& taken);
+
+// Support's own shelf on the drive (orbnames::kSetAsideFolder, in the data
+// folder): a kept file support has dealt with goes there whole, under its name
+// and the date of its content, so that a full kind has room again; no run reads
+// it, and a file there can be put back under its name while that is free.
+// The name the file would get there ("" when it does not exist).
+std::string SetAsideName(const std::string& dataPath, const std::string& name);
+// Moves the kept file (reg.old or a kept kind's name) there; asideAs is its
+// name in the listing. The caller holds the run lock.
+SupportResult SetAside(const std::string& dataPath, const std::string& name, std::string& asideAs);
+// Puts a set-aside file (its name in the listing) back under its own name.
+SupportResult PutBack(const std::string& dataPath, const std::string& listed, std::string& restoredAs);
+// True when the take-over would set the previous reg.old aside (it exists and
+// differs from reg.xml, which takes its place).
+bool MergeSetsPreviousAside(const std::string& dataPath);
 
 // The listing, every file's differences and the incident log as UTF-8 text.
 // False when the file could not be written.

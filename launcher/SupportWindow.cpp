@@ -83,6 +83,20 @@ BOOL CSupportWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             TakeOverSelected();
             return TRUE;
         }
+        if (id == IDC_SUPPORT_SET_ASIDE && code == BN_CLICKED) {
+            SetAsideSelected();
+            return TRUE;
+        }
+    }
+    // Del on a kept file sets it aside, as its button does.
+    if (message == WM_VKEYTOITEM && reinterpret_cast<HWND>(lParam) == GetDlgItem(IDC_SUPPORT_SNAPSHOTS)) {
+        if (LOWORD(wParam) == VK_DELETE && ::IsWindowEnabled(GetDlgItem(IDC_SUPPORT_SET_ASIDE))) {
+            SetAsideSelected();
+            *result = -2;
+        } else {
+            *result = -1;
+        }
+        return TRUE;
     }
     return CDialog::OnWndMsg(message, wParam, lParam, result);
 }
@@ -138,10 +152,18 @@ void CSupportWindow::ShowSelected()
     m_diffIdentities.clear();
     const bool changeable = info && info->role != support::SnapshotRole::Current &&
                             info->role != support::SnapshotRole::Parked &&
+                            info->role != support::SnapshotRole::SetAside &&
                             info->summary.health == snapshotcompare::SnapshotHealth::Whole;
     ::EnableWindow(GetDlgItem(IDC_SUPPORT_RESTORE), changeable);
     ::EnableWindow(GetDlgItem(IDC_SUPPORT_TAKE_OVER),
-                   changeable && info->counts.added + info->counts.changed > 0 && !info->summary.orderUnexpected);
+                   changeable && info->role != support::SnapshotRole::SetAside &&
+                       info->counts.added + info->counts.changed > 0 && !info->summary.orderUnexpected);
+    // A set-aside file is put back; every other kept file may be set aside.
+    const bool aside = info && info->role == support::SnapshotRole::SetAside;
+    ::SetWindowTextA(GetDlgItem(IDC_SUPPORT_SET_ASIDE), aside ? orbnames::kSupportButtonPutBack
+                                                              : orbnames::kSupportButtonSetAside);
+    ::EnableWindow(GetDlgItem(IDC_SUPPORT_SET_ASIDE), info && info->role != support::SnapshotRole::Current &&
+                                                          info->role != support::SnapshotRole::Parked);
     if (!info) {
         SetText(IDC_SUPPORT_DESCRIPTION, std::string());
         return;
@@ -234,15 +256,65 @@ void CSupportWindow::TakeOverSelected()
     }
     const long long offered = chosen.empty() ? info->counts.added + info->counts.changed
                                              : static_cast<long long>(chosen.size());
-    char question[512];
-    if (offered == 1)
-        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmMergeOne, name.c_str());
-    else
-        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmMerge, static_cast<int>(offered),
-                      name.c_str());
-    if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (m_box(MergeQuestion(offered, name), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     MergeAndTell(index, name, chosen);
+}
+
+std::string CSupportWindow::MergeQuestion(long long offered, const std::string& name) const
+{
+    // Every file the take-over touches, and what happens to it.
+    char text[1024];
+    if (offered == 1)
+        std::snprintf(text, sizeof(text), orbnames::kSupportConfirmMergeOne, name.c_str());
+    else
+        std::snprintf(text, sizeof(text), orbnames::kSupportConfirmMerge, static_cast<int>(offered), name.c_str());
+    std::string question = text;
+    if (support::MergeSetsPreviousAside(m_dataPath)) {
+        std::snprintf(text, sizeof(text), orbnames::kSupportConfirmMergeOldAside,
+                      support::SetAsideName(m_dataPath, orbnames::kPreviousSnapshotFileName).c_str());
+        question += text;
+    }
+    std::snprintf(text, sizeof(text), orbnames::kSupportConfirmMergeKeptStays, name.c_str());
+    return question + text;
+}
+
+void CSupportWindow::SetAsideSelected()
+{
+    const support::CSnapshotInfo* info = Selected();
+    if (!info || info->role == support::SnapshotRole::Current || info->role == support::SnapshotRole::Parked)
+        return;
+    const std::string name = info->name;
+    const int index = static_cast<int>(info - m_listing.snapshots.data());
+    char question[1024];
+    std::string done;
+    support::SupportResult result;
+    if (info->role == support::SnapshotRole::SetAside) {
+        const std::string file = name.substr(name.find('\\') + 1);
+        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmPutBack, name.c_str(),
+                      file.substr(0, file.find(' ')).c_str());
+        if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        result = support::PutBack(m_dataPath, name, done);
+    } else {
+        std::snprintf(question, sizeof(question), orbnames::kSupportConfirmSetAside, name.c_str(),
+                      support::SetAsideName(m_dataPath, name).c_str());
+        if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        result = support::SetAside(m_dataPath, name, done);
+    }
+    if (result == support::SupportResult::PlaceTaken)
+        m_box(orbnames::kSupportPlaceTaken + name, MB_OK | MB_ICONINFORMATION);
+    else if (result != support::SupportResult::Done)
+        m_box(orbnames::kSupportFailed, MB_OK | MB_ICONERROR);
+    Refresh(index);
+    // The file where it went, selected.
+    for (size_t i = 0; i < m_listing.snapshots.size() && !done.empty(); ++i) {
+        if (m_listing.snapshots[i].name == done) {
+            ::SendMessageA(GetDlgItem(IDC_SUPPORT_SNAPSHOTS), LB_SETCURSEL, i, 0);
+            ShowSelected();
+        }
+    }
 }
 
 void CSupportWindow::TakeOverAll(int index)

@@ -33,6 +33,9 @@ private:
     void TakeOverSelected();
     // Every added and changed value of the entry at index, confirmed already.
     void TakeOverAll(int index);
+    std::string MergeQuestion(long long offered, const std::string& name) const;
+    // The selected kept file to the set-aside folder, or a set-aside one back.
+    void SetAsideSelected();
     void MergeAndTell(int index, const std::string& name, const std::vector<std::string>& chosen);
     const support::CSnapshotInfo* Selected() const;
     void SetText(int id, const std::string& utf8);

@@ -257,6 +257,27 @@ public:
         }
         ADD_FAILURE() << "no line for " << name;
     }
+    // Selects the first line that begins with words; the whole name it found.
+    std::string ChooseStartingWith(const std::string& words)
+    {
+        const std::vector<std::string> lines = Lines(IDC_SUPPORT_SNAPSHOTS);
+        for (const std::string& line : lines) {
+            if (line.compare(0, words.size(), words) == 0) {
+                const std::string name = line.substr(0, line.find('\t'));
+                Choose(name);
+                return name;
+            }
+        }
+        ADD_FAILURE() << "no line begins with " << words;
+        return std::string();
+    }
+    // A key pressed in the list of snapshots.
+    void PressInList(WPARAM key)
+    {
+        HWND list = GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS);
+        PostMessageA(list, WM_KEYDOWN, key, 1);
+        PostMessageA(list, WM_KEYUP, key, 0xC0000001);
+    }
     void MarkDifference(const std::string& words)
     {
         const std::vector<std::string> lines = Lines(IDC_SUPPORT_DIFFERENCES);
@@ -294,12 +315,12 @@ public:
         EXPECT_NE(0, SendMessageTimeoutA(m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) << "the window hangs";
     }
     // The window's work after a box is done once the next box or nothing is left.
-    std::string AnswerNextBox(DWORD timeoutMs)
+    std::string AnswerNextBox(DWORD timeoutMs, int button = IDOK)
     {
         testsupport::MessageBoxInfo box;
         if (!testsupport::WaitForMessageBox(m_process.Id(), timeoutMs, box))
             return std::string();
-        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, button, 10000));
         return box.text;
     }
     // The window as the screen shows it, as a 24-bit BMP (for a person to look at).
@@ -486,8 +507,10 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     EXPECT_EQ(previous, Bytes(Snapshot("reg.old")));
     EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: wiederhergestellt aus reg.new")) << Bytes(Log());
 
-    // The restored settings are what the next configuration brings back.
-    LaunchU3("-u3hostconfig");
+    // The restored settings are what the next configuration brings back, and the
+    // files support swapped are no news to the customer.
+    const LauncherRun configured = LaunchU3("-u3hostconfig");
+    EXPECT_FALSE(AnyBoxSays(configured, kKeptWords)) << BoxTexts(configured);
     EXPECT_EQ("gehalten", hostops::ReadStringValues(hostops::kSettingsKey)["Sitzung"]);
     EXPECT_EQ(0u, hostops::ReadStringValues(hostops::kSettingsKey).count("Konto"));
     LaunchU3("-u3hostcleanup");
@@ -559,9 +582,16 @@ TEST_F(Support, TakeOverAddsTheSessionsValuesAndKeepsTheReplacedSnapshot)
     const std::string snapshot = Bytes(Snapshot());
     const std::string kept = Bytes(Snapshot("reg.new"));
 
+    const std::string previous = Bytes(Snapshot("reg.old"));
+    ASSERT_NE(previous, snapshot);
     const LauncherRun run = LaunchU3("-support:merge:reg.new");
     EXPECT_TRUE(run.boxes.empty()) << BoxTexts(run);
     EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
+    // The generation reg.old held is kept on the support shelf, not dropped.
+    const std::vector<std::string> shelf = testsupport::ListTree(Data() + "\\Support-Ablage");
+    ASSERT_EQ(1u, shelf.size());
+    EXPECT_EQ(0u, shelf[0].find("reg.old ")) << shelf[0];
+    EXPECT_EQ(previous, Bytes(Data() + "\\Support-Ablage\\" + shelf[0]));
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
     LaunchU3("-u3hostconfig");
     std::map<std::string, std::string> values = hostops::ReadStringValues(hostops::kSettingsKey);
@@ -857,6 +887,61 @@ TEST_F(Support, RestoringAPartialFileOffersTheTakeOverInstead)
     EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
     EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"4711\""));
     EXPECT_TRUE(window.Close());
+}
+
+// Housekeeping: a kept file support has dealt with goes to the support shelf
+// whole (Del or its button, after a question that names where), the list says
+// where it is, and it comes back under its name and date while that is free.
+TEST_F(Support, KeptFilesGoToTheSupportShelfAndComeBack)
+{
+    DriveWithKeptSession();
+    const std::string kept = Bytes(Snapshot("reg.new"));
+    const unsigned long long keptDate = WrittenAt(Snapshot("reg.new"));
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    window.Choose("reg.new");
+    EXPECT_EQ("In Ablage legen", window.Text(IDC_SUPPORT_SET_ASIDE));
+
+    // Del asks first; Abbrechen leaves everything.
+    window.PressInList(VK_DELETE);
+    const std::string asked = window.AnswerNextBox(30000, IDCANCEL);
+    EXPECT_NE(std::string::npos, asked.find("reg.new wird in den Ordner Support-Ablage im Datenordner gelegt")) << asked;
+    window.Settle();
+    EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+
+    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE);
+    EXPECT_NE(std::string::npos, question.find("Alle anderen Dateien bleiben")) << question;
+    EXPECT_EQ(std::string(), window.FinishWork());
+    EXPECT_FALSE(hostops::Exists(Snapshot("reg.new")));
+    const std::string listed = window.ChooseStartingWith("Support-Ablage\\reg.new ");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(kept, Bytes(Data() + "\\" + listed));
+    EXPECT_NE(std::string::npos, window.Text(IDC_SUPPORT_DESCRIPTION).find("vom Support in die Support-Ablage gelegt"));
+    EXPECT_EQ("Zur\xFC" "cklegen", window.Text(IDC_SUPPORT_SET_ASIDE));
+    EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
+    EXPECT_FALSE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
+    EXPECT_FALSE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
+    Screenshot(window, "support-set-aside");
+
+    // Its name taken again: it stays where it is.
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot("reg.new"), "neu"));
+    window.ChooseStartingWith("Support-Ablage\\reg.new ");
+    window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE);
+    EXPECT_NE(std::string::npos, window.FinishWork().find("ihren Namen im Datenordner wieder gibt"));
+    EXPECT_EQ(kept, Bytes(Data() + "\\" + listed));
+    ASSERT_TRUE(DeleteFileA(Snapshot("reg.new").c_str()));
+
+    window.ChooseStartingWith("Support-Ablage\\reg.new ");
+    EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE).find("und hei\xDF" "t wieder reg.new"));
+    EXPECT_EQ(std::string(), window.FinishWork());
+    EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+    EXPECT_EQ(keptDate, WrittenAt(Snapshot("reg.new")));
+    EXPECT_FALSE(hostops::Exists(Data() + "\\" + listed));
+    EXPECT_TRUE(window.Close());
+    // The log, written as the window closes, tells both moves.
+    EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: in die Support-Ablage gelegt: reg.new als " + listed))
+        << Bytes(Log());
+    EXPECT_NE(std::string::npos, Bytes(Log()).find(listed + " als reg.new")) << Bytes(Log());
 }
 
 // The open window holds the drive: a start that cannot wait longer gives up,
