@@ -71,6 +71,15 @@ snapshotcompare::CIgnoredValues LauncherValues()
     return snapshotcompare::CIgnoredValues(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
 }
 
+unsigned long long WrittenStamp(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::string WrittenAt(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -279,6 +288,7 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         info.path = In(dataPath, kept.name);
         info.role = kept.role;
         info.written = WrittenAt(info.path);
+        info.writtenAt = WrittenStamp(info.path);
         listing.snapshots.push_back(info);
         files.push_back(info.path);
     }
@@ -288,6 +298,7 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         info.path = In(dataPath, info.name);
         info.role = SnapshotRole::SetAside;
         info.written = WrittenAt(info.path);
+        info.writtenAt = WrittenStamp(info.path);
         listing.snapshots.push_back(info);
         files.push_back(info.path);
     }
@@ -311,6 +322,7 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
     current.path = snapshot;
     current.role = SnapshotRole::Current;
     current.written = WrittenAt(snapshot);
+    current.writtenAt = WrittenStamp(snapshot);
     current.summary = baseSummary;
     listing.snapshots.insert(listing.snapshots.begin(), current);
 
@@ -386,13 +398,32 @@ std::string CountsText(const CSnapshotInfo& info)
     if (!info.counts.Differs())
         text += Utf8(orbnames::kSupportSame);
     else
-        text += std::to_string(info.counts.added) + " " + Utf8(orbnames::kSupportAdded) + ", " +
-                std::to_string(info.counts.changed) + " " + Utf8(orbnames::kSupportChanged) + ", " +
-                std::to_string(info.counts.missing) + " " +
-                Utf8(info.counts.missing == 1 ? orbnames::kSupportMissing : orbnames::kSupportMissingMany);
+        text += DifferenceCounts(info);
     if (info.onEmptyKey)
         text += "; " + Utf8(orbnames::kSupportEmptyKeySession);
     return text;
+}
+
+std::string DiffKindText(DiffKind kind)
+{
+    return Utf8(kind == DiffKind::Added     ? orbnames::kSupportAdded
+                : kind == DiffKind::Changed ? orbnames::kSupportChanged
+                                            : orbnames::kSupportMissing);
+}
+
+std::string ValueText(const std::string& text, const std::string& type)
+{
+    return Quoted(text, type);
+}
+
+std::string DifferenceCounts(const CSnapshotInfo& info)
+{
+    if (!info.counts.Differs())
+        return Utf8(orbnames::kSupportSame);
+    return std::to_string(info.counts.added) + " " + Utf8(orbnames::kSupportAdded) + ", " +
+           std::to_string(info.counts.changed) + " " + Utf8(orbnames::kSupportChanged) + ", " +
+           std::to_string(info.counts.missing) + " " +
+           Utf8(info.counts.missing == 1 ? orbnames::kSupportMissing : orbnames::kSupportMissingMany);
 }
 
 std::string DiffLine(const CValueDiff& diff)

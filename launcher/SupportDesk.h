@@ -22,6 +22,7 @@ struct CSnapshotInfo {
     std::string path;            // "" for a parked key
     SnapshotRole role = SnapshotRole::Current;
     std::string written;         // local date and time of its last write ("" when unknown)
+    unsigned long long writtenAt = 0;   // the same as a file time, for sorting (0 when unknown)
     snapshotcompare::CSnapshotSummary summary;
     snapshotcompare::CCompareCounts counts;   // against reg.xml
     bool onEmptyKey = false;     // a session that began without the saved settings
@@ -44,6 +45,11 @@ std::string RoleText(SnapshotRole role);
 std::string HealthText(const snapshotcompare::CSnapshotSummary& summary);
 std::string CountsText(const CSnapshotInfo& info);
 std::string DiffLine(const snapshotcompare::CValueDiff& diff);
+// The pieces of that line: the kind's word, a value's type and text (shortened).
+std::string DiffKindText(snapshotcompare::DiffKind kind);
+std::string ValueText(const std::string& text, const std::string& type);
+// The differences from reg.xml in a few words ("1 hinzugefügt, 0 geändert, 2 fehlen").
+std::string DifferenceCounts(const CSnapshotInfo& info);
 
 // True when the folder holds this application's saved settings: reg.xml, or
 // reg.old or a kept file beside where it would be.

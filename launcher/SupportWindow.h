@@ -7,6 +7,7 @@
 // the window is open.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/Dialog.h"
@@ -39,7 +40,14 @@ private:
     void MergeAndTell(int index, const std::string& name, const std::vector<std::string>& chosen);
     const support::CSnapshotInfo* Selected() const;
     void SetText(int id, const std::string& utf8);
-    void AddLine(int id, const std::string& utf8);
+    void FillLog();
+    // Selects the snapshot at index of the listing and shows it.
+    void Select(int index);
+    void SortByDate(bool newestFirst);
+    // The controls' places as the template made them, the base of every resize.
+    void RememberLayout();
+    void Layout(int width, int height);
+    const RECT& PlaceOfId(int id) const;
 
     std::string m_dataPath;
     std::string m_driveId;
@@ -48,6 +56,11 @@ private:
     support::CSupportListing m_listing;
     std::vector<std::string> m_diffIdentities;   // per line of the differences list ("" for none)
     HICON m_icon = nullptr;
+    std::vector<std::pair<int, RECT>> m_places;
+    SIZE m_designed = {0, 0};   // the client area the places belong to
+    SIZE m_minimum = {0, 0};    // the window's size as made: never smaller
+    bool m_sorted = false;
+    bool m_newestFirst = false;
 };
 
 // The data folders found, for support to pick the one the window shows.
