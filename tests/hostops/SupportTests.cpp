@@ -461,6 +461,27 @@ public:
         bytes += pixels;
         return testsupport::WriteFileBytes(path, bytes);
     }
+    HWND Window() const { return m_window; }
+    RECT PlaceOf(int id) const
+    {
+        RECT rect = {};
+        GetWindowRect(GetDlgItem(m_window, id), &rect);
+        return rect;
+    }
+    // A click on a column's header of a list, as the mouse makes it.
+    void ClickHeader(int id, int column)
+    {
+        HWND header = reinterpret_cast<HWND>(SendMessageA(GetDlgItem(m_window, id), LVM_GETHEADER, 0, 0));
+        CRemoteMemory memory(m_process.Id(), sizeof(RECT));
+        ASSERT_TRUE(memory.Usable());
+        SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(memory.At(0)));
+        RECT rect = {};
+        memory.Read(0, &rect, sizeof(rect));
+        const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(header, WM_LBUTTONUP, 0, at);
+        Settle();
+    }
     // Asks the window to close, as its button would, without waiting.
     void PostClose() const { PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
     bool Close()
@@ -480,6 +501,10 @@ void Screenshot(const CSupportWindowProcess& window, const char* name)
 {
     const char* folder = getenv("ORB_SUPPORT_SCREENSHOTS");
     if (folder && *folder) {
+        // Painted before it is looked at: painting comes after every other message.
+        RedrawWindow(window.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        window.Settle();
+        Sleep(300);
         window.Settle();
         EXPECT_TRUE(window.SaveScreenshot(std::string(folder) + "\\" + name + ".bmp"));
     }
@@ -1044,6 +1069,60 @@ TEST_F(Support, KeptFilesGoToTheSupportShelfAndComeBack)
     EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: in die Support-Ablage gelegt: reg.new als " + listed))
         << Bytes(Log());
     EXPECT_NE(std::string::npos, Bytes(Log()).find(listed + " als reg.new")) << Bytes(Log());
+}
+
+// The window grows with its frame (within the test screen's height): the lists share the height it gained and
+// take the width, the buttons stay at the bottom; a click on the date's header
+// sorts the files by the date of their content, newest first, then oldest.
+TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
+{
+    DriveWithKeptSession();
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    RECT frame = {};
+    ASSERT_TRUE(GetWindowRect(window.Window(), &frame));
+    const int lists[] = {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG};
+    std::vector<RECT> before;
+    for (int id : lists)
+        before.push_back(window.PlaceOf(id));
+    const RECT closeBefore = window.PlaceOf(IDCANCEL);
+    // At the screen's corner, so that all of it can be seen.
+    ASSERT_TRUE(SetWindowPos(window.Window(), nullptr, 0, 0, frame.right - frame.left + 200,
+                             frame.bottom - frame.top + 120, SWP_NOZORDER | SWP_NOACTIVATE));
+    window.Settle();
+    int gained = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RECT after = window.PlaceOf(lists[i]);
+        EXPECT_EQ(before[i].right - before[i].left + 200, after.right - after.left);
+        EXPECT_GT(after.bottom - after.top, before[i].bottom - before[i].top);
+        gained += (after.bottom - after.top) - (before[i].bottom - before[i].top);
+    }
+    EXPECT_GE(gained, 117);   // each list's share rounded down
+    RECT moved = {};
+    ASSERT_TRUE(GetWindowRect(window.Window(), &moved));
+    const RECT closeAfter = window.PlaceOf(IDCANCEL);
+    EXPECT_EQ(closeBefore.left - frame.left + 200, closeAfter.left - moved.left);
+    EXPECT_EQ(closeBefore.top - frame.top + 120, closeAfter.top - moved.top);
+    Screenshot(window, "support-resized");
+
+    const std::vector<std::string> made = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+    ASSERT_EQ(3u, made.size());
+    window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
+    std::vector<std::string> rows = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("reg.new\t")) << rows[0];
+    EXPECT_EQ(0u, rows[2].find("reg.old\t")) << rows[2];
+    window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
+    rows = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("reg.old\t")) << rows[0];
+    EXPECT_EQ(0u, rows[2].find("reg.new\t")) << rows[2];
+    // The selection follows its file, not its row.
+    window.Choose("reg.xml");
+    EXPECT_EQ(0u, window.Text(IDC_SUPPORT_DESCRIPTION).find("reg.xml: die aktuellen Einstellungen"))
+        << window.Text(IDC_SUPPORT_DESCRIPTION);
+    EXPECT_TRUE(window.Close());
 }
 
 // The open window holds the drive: a start that cannot wait longer gives up,
