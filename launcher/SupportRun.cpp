@@ -71,6 +71,7 @@ const char* RefusalText(support::SupportResult result)
     case support::SupportResult::NothingToTake: return orbnames::kSupportNothingToTake;
     case support::SupportResult::CannotMerge: return orbnames::kSupportCannotMerge;
     case support::SupportResult::Failed: return orbnames::kSupportFailed;
+    case support::SupportResult::PlaceTaken: return orbnames::kSupportPlaceTaken;
     case support::SupportResult::Done: break;
     }
     return nullptr;
@@ -86,7 +87,9 @@ int ExitCodeOf(support::SupportResult result)
     case support::SupportResult::SessionConfigured: return orbnames::kSupportExitSessionConfigured;
     case support::SupportResult::NothingToTake: return orbnames::kSupportExitNothingToTake;
     case support::SupportResult::CannotMerge: return orbnames::kSupportExitCannotMerge;
-    case support::SupportResult::Failed: break;
+    case support::SupportResult::Failed:
+    case support::SupportResult::PlaceTaken:   // only the window puts a file back
+        break;
     }
     return orbnames::kSupportExitFailed;
 }
