@@ -327,6 +327,11 @@ bool Unpark(const std::string& place, CSessionRecord& record)
     return true;
 }
 
+std::string ParkedSettingsPath(const std::string& place)
+{
+    return StateKeyPath(kParkedKey) + "\\" + place + "\\" + kParkedSettings;
+}
+
 void DropParked(const std::string& place)
 {
     DeleteTree(StateKeyPath(kParkedKey), place);

@@ -64,6 +64,8 @@ std::vector<std::string> ParkedFor(const std::string& drive);
 // the parked place stays until DropParked.
 bool Unpark(const std::string& place, CSessionRecord& record);
 void DropParked(const std::string& place);
+// The parked copy of the settings key of a place, below HKCU, for reading.
+std::string ParkedSettingsPath(const std::string& place);
 
 // Host files a clean-up could not remove.
 std::vector<std::string> PendingRemoval();

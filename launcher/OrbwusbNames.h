@@ -184,7 +184,10 @@ constexpr char kSupportRoleLeftKey[] =
 constexpr char kSupportRoleDamaged[] =
     "eine beschädigte Datei (beiseitegelegt, als aus reg.old wiederhergestellt wurde)";
 constexpr char kSupportRoleParked[] =
-    "auf diesem PC zurückgelegte Einstellungen dieses Laufwerks (die nächste Einrichtung übernimmt sie)";
+    "auf diesem PC zurückgelegte Einstellungen dieses Laufwerks (die nächste Einrichtung des Laufwerks auf "
+    "diesem PC bringt sie auf das Laufwerk; sind dort schon neun reg.lft-Dateien aufbewahrt, erst wenn der "
+    "Support eine davon in die Ablage gelegt hat)";
+constexpr char kSupportParkedName[] = "auf diesem PC, Nr. ";
 constexpr char kSupportRoleSetAside[] =
     "vom Support in die Support-Ablage gelegt (keine Einrichtung liest sie; \"Zurücklegen\" holt sie zurück)";
 constexpr char kSupportHealthWhole[] = "vollständig";
@@ -213,6 +216,7 @@ constexpr char kSupportReportMade[] = "Erstellt: ";
 constexpr char kSupportReportOn[] = " auf ";
 constexpr char kSupportReportDiffsOf[] = "Unterschiede zu reg.xml: ";
 constexpr char kSupportKernelKept[] = "HBCI-Daten auf diesem PC aufbewahrt: ";
+constexpr char kSupportKernelKeptName[] = "HBCI-Daten";
 constexpr char kSupportLogTitle[] = "Vorfallprotokoll (orb.log):";
 constexpr char kSupportLogEmpty[] = "(keine Einträge)";
 

@@ -12,7 +12,9 @@
 #include "launcher/IncidentLog.h"
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
+#include "registry/Registry.h"
 #include "registry/TextEncoding.h"
+#include "registry/XmlWriter.h"
 
 namespace support {
 
@@ -139,7 +141,73 @@ std::vector<std::string> SetAsideFiles(const std::string& dataPath)
     return names;
 }
 
+std::string LocalText(const FILETIME& written)
+{
+    FILETIME local;
+    SYSTEMTIME time;
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &time))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear, time.wHour,
+                  time.wMinute, time.wSecond);
+    return text;
+}
+
+// A parked session's settings as a snapshot file named as the settings key, so
+// that it compares with reg.xml like a kept file; its key's last write is the
+// date of its content. False when it could not be written whole.
+bool ExportParked(const std::string& place, const std::string& file, FILETIME* written)
+{
+    CScopedKey key;
+    if (file.empty() || RegOpenKeyExA(HKEY_CURRENT_USER, hostrecord::ParkedSettingsPath(place).c_str(), 0, KEY_READ,
+                                      key.Out()) != ERROR_SUCCESS)
+        return false;
+    if (written && RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, written) != ERROR_SUCCESS)
+        *written = FILETIME{};
+    XMLlib::XmlWriter writer;
+    writer.SetFileName(CString(file));
+    std::vector<std::string> levels;
+    const std::string root = orbnames::kSettingsKeyFullPath;
+    for (size_t start = 0;;) {
+        const size_t slash = root.find('\\', start);
+        levels.push_back(root.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    for (const std::string& level : levels) {
+        XMLlib::XmlElement element("k");
+        element.SetAttribute("name", CRegistry::XmlEscape(CString(level)));
+        element.WriteStartTag(writer, +1, true, true);
+    }
+    bool incomplete = false;
+    const bool finished = CRegistry::ExportKeyTree(writer, CString(), key.Get(), incomplete);
+    for (size_t i = 0; i < levels.size(); ++i)
+        XMLlib::XmlElement("k").WriteEndTag(writer, -1, true, true);
+    const bool flushed = writer.Flush();
+    writer.Close();
+    return finished && flushed;
+}
+
 }  // namespace
+
+void ParkedDifferences(const std::string& dataPath, const std::string& place,
+                       const std::function<void(const CValueDiff&)>& onDiff)
+{
+    const std::string image = drivefiles::HostScratchFile("spk");
+    if (!image.empty() && ExportParked(place, image, nullptr)) {
+        CSnapshotSummary baseSummary;
+        std::vector<CSnapshotSummary> summaries;
+        std::vector<snapshotcompare::CCompareCounts> counts;
+        snapshotcompare::CompareWithBase(In(dataPath, orbnames::kSnapshotFileName), {image},
+                                         orbnames::kSettingsKeyFullPath, LauncherValues(),
+                                         [&](size_t, const CValueDiff& diff) { onDiff(diff); }, baseSummary,
+                                         summaries, counts);
+    }
+    if (!image.empty())
+        DeleteFileA(image.c_str());
+}
 
 std::string SetAsideName(const std::string& dataPath, const std::string& name)
 {
@@ -326,12 +394,41 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
     current.summary = baseSummary;
     listing.snapshots.insert(listing.snapshots.begin(), current);
 
+    // The sessions parked on this PC, compared like the kept files through an
+    // image on the host that lives as long as the comparison.
+    std::vector<CSnapshotInfo> parkedSessions;
+    std::vector<std::string> images;
     for (const std::string& place : hostrecord::ParkedFor(driveId)) {
         CSnapshotInfo parked;
-        parked.name = place;
+        parked.name = Utf8(orbnames::kSupportParkedName) + place;
+        parked.place = place;
         parked.role = SnapshotRole::Parked;
-        parked.summary.health = SnapshotHealth::Whole;
-        listing.snapshots.push_back(parked);
+        const std::string image = drivefiles::HostScratchFile("spk");
+        FILETIME written = {};
+        if (!image.empty() && ExportParked(place, image, &written)) {
+            parked.written = LocalText(written);
+            parked.writtenAt = (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+            images.push_back(image);
+            parkedSessions.push_back(parked);
+        } else {
+            if (!image.empty())
+                DeleteFileA(image.c_str());
+            parked.summary.health = SnapshotHealth::Unreadable;
+            listing.snapshots.push_back(parked);
+        }
+    }
+    if (!images.empty()) {
+        CSnapshotSummary parkedBase;
+        std::vector<CSnapshotSummary> parkedSummaries;
+        std::vector<snapshotcompare::CCompareCounts> parkedCounts;
+        snapshotcompare::CompareWithBase(snapshot, images, orbnames::kSettingsKeyFullPath, LauncherValues(), nullptr,
+                                         parkedBase, parkedSummaries, parkedCounts);
+        for (size_t i = 0; i < parkedSessions.size(); ++i) {
+            parkedSessions[i].summary = parkedSummaries[i];
+            parkedSessions[i].counts = parkedCounts[i];
+            listing.snapshots.push_back(parkedSessions[i]);
+            DeleteFileA(images[i].c_str());
+        }
     }
     for (const CKeptKernel& entry : hostrecord::KernelKept()) {
         if (entry.drive == driveId)
@@ -388,11 +485,10 @@ std::string HealthText(const CSnapshotSummary& summary)
 std::string CountsText(const CSnapshotInfo& info)
 {
     std::string text;
-    if (info.role != SnapshotRole::Parked)
-        text = std::to_string(info.summary.keys) + Utf8(orbnames::kSupportKeys) + std::to_string(info.summary.values) +
+    text = std::to_string(info.summary.keys) + Utf8(orbnames::kSupportKeys) + std::to_string(info.summary.values) +
                Utf8(info.summary.values == 1 ? orbnames::kSupportValue : orbnames::kSupportValues) + ", " +
                HealthText(info.summary);
-    if (info.role == SnapshotRole::Current || info.role == SnapshotRole::Parked)
+    if (info.role == SnapshotRole::Current)
         return text;
     text += "; " + Utf8(orbnames::kSupportAgainstSnapshot);
     if (!info.counts.Differs())

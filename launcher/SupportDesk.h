@@ -26,6 +26,7 @@ struct CSnapshotInfo {
     snapshotcompare::CSnapshotSummary summary;
     snapshotcompare::CCompareCounts counts;   // against reg.xml
     bool onEmptyKey = false;     // a session that began without the saved settings
+    std::string place;           // a parked session's place on this PC
 };
 
 struct CSupportListing {
@@ -35,6 +36,10 @@ struct CSupportListing {
 
 // The drive's snapshots in one pass over the files.
 CSupportListing ListSnapshots(const std::string& dataPath, const std::string& driveId);
+
+// The differences of a parked session (its place) from reg.xml.
+void ParkedDifferences(const std::string& dataPath, const std::string& place,
+                       const std::function<void(const snapshotcompare::CValueDiff&)>& onDiff);
 
 // The differences of one file from reg.xml, in the files' order.
 void Differences(const std::string& dataPath, const std::string& name,

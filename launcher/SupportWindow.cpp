@@ -330,7 +330,8 @@ void CSupportWindow::Refresh(int select)
     ::SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     for (size_t i = 0; i < m_listing.snapshots.size(); ++i) {
         const support::CSnapshotInfo& info = m_listing.snapshots[i];
-        const bool parked = info.role == support::SnapshotRole::Parked;
+        const bool parked = info.role == support::SnapshotRole::Parked &&
+                            info.summary.health == snapshotcompare::SnapshotHealth::Unreadable;
         const bool current = info.role == support::SnapshotRole::Current;
         AddRow(list,
                {info.name, support::RoleText(info.role), info.written,
@@ -341,7 +342,8 @@ void CSupportWindow::Refresh(int select)
                static_cast<LPARAM>(i));
     }
     for (const std::string& folder : m_listing.kernelKept)
-        AddRow(list, {Utf8(orbnames::kSupportKernelKept) + Utf8(folder.c_str())}, -1);
+        AddRow(list, {Utf8(orbnames::kSupportKernelKeptName), Utf8(orbnames::kSupportKernelKept) + Utf8(folder.c_str())},
+               -1);
     ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     FillLog();
     if (m_sorted)
@@ -418,11 +420,12 @@ void CSupportWindow::ShowSelected()
     }
     SetText(IDC_SUPPORT_DESCRIPTION, info->name + ": " + support::RoleText(info->role) + "\r\n" +
                                          support::CountsText(*info));
-    if (info->path.empty() || info->role == support::SnapshotRole::Current || !info->counts.Differs())
+    const bool parked = info->role == support::SnapshotRole::Parked;
+    if ((info->path.empty() && !parked) || info->role == support::SnapshotRole::Current || !info->counts.Differs())
         return;
     size_t shown = 0, more = 0;
     ::SendMessageA(differences, WM_SETREDRAW, FALSE, 0);
-    support::Differences(m_dataPath, info->name, [&](const snapshotcompare::CValueDiff& diff) {
+    const auto add = [&](const snapshotcompare::CValueDiff& diff) {
         if (shown == kShownDifferences) {
             ++more;
             return;
@@ -436,7 +439,11 @@ void CSupportWindow::ShowSelected()
                static_cast<LPARAM>(shown));
         ++shown;
         m_diffIdentities.push_back(diff.kind == snapshotcompare::DiffKind::Missing ? std::string() : diff.Identity());
-    });
+    };
+    if (parked)
+        support::ParkedDifferences(m_dataPath, info->place, add);
+    else
+        support::Differences(m_dataPath, info->name, add);
     if (more)
         AddRow(differences, {"... +" + std::to_string(more)}, -1);
     ::SendMessageA(differences, WM_SETREDRAW, TRUE, 0);

@@ -1125,6 +1125,48 @@ TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
     EXPECT_TRUE(window.Close());
 }
 
+// A session parked on this PC (its drive's key was in the way of another
+// drive's configuration) shows with the date of its settings and what it adds
+// to reg.xml, and says honestly when it comes onto the drive.
+TEST_F(Support, ASessionParkedOnThisPcShowsItsDateAndDifferences)
+{
+    FillDrive();
+    Session("Konto", "eins");
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Parkwert", "neu"));
+    // No stop: another drive's configuration finds the key and parks it.
+    const std::string otherData = DriveRoot() + "\\Andere";
+    ASSERT_TRUE(testsupport::MakeDirs(otherData));
+    std::vector<testsupport::EnvChange> other = U3Environment();
+    other.push_back({"U3_APP_DATA_PATH", otherData});
+    Launch("-u3hostconfig", other);
+    Launch("-u3hostcleanup", other);
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        const std::string parked = window.ChooseStartingWith("auf diesem PC, Nr. ");
+        ASSERT_FALSE(parked.empty());
+        std::string row;
+        for (const std::string& line : window.Lines(IDC_SUPPORT_SNAPSHOTS)) {
+            if (line.compare(0, parked.size(), parked) == 0)
+                row = line;
+        }
+        EXPECT_NE(std::string::npos, row.find("\tvollst")) << row;
+        EXPECT_NE(std::string::npos, row.find("1 hinzugef")) << row;
+        const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
+        EXPECT_NE(std::string::npos, description.find("bringt sie auf das Laufwerk")) << description;
+        const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
+        ASSERT_EQ(1u, differences.size());
+        EXPECT_NE(std::string::npos, differences[0].find("Parkwert\tREG_SZ \"neu\"")) << differences[0];
+        Screenshot(window, "support-parked");
+        EXPECT_TRUE(window.Close());
+    }
+    // The drive's next configuration here brings it back.
+    LaunchU3("-u3hostconfig");
+    EXPECT_EQ("neu", hostops::ReadStringValues(hostops::kSettingsKey)["Parkwert"]);
+    LaunchU3("-u3hostcleanup");
+}
+
 // The open window holds the drive: a start that cannot wait longer gives up,
 // one that waits goes on once the window is closed; the log says both.
 TEST_F(Support, LogTellsOfRunsThatWaitedForTheDriveOrGaveUp)
