@@ -275,6 +275,14 @@ void SetRowSelected(HWND list, size_t row, bool alone)
     SendItemMessage(list, LVM_SETITEMSTATE, row, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+// Where a picture of a state goes: <name>.bmp in ORB_SUPPORT_SCREENSHOTS, when a
+// person asked for them; "" otherwise.
+std::string ScreenshotPath(const char* name)
+{
+    const char* folder = getenv("ORB_SUPPORT_SCREENSHOTS");
+    return folder && *folder ? std::string(folder) + "\\" + name + ".bmp" : std::string();
+}
+
 const char kWindowCaption[] = "Orbana Software - Support";
 
 // The support window of a running orbwusb.exe, read and driven as a person
@@ -300,6 +308,8 @@ public:
             if (!m_window)
                 Sleep(50);
         }
+        BOOL wow64 = FALSE;
+        m_emulated = IsWow64Process(m_process.Information().hProcess, &wow64) && wow64;
         return m_window != nullptr;
     }
     // The choice of data folder, when the window found more than one: its lines,
@@ -329,6 +339,10 @@ public:
             if (_stricmp(text, folder.c_str()) == 0)
                 SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
         }
+        if (!ScreenshotPath("support-choose-folder").empty()) {
+            Sleep(500);   // painted
+            EXPECT_TRUE(SaveScreenshot(ScreenshotPath("support-choose-folder"), choice));
+        }
         PostMessageA(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return lines;
     }
@@ -339,7 +353,47 @@ public:
             m_process.Terminate(1, 10000);
     }
 
-    std::vector<std::string> Lines(int id) const { return ListRows(GetDlgItem(m_window, id)); }
+    // The list views' texts are read from the window's memory, which a 32-bit
+    // program run in user-mode emulation does not share with this one: there
+    // the files are read one by one as the keys select them (their description
+    // names each), and the other lists only by their number of rows.
+    bool TextsReadable() const { return !m_emulated; }
+    std::vector<std::string> Lines(int id) const
+    {
+        HWND list = GetDlgItem(m_window, id);
+        if (TextsReadable())
+            return ListRows(list);
+        if (id == IDC_SUPPORT_SNAPSHOTS)
+            return RowsByKeys();
+        return std::vector<std::string>(static_cast<size_t>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)),
+                                        "<not readable>");
+    }
+    // Each file as "name<TAB>kind<TAB>counts", selected with the keys in turn.
+    std::vector<std::string> RowsByKeys() const
+    {
+        std::vector<std::string> rows;
+        HWND list = GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS);
+        const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+        for (LRESULT row = 0; row < count; ++row) {
+            PressKey(list, row == 0 ? VK_HOME : VK_DOWN);
+            const std::string description = Text(IDC_SUPPORT_DESCRIPTION);
+            const size_t colon = description.find(": ");
+            const size_t end = description.find("\r\n");
+            if (colon == std::string::npos || end == std::string::npos || end < colon) {
+                rows.push_back(description);
+                continue;
+            }
+            rows.push_back(description.substr(0, colon) + "\t" + description.substr(colon + 2, end - colon - 2) + "\t" +
+                           description.substr(end + 2));
+        }
+        return rows;
+    }
+    // A key sent to a control, handled before this returns.
+    static void PressKey(HWND control, WPARAM key)
+    {
+        SendMessageA(control, WM_KEYDOWN, key, 1);
+        SendMessageA(control, WM_KEYUP, key, 0xC0000001);
+    }
     std::string Text(int id) const
     {
         char text[4096] = {0};
@@ -353,7 +407,14 @@ public:
         const std::vector<std::string> lines = Lines(IDC_SUPPORT_SNAPSHOTS);
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].compare(0, name.size() + 1, name + "\t") == 0) {
-                SetRowSelected(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS), i, true);
+                HWND list = GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS);
+                if (TextsReadable()) {
+                    SetRowSelected(list, i, true);
+                } else {
+                    PressKey(list, VK_HOME);
+                    for (size_t down = 0; down < i; ++down)
+                        PressKey(list, VK_DOWN);
+                }
                 return;
             }
         }
@@ -382,6 +443,8 @@ public:
     }
     void MarkDifference(const std::string& words)
     {
+        if (!TextsReadable())
+            return;   // unmarked, the take-over takes every value
         const std::vector<std::string> lines = Lines(IDC_SUPPORT_DIFFERENCES);
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].find(words) != std::string::npos) {
@@ -392,12 +455,17 @@ public:
         ADD_FAILURE() << "no difference with " << words;
     }
     // Clicks the button and answers the box it brings with OK; the box's text.
-    std::string ClickAndAnswer(int id, int button = IDOK)
+    // shot names a picture of the window with its box, taken before the answer.
+    std::string ClickAndAnswer(int id, int button = IDOK, const char* shot = nullptr)
     {
         PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(m_window, id)));
         testsupport::MessageBoxInfo box;
         if (!testsupport::WaitForMessageBox(m_process.Id(), 30000, box))
             return "<no box>";
+        if (shot && !ScreenshotPath(shot).empty()) {
+            Sleep(500);   // painted
+            EXPECT_TRUE(SaveScreenshot(ScreenshotPath(shot)));
+        }
         EXPECT_TRUE(testsupport::AnswerMessageBox(box, button, 10000));
         return box.text;
     }
@@ -426,10 +494,10 @@ public:
         return box.text;
     }
     // The window as the screen shows it, as a 24-bit BMP (for a person to look at).
-    bool SaveScreenshot(const std::string& path) const
+    bool SaveScreenshot(const std::string& path, HWND shown = nullptr) const
     {
         RECT rect;
-        if (!GetWindowRect(m_window, &rect))
+        if (!GetWindowRect(shown ? shown : m_window, &rect))
             return false;
         const int width = rect.right - rect.left, height = rect.bottom - rect.top;
         HDC screen = GetDC(nullptr);
@@ -471,13 +539,17 @@ public:
     // A click on a column's header of a list, as the mouse makes it.
     void ClickHeader(int id, int column)
     {
-        HWND header = reinterpret_cast<HWND>(SendMessageA(GetDlgItem(m_window, id), LVM_GETHEADER, 0, 0));
-        CRemoteMemory memory(m_process.Id(), sizeof(RECT));
-        ASSERT_TRUE(memory.Usable());
-        SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(memory.At(0)));
+        HWND list = GetDlgItem(m_window, id);
+        HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+        // The column's middle, from the widths before it (no pointer crosses over).
+        int left = 0;
+        for (int before = 0; before < column; ++before)
+            left += static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(before), 0));
+        const int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
         RECT rect = {};
-        memory.Read(0, &rect, sizeof(rect));
-        const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        GetClientRect(header, &rect);
+        ASSERT_GT(width, 0);
+        const LPARAM at = MAKELPARAM(left + width / 2, (rect.top + rect.bottom) / 2);
         PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
         PostMessageA(header, WM_LBUTTONUP, 0, at);
         Settle();
@@ -493,20 +565,21 @@ public:
 private:
     testsupport::CChildProcess m_process;
     HWND m_window = nullptr;
+    bool m_emulated = false;
 };
 
 // The window saved as <name>.bmp in ORB_SUPPORT_SCREENSHOTS, when a person asked
 // for pictures of its states.
 void Screenshot(const CSupportWindowProcess& window, const char* name)
 {
-    const char* folder = getenv("ORB_SUPPORT_SCREENSHOTS");
-    if (folder && *folder) {
+    const std::string path = ScreenshotPath(name);
+    if (!path.empty()) {
         // Painted before it is looked at: painting comes after every other message.
         RedrawWindow(window.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         window.Settle();
         Sleep(300);
         window.Settle();
-        EXPECT_TRUE(window.SaveScreenshot(std::string(folder) + "\\" + name + ".bmp"));
+        EXPECT_TRUE(window.SaveScreenshot(path));
     }
 }
 
@@ -924,7 +997,8 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         EXPECT_EQ(0u, list[1].find("reg.old\t")) << list[1];
         EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
         EXPECT_NE(std::string::npos, list[2].find("eine gesondert aufbewahrte Sitzung"));
-        EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
+        if (window.TextsReadable())
+            EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
 
         window.Choose("reg.new");
         const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
@@ -933,13 +1007,11 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
             << description;
         const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
         ASSERT_EQ(3u, differences.size());
-        EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
+        if (window.TextsReadable())
+            EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
-        const char* screenshot = getenv("ORB_SUPPORT_SCREENSHOT");
-        if (screenshot && *screenshot) {
-            EXPECT_TRUE(window.SaveScreenshot(screenshot));
-        }
+        Screenshot(window, "support-kept-session");
         window.Choose("reg.xml");
         EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
@@ -948,7 +1020,8 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         // its own values and gains it, the replaced reg.xml stays as reg.old.
         window.Choose("reg.new");
         window.MarkDifference("Sitzung");
-        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Wert aus reg.new wird"));
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER, IDOK, "support-take-over-question")
+                                         .find("1 Wert aus reg.new wird"));
         EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
@@ -994,7 +1067,7 @@ TEST_F(Support, RestoringAPartialFileOffersTheTakeOverInstead)
     CSupportWindowProcess window;
     ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
     window.Choose("reg.new");
-    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDCANCEL);
+    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDCANCEL, "support-partial-restore");
     EXPECT_NE(std::string::npos, question.find("reg.new enth")) << question;
     EXPECT_NE(std::string::npos, question.find("2 von 2 Werten der reg.xml fehlen darin")) << question;
     EXPECT_NE(std::string::npos, question.find("Ja: stattdessen Werte ")) << question;
@@ -1036,7 +1109,7 @@ TEST_F(Support, KeptFilesGoToTheSupportShelfAndComeBack)
     window.Settle();
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
 
-    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE);
+    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE, IDOK, "support-set-aside-question");
     EXPECT_NE(std::string::npos, question.find("Alle anderen Dateien bleiben")) << question;
     EXPECT_EQ(std::string(), window.FinishWork());
     EXPECT_FALSE(hostops::Exists(Snapshot("reg.new")));
@@ -1151,13 +1224,14 @@ TEST_F(Support, ASessionParkedOnThisPcShowsItsDateAndDifferences)
             if (line.compare(0, parked.size(), parked) == 0)
                 row = line;
         }
-        EXPECT_NE(std::string::npos, row.find("\tvollst")) << row;
+        EXPECT_NE(std::string::npos, row.find("vollst")) << row;
         EXPECT_NE(std::string::npos, row.find("1 hinzugef")) << row;
         const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
         EXPECT_NE(std::string::npos, description.find("bringt sie auf das Laufwerk")) << description;
         const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
         ASSERT_EQ(1u, differences.size());
-        EXPECT_NE(std::string::npos, differences[0].find("Parkwert\tREG_SZ \"neu\"")) << differences[0];
+        if (window.TextsReadable())
+            EXPECT_NE(std::string::npos, differences[0].find("Parkwert\tREG_SZ \"neu\"")) << differences[0];
         Screenshot(window, "support-parked");
         EXPECT_TRUE(window.Close());
     }
