@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -1217,15 +1218,15 @@ TEST_F(Support, ASessionParkedOnThisPcShowsItsDateAndDifferences)
     {
         CSupportWindowProcess window;
         ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
-        const std::string parked = window.ChooseStartingWith("auf diesem PC, Nr. ");
-        ASSERT_FALSE(parked.empty());
         std::string row;
         for (const std::string& line : window.Lines(IDC_SUPPORT_SNAPSHOTS)) {
-            if (line.compare(0, parked.size(), parked) == 0)
+            if (line.compare(0, std::strlen("auf diesem PC, Nr. "), "auf diesem PC, Nr. ") == 0)
                 row = line;
         }
+        ASSERT_FALSE(row.empty());
         EXPECT_NE(std::string::npos, row.find("vollst")) << row;
         EXPECT_NE(std::string::npos, row.find("1 hinzugef")) << row;
+        ASSERT_FALSE(window.ChooseStartingWith("auf diesem PC, Nr. ").empty());
         const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
         EXPECT_NE(std::string::npos, description.find("bringt sie auf das Laufwerk")) << description;
         const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
