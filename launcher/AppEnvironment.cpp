@@ -152,6 +152,16 @@ bool ResolvesOntoItsDrive(const std::wstring& folder, std::wstring& leadsTo)
 
 }  // namespace
 
+bool OnPortableDrive(const std::string& path)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0)
+        return false;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0], length);
+    return OnPortableDrive(wide);
+}
+
 std::string CAppEnvironment::NameInAnsi(const std::wstring& path)
 {
     std::string ansi;

@@ -75,3 +75,8 @@ public:
     CUsbEnvironment();
     void InitPaths() override;
 };
+
+// True when the path lies on a portable drive as a USB or mIDentity run needs
+// it (a removable drive, or a fixed one attached through USB, never the drive
+// Windows runs from, nor a network share).
+bool OnPortableDrive(const std::string& path);

@@ -411,13 +411,9 @@ bool Unpark(const std::string& place, CSessionRecord& record)
     return true;
 }
 
-bool ParkedAt(const std::string& place, FILETIME& when)
+std::string ParkedSettingsPath(const std::string& place)
 {
-    CScopedKey key;
-    return RegOpenKeyExA(HKEY_CURRENT_USER, StateKeyPath(std::string(kParkedKey) + "\\" + place).c_str(), 0, KEY_READ,
-                         key.Out()) == ERROR_SUCCESS &&
-           RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, &when) == ERROR_SUCCESS;
+    return StateKeyPath(kParkedKey) + "\\" + place + "\\" + kParkedSettings;
 }
 
 bool DropParked(const std::string& place)

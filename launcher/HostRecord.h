@@ -75,11 +75,11 @@ namespace hostrecord {
 // Copies a parked key back into the (absent) settings key and gives its record;
 // the parked place stays until DropParked.
 [[nodiscard]] bool Unpark(const std::string& place, CSessionRecord& record);
-// When the place was parked (its key's last write); false when it cannot be read.
-[[nodiscard]] bool ParkedAt(const std::string& place, FILETIME& when);
 // Removes a parked place; false when it is still there (the next configuration
 // then meets the same key again, which it may: it adds nothing the drive lacks).
 [[nodiscard]] bool DropParked(const std::string& place);
+// The parked copy of the settings key of a place, below HKCU, for reading.
+[[nodiscard]] std::string ParkedSettingsPath(const std::string& place);
 
 // Host files a clean-up could not remove.
 [[nodiscard]] std::vector<std::string> PendingRemoval();

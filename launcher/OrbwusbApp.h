@@ -23,6 +23,8 @@ public:
 
     // Performs the whole run with the command-line tail and returns FALSE.
     BOOL InitInstance() override;
+    // The run's exit code: 0, or what a support form for scripts was refused for.
+    int ExitInstance() override { return m_exitCode; }
 
     // The run itself, for a given command-line tail (InitInstance passes its own).
     void PerformRun(const std::string& commandLine);
@@ -92,6 +94,11 @@ private:
     // The support forms of the command line (launcher/SupportRun.cpp).
     static bool IsSupportCommand(const std::string& commandLine);
     void PerformSupport(const std::string& commandLine, unsigned long lockWaitMs);
+    // A support form's refusal for a script: the exit code, the text on standard
+    // error and in the incident log; no box.
+    void RefuseSupportScript(int exitCode, const std::string& text);
+    // Support picks one of the data folders found; "" when it closed the choice.
+    std::string ChooseDataFolder(const std::vector<std::string>& folders);
     // The incident log's side of every box, and the run's name in it.
     void NoteBox(const char* text);
     std::string IncidentActionName() const;
@@ -120,6 +127,7 @@ private:
     RunAction m_action = RunAction::ActionNone;
     DeviceType m_deviceType = DeviceType::DeviceNone;
     int m_progress = 0;
+    int m_exitCode = 0;
     std::unique_ptr<CProgressWindowThread> m_progressWindow;   // U3 runs only
     CRunObserver* m_observer = nullptr;
     // The keeper of this run's session data; every action's steps go through it.

@@ -320,7 +320,12 @@ constexpr char kSupportRoleLeftKey[] =
 constexpr char kSupportRoleDamaged[] =
     "eine beschädigte Datei (beiseitegelegt, als aus reg.old wiederhergestellt wurde)";
 constexpr char kSupportRoleParked[] =
-    "auf diesem PC zurückgelegte Einstellungen dieses Laufwerks (die nächste Einrichtung übernimmt sie)";
+    "auf diesem PC zurückgelegte Einstellungen dieses Laufwerks (die nächste Einrichtung des Laufwerks auf "
+    "diesem PC bringt sie auf das Laufwerk; sind dort schon neun reg.lft-Dateien aufbewahrt, erst wenn der "
+    "Support eine davon in die Ablage gelegt hat)";
+constexpr char kSupportParkedName[] = "auf diesem PC, Nr. ";
+constexpr char kSupportRoleSetAside[] =
+    "vom Support in die Support-Ablage gelegt (keine Einrichtung liest sie; \"Zurücklegen\" holt sie zurück)";
 constexpr char kSupportHealthWhole[] = "vollständig";
 constexpr char kSupportHealthMissing[] = "fehlt";
 constexpr char kSupportHealthUnreadable[] = "nicht lesbar";
@@ -333,10 +338,12 @@ constexpr char kSupportEmptyKeySession[] =
     "enthält nur die Änderungen einer Sitzung, die ohne die gespeicherten Einstellungen begann";
 constexpr char kSupportKeys[] = " Schlüssel, ";
 constexpr char kSupportValues[] = " Werte";
+constexpr char kSupportValue[] = " Wert";
 constexpr char kSupportAgainstSnapshot[] = "gegenüber reg.xml: ";
 constexpr char kSupportAdded[] = "hinzugefügt";
 constexpr char kSupportChanged[] = "geändert";
 constexpr char kSupportMissing[] = "fehlt";
+constexpr char kSupportMissingMany[] = "fehlen";
 constexpr char kSupportSame[] = "keine Unterschiede";
 constexpr char kSupportInSnapshot[] = "in reg.xml: ";
 constexpr char kSupportReportTitle[] = "Support-Bericht zu den Einstellungen auf dem mobilen Laufwerk";
@@ -345,6 +352,7 @@ constexpr char kSupportReportMade[] = "Erstellt: ";
 constexpr char kSupportReportOn[] = " auf ";
 constexpr char kSupportReportDiffsOf[] = "Unterschiede zu reg.xml: ";
 constexpr char kSupportKernelKept[] = "HBCI-Daten auf diesem PC aufbewahrt: ";
+constexpr char kSupportKernelKeptName[] = "HBCI-Daten";
 constexpr char kSupportLogTitle[] = "Vorfallprotokoll (orb.log):";
 constexpr char kSupportLogEmpty[] = "(keine Einträge)";
 
@@ -372,7 +380,82 @@ constexpr char kSupportConfirmRestore[] =
     "reg.xml wird durch %s ersetzt.\nDie bisherige reg.xml bleibt als %s erhalten; "
     "eine zweite Wiederherstellung macht dies rückgängig.\n\nFortfahren?";
 constexpr char kSupportConfirmMerge[] =
-    "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
+    "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n";
+// A restore of a file that holds only one session's changes: what reg.xml would
+// lose, and the take-over offered instead (Ja / Nein / Abbrechen).
+constexpr char kSupportConfirmPartialRestore[] =
+    "%s enthält nur die Änderungen einer Sitzung, die ohne die gespeicherten Einstellungen begann: "
+    "%d von %d Werten der reg.xml fehlen darin.\n"
+    "Beim Wiederherstellen würde reg.xml durch %s ersetzt und diese Werte wären in den Einstellungen nicht mehr "
+    "da (die bisherige reg.xml bliebe als %s erhalten).\n\n"
+    "Ja: stattdessen Werte übernehmen (die %d hinzugefügten und geänderten Werte aus %s kommen in reg.xml, "
+    "alle anderen bleiben; die bisherige reg.xml bleibt als reg.old erhalten)\n"
+    "Nein: trotzdem wiederherstellen\n"
+    "Abbrechen: nichts ändern";
+constexpr char kSupportConfirmMergeOne[] =
+    "1 Wert aus %s wird in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n";
+
+// The support forms for scripts: the exit code says what happened; a refusal is
+// written to standard error and the incident log, never shown in a box.
+constexpr int kSupportExitDone = 0;
+constexpr int kSupportExitUnknownForm = 2;
+constexpr int kSupportExitBadName = 3;
+constexpr int kSupportExitNotFound = 4;
+constexpr int kSupportExitNotRestorable = 5;
+constexpr int kSupportExitSessionConfigured = 6;
+constexpr int kSupportExitNothingToTake = 7;
+constexpr int kSupportExitCannotMerge = 8;
+constexpr int kSupportExitFailed = 9;
+constexpr int kSupportExitDriveBusy = 10;
+constexpr int kSupportExitNoDataFolder = 11;
+constexpr int kSupportExitSeveralDataFolders = 12;
+constexpr int kSupportExitReportInDataFolder = 13;
+constexpr int kSupportExitReportNoFolder = 14;
+constexpr int kSupportExitReportNotWritten = 15;
+constexpr char kSupportUnknownForm[] =
+    "Diesen Aufruf kennt orbwusb nicht. Möglich sind -support, -support:<Ordner>, "
+    "-support:report:<Datei>, -support:restore:<Name> und -support:merge:<Name>:\n";
+constexpr char kSupportNoDataFolder[] =
+    "Es wurde kein Datenordner von Orbana Software gefunden (ein Ordner mit reg.xml oder einer "
+    "aufbewahrten Einstellungsdatei auf einem Wechsellaufwerk oder USB-Laufwerk). Es wurde nichts getan.";
+constexpr char kSupportSeveralDataFolders[] =
+    "Es gibt mehrere Datenordner von Orbana Software. Bitte starten Sie den Aufruf im Datenordner des "
+    "gewünschten Laufwerks (U3: mit U3_APP_DATA_PATH). Es wurde nichts getan. Gefunden:";
+constexpr char kSupportReportNoFolder[] =
+    "Der Bericht kann nicht geschrieben werden, weil es seinen Ordner nicht gibt:\n";
+constexpr char kSupportReportNotWritten[] = "Der Bericht konnte nicht geschrieben werden:\n";
+constexpr char kSupportExitCodeIs[] = "Rückgabewert ";
+constexpr char kLogSupportRefused[] = "Support-Aufruf abgelehnt: ";
+
+// Support's shelf on the drive, in the data folder: files support set aside.
+constexpr char kSetAsideFolder[] = "Support-Ablage";
+constexpr char kSupportConfirmSetAside[] =
+    "%s wird in den Ordner Support-Ablage im Datenordner gelegt, als\n\"%s\".\n"
+    "Dort liest sie keine Einrichtung; \"Zurücklegen\" holt sie zurück, solange ihr Name frei ist. "
+    "Alle anderen Dateien bleiben, wie sie sind.\n\nFortfahren?";
+constexpr char kSupportConfirmPutBack[] =
+    "%s wird aus der Support-Ablage zurückgelegt und heißt wieder %s.\n"
+    "Alle anderen Dateien bleiben, wie sie sind.\n\nFortfahren?";
+constexpr char kSupportButtonSetAside[] = "In Ablage legen";
+constexpr char kSupportButtonPutBack[] = "Zurücklegen";
+constexpr char kSupportPlaceTaken[] =
+    "Die Datei kann nicht zurückgelegt werden, weil es ihren Namen im Datenordner wieder gibt. "
+    "Es wurde nichts geändert:\n";
+constexpr char kSupportConfirmMergeOldAside[] =
+    "Die bisherige reg.old wird in den Ordner Support-Ablage gelegt, als \"%s\".\n";
+constexpr char kSupportConfirmMergeKeptStays[] = "%s bleibt, wie sie ist.\n\nFortfahren?";
+
+// How the support window names the drive's data folder, found or given.
+constexpr char kSupportFolderShown[] = "Datenordner: ";
+constexpr char kSupportFolderNotData[] =
+    "In diesem Ordner liegen keine gesicherten Einstellungen von Orbana Software "
+    "(keine reg.xml, keine aufbewahrte Einstellungsdatei): ";
+constexpr char kSupportNoDriveFound[] =
+    "Es wurde kein Laufwerk mit Daten von Orbana Software gefunden. Bitte stecken Sie das mobile Laufwerk an "
+    "und starten Sie das Support-Fenster erneut, oder nennen Sie den Datenordner: orbwusb -support:<Ordner>";
+constexpr char kSupportChooseCaption[] = "Orbana Software - Laufwerk wählen";
+constexpr char kSupportChooseText[] =
+    "Es gibt mehrere Datenordner von Orbana Software. Welchen soll das Support-Fenster zeigen?";
 
 // The incident log's words (launcher/IncidentLog.h says what goes in it).
 constexpr char kLogActionConfig[] = "Einrichtung";
@@ -420,6 +503,10 @@ constexpr char kLogMergedAside[] = "; die ersetzte reg.xml liegt jetzt als reg.o
 // Paths the application saved, moved to this session's folders (a count only).
 constexpr char kLogPathsMoved[] = "Gespeicherte Pfade auf die Ordner dieser Sitzung umgestellt, Anzahl: ";
 constexpr char kLogPathsNotAllMoved[] = "Nicht jeder gespeicherte Pfad konnte umgestellt werden";
+constexpr char kLogSetAside[] = "Support: in die Support-Ablage gelegt: ";
+constexpr char kLogSetAsideAs[] = " als ";
+constexpr char kLogPutBack[] = "Support: zurückgelegt: ";
+constexpr char kLogPutBackAs[] = " als ";
 
 // The settings key below HKEY_CURRENT_USER (shared with the bank-code setup) and its values.
 inline constexpr auto& kSettingsKey = shared::kSettingsKey;

@@ -2,15 +2,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "classlib/Scoped.h"
+#include "launcher/AppEnvironment.h"
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
 #include "launcher/IncidentLog.h"
+#include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/RunLock.h"
+#include "registry/Registry.h"
 #include "registry/TextEncoding.h"
+#include "registry/XmlWriter.h"
 
 namespace support {
 
@@ -69,22 +74,21 @@ snapshotcompare::CIgnoredValues LauncherValues()
     return snapshotcompare::CIgnoredValues(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
 }
 
-std::string LocalTimeText(const FILETIME& when)
+unsigned long long WrittenStamp(const std::string& path)
 {
-    FILETIME local;
-    SYSTEMTIME time;
-    if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToSystemTime(&local, &time))
-        return std::string();
-    char text[32];
-    std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear, time.wHour,
-                  time.wMinute, time.wSecond);
-    return text;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
 }
+
+std::string LocalText(const FILETIME& written);
 
 std::string WrittenAt(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? LocalTimeText(data.ftLastWriteTime)
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? LocalText(data.ftLastWriteTime)
                                                                              : std::string();
 }
 
@@ -93,12 +97,183 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool LastWrite(const std::string& path, FILETIME& time)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    time = data.ftLastWriteTime;
+    return true;
+}
+
+// A file's date is its content's: a swap moves the content, so it moves the date.
+void SetLastWrite(const std::string& path, const FILETIME& time)
+{
+    CScopedFile file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file)
+        SetFileTime(file.Get(), nullptr, nullptr, &time);
+}
+
 std::string Quoted(const std::string& text, const std::string& type)
 {
     return snapshotcompare::TypeName(type) + " \"" + snapshotcompare::ShortText(text, kShownChars) + "\"";
 }
 
+// The files in the set-aside folder, by name.
+std::vector<std::string> SetAsideFiles(const std::string& dataPath)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    CScopedFind find(FindFirstFileA(In(In(dataPath, orbnames::kSetAsideFolder), "*").c_str(), &entry));
+    if (!find)
+        return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(entry.cFileName);
+    } while (FindNextFileA(find.Get(), &entry));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string LocalText(const FILETIME& written)
+{
+    FILETIME local;
+    SYSTEMTIME time;
+    if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &time))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear, time.wHour,
+                  time.wMinute, time.wSecond);
+    return text;
+}
+
+// A parked session's settings as a snapshot file named as the settings key, so
+// that it compares with reg.xml like a kept file; its key's last write is the
+// date of its content. False when it could not be written whole.
+bool ExportParked(const std::string& place, const std::string& file, FILETIME* written)
+{
+    CScopedKey key;
+    if (file.empty() || RegOpenKeyExA(HKEY_CURRENT_USER, hostrecord::ParkedSettingsPath(place).c_str(), 0, KEY_READ,
+                                      key.Out()) != ERROR_SUCCESS)
+        return false;
+    if (written && RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, written) != ERROR_SUCCESS)
+        *written = FILETIME{};
+    XMLlib::XmlWriter writer;
+    writer.SetFileName(CString(file));
+    std::vector<std::string> levels;
+    const std::string root = orbnames::kSettingsKeyFullPath;
+    for (size_t start = 0;;) {
+        const size_t slash = root.find('\\', start);
+        levels.push_back(root.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    for (const std::string& level : levels) {
+        XMLlib::XmlElement element("k");
+        element.SetAttribute("name", CRegistry::XmlEscape(CString(level)));
+        element.WriteStartTag(writer, +1, true, true);
+    }
+    bool incomplete = false;
+    const bool finished = CRegistry::ExportKeyTree(writer, CString(), key.Get(), incomplete);
+    for (size_t i = 0; i < levels.size(); ++i)
+        XMLlib::XmlElement("k").WriteEndTag(writer, -1, true, true);
+    const bool flushed = writer.Flush();
+    writer.Close();
+    return finished && flushed;
+}
+
 }  // namespace
+
+void ParkedDifferences(const std::string& dataPath, const std::string& place,
+                       const std::function<void(const CValueDiff&)>& onDiff)
+{
+    const std::string image = drivefiles::HostScratchFile("spk");
+    if (!image.empty() && ExportParked(place, image, nullptr)) {
+        CSnapshotSummary baseSummary;
+        std::vector<CSnapshotSummary> summaries;
+        std::vector<snapshotcompare::CCompareCounts> counts;
+        snapshotcompare::CompareWithBase(In(dataPath, orbnames::kSnapshotFileName), {image},
+                                         orbnames::kSettingsKeyFullPath, LauncherValues(),
+                                         [&](size_t, const CValueDiff& diff) { onDiff(diff); }, baseSummary,
+                                         summaries, counts);
+    }
+    if (!image.empty())
+        DeleteFileA(image.c_str());
+}
+
+std::string SetAsideName(const std::string& dataPath, const std::string& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FILETIME local;
+    SYSTEMTIME time;
+    if (dataPath.empty() || !GetFileAttributesExA(In(dataPath, name).c_str(), GetFileExInfoStandard, &data))
+        return std::string();
+    if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToSystemTime(&local, &time))
+        return name;
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), " %04u-%02u-%02u %02u-%02u-%02u", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond);
+    // Two files of one name and second: the later one is told apart by a number.
+    const std::string folder = In(dataPath, orbnames::kSetAsideFolder);
+    std::string candidate = name + stamp;
+    for (int n = 2; Exists(In(folder, candidate)); ++n)
+        candidate = name + stamp + " (" + std::to_string(n) + ")";
+    return candidate;
+}
+
+SupportResult SetAside(const std::string& dataPath, const std::string& requested, std::string& asideAs)
+{
+    asideAs.clear();
+    const std::string name = KeptFileName(requested);
+    if (name.empty())
+        return SupportResult::BadName;
+    if (dataPath.empty() || !Exists(In(dataPath, name)))
+        return SupportResult::NotFound;
+    const std::string folder = In(dataPath, orbnames::kSetAsideFolder);
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return SupportResult::Failed;
+    const std::string target = SetAsideName(dataPath, name);
+    // One rename on the drive: the file is wholly in one place at every moment.
+    if (target.empty() || !drivefiles::RetryWhileShared([&] {
+            return MoveFileExA(In(dataPath, name).c_str(), In(folder, target).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        }))
+        return SupportResult::Failed;
+    asideAs = std::string(orbnames::kSetAsideFolder) + "\\" + target;
+    incidentlog::Note(orbnames::kLogSetAside + name + orbnames::kLogSetAsideAs + asideAs);
+    return SupportResult::Done;
+}
+
+SupportResult PutBack(const std::string& dataPath, const std::string& listed, std::string& restoredAs)
+{
+    restoredAs.clear();
+    const std::string prefix = std::string(orbnames::kSetAsideFolder) + "\\";
+    const std::string file = listed.compare(0, prefix.size(), prefix) == 0 ? listed.substr(prefix.size()) : std::string();
+    const std::vector<std::string> present = SetAsideFiles(dataPath);
+    if (file.empty() || std::find(present.begin(), present.end(), file) == present.end())
+        return SupportResult::NotFound;
+    const std::string name = KeptFileName(file.substr(0, file.find(' ')));
+    if (name.empty())
+        return SupportResult::BadName;
+    if (Exists(In(dataPath, name)))
+        return SupportResult::PlaceTaken;
+    if (!drivefiles::RetryWhileShared([&] {
+            return MoveFileExA(In(dataPath, listed).c_str(), In(dataPath, name).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        }))
+        return SupportResult::Failed;
+    restoredAs = name;
+    incidentlog::Note(orbnames::kLogPutBack + listed + orbnames::kLogPutBackAs + name);
+    return SupportResult::Done;
+}
+
+bool MergeSetsPreviousAside(const std::string& dataPath)
+{
+    const std::string previous = In(dataPath, orbnames::kPreviousSnapshotFileName);
+    return Exists(previous) && !drivefiles::SameBytes(previous, In(dataPath, orbnames::kSnapshotFileName));
+}
 
 std::string KeptFileName(const std::string& requested)
 {
@@ -107,6 +282,61 @@ std::string KeptFileName(const std::string& requested)
             return kept.name;
     }
     return std::string();
+}
+
+bool HoldsDriveData(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    if (Exists(In(folder, orbnames::kSnapshotFileName)))
+        return true;
+    for (const KeptName& kept : KeptFiles()) {
+        if (Exists(In(folder, kept.name)))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> FindDataFolders()
+{
+    // Deep enough for the U3 platform's data folder below the drive's root;
+    // bounded, so that a stick full of files is searched in a moment.
+    constexpr int kDepth = 4;
+    constexpr size_t kFoldersPerDrive = 4000;
+    std::vector<std::string> found;
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if (!(drives & (1u << letter)))
+            continue;
+        const std::string root = std::string(1, static_cast<char>('A' + letter)) + ":";
+        if (!OnPortableDrive(root + "\\"))
+            continue;
+        std::vector<std::pair<std::string, int>> pending{{root, 0}};
+        size_t visited = 0;
+        while (!pending.empty() && visited < kFoldersPerDrive) {
+            const std::pair<std::string, int> folder = pending.front();
+            pending.erase(pending.begin());
+            ++visited;
+            if (folder.second > 0 && HoldsDriveData(folder.first)) {
+                found.push_back(folder.first);
+                continue;   // its sub-folders are its own data
+            }
+            if (folder.second == kDepth)
+                continue;
+            WIN32_FIND_DATAA entry;
+            CScopedFind find(FindFirstFileA(In(folder.first, "*").c_str(), &entry));
+            if (!find)
+                continue;
+            do {
+                const std::string name = entry.cFileName;
+                if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                    (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || name == "." || name == "..")
+                    continue;
+                pending.push_back({In(folder.first, name), folder.second + 1});
+            } while (FindNextFileA(find.Get(), &entry));
+        }
+    }
+    return found;
 }
 
 CSupportListing ListSnapshots(const std::string& dataPath, const std::string& driveId)
@@ -122,6 +352,17 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
         info.path = In(dataPath, kept.name);
         info.role = kept.role;
         info.written = WrittenAt(info.path);
+        info.writtenAt = WrittenStamp(info.path);
+        listing.snapshots.push_back(info);
+        files.push_back(info.path);
+    }
+    for (const std::string& aside : SetAsideFiles(dataPath)) {
+        CSnapshotInfo info;
+        info.name = std::string(orbnames::kSetAsideFolder) + "\\" + aside;
+        info.path = In(dataPath, info.name);
+        info.role = SnapshotRole::SetAside;
+        info.written = WrittenAt(info.path);
+        info.writtenAt = WrittenStamp(info.path);
         listing.snapshots.push_back(info);
         files.push_back(info.path);
     }
@@ -145,18 +386,45 @@ CSupportListing ListSnapshots(const std::string& dataPath, const std::string& dr
     current.path = snapshot;
     current.role = SnapshotRole::Current;
     current.written = WrittenAt(snapshot);
+    current.writtenAt = WrittenStamp(snapshot);
     current.summary = baseSummary;
     listing.snapshots.insert(listing.snapshots.begin(), current);
 
+    // The sessions parked on this PC, compared like the kept files through an
+    // image on the host that lives as long as the comparison.
+    std::vector<CSnapshotInfo> parkedSessions;
+    std::vector<std::string> images;
     for (const std::string& place : hostrecord::ParkedFor(driveId)) {
         CSnapshotInfo parked;
-        parked.name = place;
+        parked.name = Utf8(orbnames::kSupportParkedName) + place;
+        parked.place = place;
         parked.role = SnapshotRole::Parked;
-        parked.summary.health = SnapshotHealth::Whole;
-        FILETIME when;
-        if (hostrecord::ParkedAt(place, when))
-            parked.written = LocalTimeText(when);
-        listing.snapshots.push_back(parked);
+        const std::string image = drivefiles::HostScratchFile("spk");
+        FILETIME written = {};
+        if (!image.empty() && ExportParked(place, image, &written)) {
+            parked.written = LocalText(written);
+            parked.writtenAt = (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+            images.push_back(image);
+            parkedSessions.push_back(parked);
+        } else {
+            if (!image.empty())
+                DeleteFileA(image.c_str());
+            parked.summary.health = SnapshotHealth::Unreadable;
+            listing.snapshots.push_back(parked);
+        }
+    }
+    if (!images.empty()) {
+        CSnapshotSummary parkedBase;
+        std::vector<CSnapshotSummary> parkedSummaries;
+        std::vector<snapshotcompare::CCompareCounts> parkedCounts;
+        snapshotcompare::CompareWithBase(snapshot, images, orbnames::kSettingsKeyFullPath, LauncherValues(), nullptr,
+                                         parkedBase, parkedSummaries, parkedCounts);
+        for (size_t i = 0; i < parkedSessions.size(); ++i) {
+            parkedSessions[i].summary = parkedSummaries[i];
+            parkedSessions[i].counts = parkedCounts[i];
+            listing.snapshots.push_back(parkedSessions[i]);
+            DeleteFileA(images[i].c_str());
+        }
     }
     for (const CKeptKernel& entry : hostrecord::KernelKept()) {
         if (entry.drive == driveId)
@@ -186,6 +454,7 @@ std::string RoleText(SnapshotRole role)
     case SnapshotRole::LeftKey: return Utf8(orbnames::kSupportRoleLeftKey);
     case SnapshotRole::Damaged: return Utf8(orbnames::kSupportRoleDamaged);
     case SnapshotRole::Parked: return Utf8(orbnames::kSupportRoleParked);
+    case SnapshotRole::SetAside: return Utf8(orbnames::kSupportRoleSetAside);
     }
     return std::string();
 }
@@ -212,21 +481,41 @@ std::string HealthText(const CSnapshotSummary& summary)
 std::string CountsText(const CSnapshotInfo& info)
 {
     std::string text;
-    if (info.role != SnapshotRole::Parked)
-        text = std::to_string(info.summary.keys) + Utf8(orbnames::kSupportKeys) + std::to_string(info.summary.values) +
-               Utf8(orbnames::kSupportValues) + ", " + HealthText(info.summary);
-    if (info.role == SnapshotRole::Current || info.role == SnapshotRole::Parked)
+    text = std::to_string(info.summary.keys) + Utf8(orbnames::kSupportKeys) + std::to_string(info.summary.values) +
+               Utf8(info.summary.values == 1 ? orbnames::kSupportValue : orbnames::kSupportValues) + ", " +
+               HealthText(info.summary);
+    if (info.role == SnapshotRole::Current)
         return text;
     text += "; " + Utf8(orbnames::kSupportAgainstSnapshot);
     if (!info.counts.Differs())
         text += Utf8(orbnames::kSupportSame);
     else
-        text += std::to_string(info.counts.added) + " " + Utf8(orbnames::kSupportAdded) + ", " +
-                std::to_string(info.counts.changed) + " " + Utf8(orbnames::kSupportChanged) + ", " +
-                std::to_string(info.counts.missing) + " " + Utf8(orbnames::kSupportMissing);
+        text += DifferenceCounts(info);
     if (info.onEmptyKey)
         text += "; " + Utf8(orbnames::kSupportEmptyKeySession);
     return text;
+}
+
+std::string DiffKindText(DiffKind kind)
+{
+    return Utf8(kind == DiffKind::Added     ? orbnames::kSupportAdded
+                : kind == DiffKind::Changed ? orbnames::kSupportChanged
+                                            : orbnames::kSupportMissing);
+}
+
+std::string ValueText(const std::string& text, const std::string& type)
+{
+    return Quoted(text, type);
+}
+
+std::string DifferenceCounts(const CSnapshotInfo& info)
+{
+    if (!info.counts.Differs())
+        return Utf8(orbnames::kSupportSame);
+    return std::to_string(info.counts.added) + " " + Utf8(orbnames::kSupportAdded) + ", " +
+           std::to_string(info.counts.changed) + " " + Utf8(orbnames::kSupportChanged) + ", " +
+           std::to_string(info.counts.missing) + " " +
+           Utf8(info.counts.missing == 1 ? orbnames::kSupportMissing : orbnames::kSupportMissingMany);
 }
 
 std::string DiffLine(const CValueDiff& diff)
@@ -283,9 +572,24 @@ SupportResult Restore(const std::string& dataPath, const std::string& driveId, c
         return SupportResult::NotRestorable;
 
     // reg.xml and the kept file change places; a cut run's recovery finishes it.
-    const bool hadSnapshot = Exists(In(dataPath, orbnames::kSnapshotFileName));
+    const std::string snapshot = In(dataPath, orbnames::kSnapshotFileName);
+    FILETIME snapshotTime = {}, keptTime = {};
+    const bool hadSnapshot = LastWrite(snapshot, snapshotTime);
+    const bool keptDated = LastWrite(kept, keptTime);
     if (!drivefiles::SwapSnapshot(dataPath, name))
         return SupportResult::Failed;
+    if (keptDated)
+        SetLastWrite(snapshot, keptTime);
+    if (hadSnapshot) {
+        SetLastWrite(kept, snapshotTime);
+        // Support put it there: the customer is not told of it as news.
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(kept.c_str(), GetFileExInfoStandard, &data)) {
+            std::vector<std::string> told = keptnotice::Told(dataPath);
+            told.push_back(keptnotice::Entry(data));
+            keptnotice::SetTold(dataPath, told);
+        }
+    }
     incidentlog::Note(orbnames::kLogRestored + name +
                       (hadSnapshot ? orbnames::kLogRestoredAside + name : std::string()));
     return SupportResult::Done;
@@ -310,11 +614,23 @@ SupportResult Merge(const std::string& dataPath, const std::string& driveId, con
                                    orbnames::kSettingsKeyFullPath, LauncherValues(), chosen, taken);
     SupportResult result = SupportResult::Done;
     switch (outcome) {
-    case snapshotcompare::MergeOutcome::Written:
+    case snapshotcompare::MergeOutcome::Written: {
+        // The generation reg.old holds stays on the drive: on the shelf, unless
+        // reg.xml (which takes its place) holds the same bytes.
+        std::string previousAside;
+        if (MergeSetsPreviousAside(dataPath) &&
+            SetAside(dataPath, orbnames::kPreviousSnapshotFileName, previousAside) != SupportResult::Done) {
+            result = SupportResult::Failed;
+            break;
+        }
         result = drivefiles::ReplaceSnapshot(dataPath, staged, drivefiles::SetAside::Previous)
                      ? SupportResult::Done
                      : SupportResult::Failed;
+        std::string back;
+        if (result != SupportResult::Done && !previousAside.empty())
+            PutBack(dataPath, previousAside, back);
         break;
+    }
     case snapshotcompare::MergeOutcome::NothingToTake: result = SupportResult::NothingToTake; break;
     case snapshotcompare::MergeOutcome::WriteFailed: result = SupportResult::Failed; break;
     default: result = SupportResult::CannotMerge; break;

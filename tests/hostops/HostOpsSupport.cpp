@@ -93,6 +93,7 @@ LauncherRun RunAndAnswer(const std::string& exe, const std::string& args, const 
     run.started = outcome.started;
     run.startError = outcome.startError;
     run.finished = outcome.finished;
+    run.exitCode = outcome.exitCode;
     if (!run.started)
         return run;
     run.trace = testsupport::ReadLines(traceFile);

@@ -31,6 +31,7 @@ struct LauncherRun {
     bool started = false;
     DWORD startError = 0;             // why it could not be started
     bool finished = false;
+    DWORD exitCode = 0;               // whichever way it ended
     std::vector<SeenBox> boxes;       // in the order they appeared
     std::vector<std::string> trace;   // the run's trace lines ("caption ...", "progress ...")
 };

@@ -4,10 +4,13 @@
 // a restore and a take-over checked byte for byte, refusals that change
 // nothing, and the incident log the troubled runs left on the drive.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -53,6 +56,16 @@ std::string Bytes(const std::string& path)
     return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
 }
 
+// A file's last write, in the file system's 100 ns steps (0 when unknown).
+unsigned long long WrittenAt(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -76,6 +89,201 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& words)
     return false;
 }
 
+// A support form run as a script runs it: standard error into a file, its exit
+// code, and every box it shows (a script would wait for it) answered and counted.
+struct ScriptRun {
+    bool finished = false;
+    DWORD exitCode = 0;
+    std::string errors;
+    std::vector<std::string> boxes;
+};
+
+ScriptRun RunScript(const std::string& args, const std::vector<testsupport::EnvChange>& env,
+                    const std::string& workDir, const std::string& errorFile)
+{
+    static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
+    ScriptRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE errors = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (errors == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "no file for standard error: " << errorFile;
+        return run;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = nullptr;
+    startup.hStdError = errors;
+    std::string block = testsupport::EnvironmentBlock(env);
+    std::string command = "\"" + exe + "\" " + args;
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, &block[0],
+                                        workDir.c_str(), &startup, &process);
+    CloseHandle(errors);
+    if (!started) {
+        ADD_FAILURE() << "could not start " << exe << " " << args << ", error " << GetLastError();
+        return run;
+    }
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - start < 120000) {
+        for (const testsupport::MessageBoxInfo& box : testsupport::FindMessageBoxes(process.dwProcessId)) {
+            run.boxes.push_back(box.text);
+            testsupport::AnswerMessageBox(box, IDOK, 10000);
+        }
+        // A window a script would wait for ends the run as a failure.
+        if (testsupport::FindTopLevelWindow(process.dwProcessId, "#32770", nullptr) &&
+            run.boxes.empty()) {
+            run.boxes.push_back("<a window>");
+            TerminateProcess(process.hProcess, 1);
+        }
+    }
+    run.finished = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    if (!run.finished)
+        TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 10000);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    testsupport::ReadFileBytes(errorFile, run.errors);
+    return run;
+}
+
+// The start without the U3 variables, as support starts it by hand.
+std::vector<testsupport::EnvChange> WithoutU3(std::vector<testsupport::EnvChange> env)
+{
+    for (const char* name : {"U3_APP_DATA_PATH", "U3_HOST_EXEC_PATH", "U3_DEVICE_EXEC_PATH", "U3_DEVICE_DOCUMENT_PATH"})
+        env.push_back({name, "", true});
+    return env;
+}
+
+// Memory in another process, for the list view messages that carry a pointer
+// (the system passes it on as it is).
+class CRemoteMemory {
+public:
+    CRemoteMemory(DWORD processId, size_t size)
+    {
+        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                                FALSE, processId);
+        if (m_process)
+            m_address = static_cast<char*>(
+                VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        BOOL wow64 = FALSE;
+        if (m_process && IsWow64Process(m_process, &wow64))
+            m_wow64 = wow64 != FALSE;
+    }
+    ~CRemoteMemory()
+    {
+        if (m_address)
+            VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+        if (m_process)
+            CloseHandle(m_process);
+    }
+    CRemoteMemory(const CRemoteMemory&) = delete;
+    CRemoteMemory& operator=(const CRemoteMemory&) = delete;
+    bool Usable() const { return m_address != nullptr; }
+    bool Wow64() const { return m_wow64; }
+    char* At(size_t offset) const { return m_address + offset; }
+    bool Write(size_t offset, const void* data, size_t size) const
+    {
+        return WriteProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
+    }
+    bool Read(size_t offset, void* data, size_t size) const
+    {
+        return ReadProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    char* m_address = nullptr;
+    bool m_wow64 = false;
+};
+
+// The list view item as a 32-bit program lays it out.
+struct ListItem32 {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    DWORD pszText;
+    int cchTextMax;
+    int iImage;
+    DWORD lParam;
+    int iIndent;
+};
+
+// Sends a list view message whose parameter is an item, laid out for the
+// list's process, with a text buffer after it; the buffer's text after the call.
+std::string SendItemMessage(HWND list, UINT message, WPARAM row, int subItem, UINT state, UINT stateMask)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(list, &processId);
+    constexpr size_t kText = 4096;
+    CRemoteMemory memory(processId, 256 + kText);
+    if (!memory.Usable())
+        return "<no memory in the window's process>";
+    if (memory.Wow64()) {
+        ListItem32 item = {};
+        item.iSubItem = subItem;
+        item.state = state;
+        item.stateMask = stateMask;
+        item.pszText = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(memory.At(256)));
+        item.cchTextMax = static_cast<int>(kText);
+        memory.Write(0, &item, sizeof(item));
+    } else {
+        LVITEMA item = {};
+        item.iSubItem = subItem;
+        item.state = state;
+        item.stateMask = stateMask;
+        item.pszText = memory.At(256);
+        item.cchTextMax = static_cast<int>(kText);
+        memory.Write(0, &item, sizeof(item));
+    }
+    const char zero = 0;
+    memory.Write(256, &zero, 1);
+    SendMessageA(list, message, row, reinterpret_cast<LPARAM>(memory.At(0)));
+    std::string text(kText, '\0');
+    memory.Read(256, &text[0], kText);
+    return text.substr(0, text.find('\0'));
+}
+
+// Each row of a report-style list view as its cells joined by tabs.
+std::vector<std::string> ListRows(HWND list)
+{
+    std::vector<std::string> rows;
+    const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    const LRESULT columns = SendMessageA(reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)),
+                                         HDM_GETITEMCOUNT, 0, 0);
+    for (LRESULT row = 0; row < count; ++row) {
+        std::string line;
+        for (LRESULT column = 0; column < columns; ++column)
+            line += (column ? "\t" : "") +
+                    SendItemMessage(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), static_cast<int>(column), 0, 0);
+        // Empty cells at the end are not part of what a row says.
+        while (!line.empty() && line.back() == '\t')
+            line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+void SetRowSelected(HWND list, size_t row, bool alone)
+{
+    if (alone)
+        SendItemMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), 0, 0, LVIS_SELECTED);
+    SendItemMessage(list, LVM_SETITEMSTATE, row, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+// Where a picture of a state goes: <name>.bmp in ORB_SUPPORT_SCREENSHOTS, when a
+// person asked for them; "" otherwise.
+std::string ScreenshotPath(const char* name)
+{
+    const char* folder = getenv("ORB_SUPPORT_SCREENSHOTS");
+    return folder && *folder ? std::string(folder) + "\\" + name + ".bmp" : std::string();
+}
+
 const char kWindowCaption[] = "Orbana Software - Support";
 
 // The support window of a running orbwusb.exe, read and driven as a person
@@ -83,40 +291,109 @@ const char kWindowCaption[] = "Orbana Software - Support";
 // boxes it asks with answered.
 class CSupportWindowProcess {
 public:
-    bool Start(const std::vector<testsupport::EnvChange>& env, const std::string& workDir)
+    bool Start(const std::vector<testsupport::EnvChange>& env, const std::string& workDir,
+               const std::string& args = "-support")
+    {
+        return Launch(env, workDir, args) && WaitForWindow();
+    }
+    bool Launch(const std::vector<testsupport::EnvChange>& env, const std::string& workDir, const std::string& args)
     {
         static const std::string exe = testsupport::ProgramUnderTest(ORBWUSB_EXE);
-        if (!m_process.Start({exe, "-support", workDir, env}))
-            return false;
+        return m_process.Start({exe, args, workDir, env});
+    }
+    bool WaitForWindow()
+    {
         const DWORD start = GetTickCount();
-        while (!m_window && GetTickCount() - start < 60000) {
+        while (!m_window && GetTickCount() - start < 60000 && !m_process.Wait(0)) {
             m_window = testsupport::FindTopLevelWindow(m_process.Id(), "#32770", kWindowCaption);
             if (!m_window)
                 Sleep(50);
         }
+        BOOL wow64 = FALSE;
+        m_emulated = IsWow64Process(m_process.Information().hProcess, &wow64) && wow64;
         return m_window != nullptr;
     }
+    // The choice of data folder, when the window found more than one: its lines,
+    // and the one that ends with folder picked and opened.
+    std::vector<std::string> ChooseFolder(const std::string& folder)
+    {
+        std::vector<std::string> lines;
+        HWND choice = nullptr;
+        const DWORD start = GetTickCount();
+        while (!choice && GetTickCount() - start < 60000 && !m_process.Wait(0)) {
+            HWND candidate = testsupport::FindTopLevelWindow(m_process.Id(), "#32770", nullptr);
+            if (candidate && GetDlgItem(candidate, IDC_SUPPORT_CHOICES))
+                choice = candidate;
+            else
+                Sleep(50);
+        }
+        if (!choice)
+            return lines;
+        HWND list = GetDlgItem(choice, IDC_SUPPORT_CHOICES);
+        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR wide[1024] = {0};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+            char text[2048] = {0};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+            lines.push_back(text);
+            if (_stricmp(text, folder.c_str()) == 0)
+                SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        }
+        if (!ScreenshotPath("support-choose-folder").empty()) {
+            Sleep(500);   // painted
+            EXPECT_TRUE(SaveScreenshot(ScreenshotPath("support-choose-folder"), choice));
+        }
+        PostMessageA(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return lines;
+    }
+    bool Ended(DWORD timeoutMs) const { return m_process.Wait(timeoutMs); }
     ~CSupportWindowProcess()
     {
         if (m_process.Started() && !m_process.Wait(0))
             m_process.Terminate(1, 10000);
     }
 
+    // The list views' texts are read from the window's memory, which a 32-bit
+    // program run in user-mode emulation does not share with this one: there
+    // the files are read one by one as the keys select them (their description
+    // names each), and the other lists only by their number of rows.
+    bool TextsReadable() const { return !m_emulated; }
     std::vector<std::string> Lines(int id) const
     {
-        std::vector<std::string> lines;
         HWND list = GetDlgItem(m_window, id);
-        const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-        // Read wide: another process's list box text comes back as UTF-16 through
-        // the ANSI message here.
-        for (LRESULT i = 0; i < count; ++i) {
-            WCHAR wide[4096] = {0};
-            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
-            char text[8192] = {0};
-            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
-            lines.push_back(text);
+        if (TextsReadable())
+            return ListRows(list);
+        if (id == IDC_SUPPORT_SNAPSHOTS)
+            return RowsByKeys();
+        return std::vector<std::string>(static_cast<size_t>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)),
+                                        "<not readable>");
+    }
+    // Each file as "name<TAB>kind<TAB>counts", selected with the keys in turn.
+    std::vector<std::string> RowsByKeys() const
+    {
+        std::vector<std::string> rows;
+        HWND list = GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS);
+        const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+        for (LRESULT row = 0; row < count; ++row) {
+            PressKey(list, row == 0 ? VK_HOME : VK_DOWN);
+            const std::string description = Text(IDC_SUPPORT_DESCRIPTION);
+            const size_t colon = description.find(": ");
+            const size_t end = description.find("\r\n");
+            if (colon == std::string::npos || end == std::string::npos || end < colon) {
+                rows.push_back(description);
+                continue;
+            }
+            rows.push_back(description.substr(0, colon) + "\t" + description.substr(colon + 2, end - colon - 2) + "\t" +
+                           description.substr(end + 2));
         }
-        return lines;
+        return rows;
+    }
+    // A key sent to a control, handled before this returns.
+    static void PressKey(HWND control, WPARAM key)
+    {
+        SendMessageA(control, WM_KEYDOWN, key, 1);
+        SendMessageA(control, WM_KEYUP, key, 0xC0000001);
     }
     std::string Text(int id) const
     {
@@ -131,33 +408,66 @@ public:
         const std::vector<std::string> lines = Lines(IDC_SUPPORT_SNAPSHOTS);
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].compare(0, name.size() + 1, name + "\t") == 0) {
-                SendMessageA(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS), LB_SETCURSEL, i, 0);
-                SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_SUPPORT_SNAPSHOTS, LBN_SELCHANGE),
-                             reinterpret_cast<LPARAM>(GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS)));
+                HWND list = GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS);
+                if (TextsReadable()) {
+                    SetRowSelected(list, i, true);
+                } else {
+                    PressKey(list, VK_HOME);
+                    for (size_t down = 0; down < i; ++down)
+                        PressKey(list, VK_DOWN);
+                }
                 return;
             }
         }
         ADD_FAILURE() << "no line for " << name;
     }
+    // Selects the first line that begins with words; the whole name it found.
+    std::string ChooseStartingWith(const std::string& words)
+    {
+        const std::vector<std::string> lines = Lines(IDC_SUPPORT_SNAPSHOTS);
+        for (const std::string& line : lines) {
+            if (line.compare(0, words.size(), words) == 0) {
+                const std::string name = line.substr(0, line.find('\t'));
+                Choose(name);
+                return name;
+            }
+        }
+        ADD_FAILURE() << "no line begins with " << words;
+        return std::string();
+    }
+    // A key pressed in the list of snapshots.
+    void PressInList(WPARAM key)
+    {
+        HWND list = GetDlgItem(m_window, IDC_SUPPORT_SNAPSHOTS);
+        PostMessageA(list, WM_KEYDOWN, key, 1);
+        PostMessageA(list, WM_KEYUP, key, 0xC0000001);
+    }
     void MarkDifference(const std::string& words)
     {
+        if (!TextsReadable())
+            return;   // unmarked, the take-over takes every value
         const std::vector<std::string> lines = Lines(IDC_SUPPORT_DIFFERENCES);
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].find(words) != std::string::npos) {
-                SendMessageA(GetDlgItem(m_window, IDC_SUPPORT_DIFFERENCES), LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+                SetRowSelected(GetDlgItem(m_window, IDC_SUPPORT_DIFFERENCES), i, false);
                 return;
             }
         }
         ADD_FAILURE() << "no difference with " << words;
     }
     // Clicks the button and answers the box it brings with OK; the box's text.
-    std::string ClickAndAnswer(int id)
+    // shot names a picture of the window with its box, taken before the answer.
+    std::string ClickAndAnswer(int id, int button = IDOK, const char* shot = nullptr)
     {
         PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(m_window, id)));
         testsupport::MessageBoxInfo box;
         if (!testsupport::WaitForMessageBox(m_process.Id(), 30000, box))
             return "<no box>";
-        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        if (shot && !ScreenshotPath(shot).empty()) {
+            Sleep(500);   // painted
+            EXPECT_TRUE(SaveScreenshot(ScreenshotPath(shot)));
+        }
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, button, 10000));
         return box.text;
     }
     // The work a click began, to its end: a message sent to the window is taken
@@ -176,19 +486,19 @@ public:
         EXPECT_NE(0, SendMessageTimeoutA(m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) << "the window hangs";
     }
     // The window's work after a box is done once the next box or nothing is left.
-    std::string AnswerNextBox(DWORD timeoutMs)
+    std::string AnswerNextBox(DWORD timeoutMs, int button = IDOK)
     {
         testsupport::MessageBoxInfo box;
         if (!testsupport::WaitForMessageBox(m_process.Id(), timeoutMs, box))
             return std::string();
-        EXPECT_TRUE(testsupport::AnswerMessageBox(box, IDOK, 10000));
+        EXPECT_TRUE(testsupport::AnswerMessageBox(box, button, 10000));
         return box.text;
     }
     // The window as the screen shows it, as a 24-bit BMP (for a person to look at).
-    bool SaveScreenshot(const std::string& path) const
+    bool SaveScreenshot(const std::string& path, HWND shown = nullptr) const
     {
         RECT rect;
-        if (!GetWindowRect(m_window, &rect))
+        if (!GetWindowRect(shown ? shown : m_window, &rect))
             return false;
         const int width = rect.right - rect.left, height = rect.bottom - rect.top;
         HDC screen = GetDC(nullptr);
@@ -220,6 +530,31 @@ public:
         bytes += pixels;
         return testsupport::WriteFileBytes(path, bytes);
     }
+    HWND Window() const { return m_window; }
+    RECT PlaceOf(int id) const
+    {
+        RECT rect = {};
+        GetWindowRect(GetDlgItem(m_window, id), &rect);
+        return rect;
+    }
+    // A click on a column's header of a list, as the mouse makes it.
+    void ClickHeader(int id, int column)
+    {
+        HWND list = GetDlgItem(m_window, id);
+        HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+        // The column's middle, from the widths before it (no pointer crosses over).
+        int left = 0;
+        for (int before = 0; before < column; ++before)
+            left += static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(before), 0));
+        const int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+        RECT rect = {};
+        GetClientRect(header, &rect);
+        ASSERT_GT(width, 0);
+        const LPARAM at = MAKELPARAM(left + width / 2, (rect.top + rect.bottom) / 2);
+        PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(header, WM_LBUTTONUP, 0, at);
+        Settle();
+    }
     // Asks the window to close, as its button would, without waiting.
     void PostClose() const { PostMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
     bool Close()
@@ -231,7 +566,23 @@ public:
 private:
     testsupport::CChildProcess m_process;
     HWND m_window = nullptr;
+    bool m_emulated = false;
 };
+
+// The window saved as <name>.bmp in ORB_SUPPORT_SCREENSHOTS, when a person asked
+// for pictures of its states.
+void Screenshot(const CSupportWindowProcess& window, const char* name)
+{
+    const std::string path = ScreenshotPath(name);
+    if (!path.empty()) {
+        // Painted before it is looked at: painting comes after every other message.
+        RedrawWindow(window.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        window.Settle();
+        Sleep(300);
+        window.Settle();
+        EXPECT_TRUE(window.SaveScreenshot(path));
+    }
+}
 
 class Support : public hostops::CHostOpsTest {
 protected:
@@ -344,15 +695,23 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     const std::string kept = Bytes(Snapshot("reg.new"));
     const std::string previous = Bytes(Snapshot("reg.old"));
 
+    const unsigned long long snapshotDate = WrittenAt(Snapshot()), keptDate = WrittenAt(Snapshot("reg.new"));
+    ASSERT_NE(snapshotDate, keptDate);
+
     const LauncherRun first = LaunchU3("-support:restore:reg.new");
     EXPECT_TRUE(first.boxes.empty()) << BoxTexts(first);
     EXPECT_EQ(kept, Bytes(Snapshot()));
+    // Each file keeps the date of what it holds.
+    EXPECT_EQ(keptDate, WrittenAt(Snapshot()));
+    EXPECT_EQ(snapshotDate, WrittenAt(Snapshot("reg.new")));
     EXPECT_EQ(snapshot, Bytes(Snapshot("reg.new")));   // nothing lost
     EXPECT_EQ(previous, Bytes(Snapshot("reg.old")));
     EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: wiederhergestellt aus reg.new")) << Bytes(Log());
 
-    // The restored settings are what the next configuration brings back.
-    LaunchU3("-u3hostconfig");
+    // The restored settings are what the next configuration brings back, and the
+    // files support swapped are no news to the customer.
+    const LauncherRun configured = LaunchU3("-u3hostconfig");
+    EXPECT_FALSE(AnyBoxSays(configured, kKeptWords)) << BoxTexts(configured);
     EXPECT_EQ("gehalten", hostops::ReadStringValues(hostops::kSettingsKey)["Sitzung"]);
     EXPECT_EQ(0u, hostops::ReadStringValues(hostops::kSettingsKey).count("Konto"));
     LaunchU3("-u3hostcleanup");
@@ -360,6 +719,8 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     LaunchU3("-support:restore:REG.NEW");
     EXPECT_EQ(snapshot, Bytes(Snapshot()));
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+    EXPECT_EQ(snapshotDate, WrittenAt(Snapshot()));
+    EXPECT_EQ(keptDate, WrittenAt(Snapshot("reg.new")));
 }
 
 // A restore cut between its steps (the drive pulled, the PC off) is finished
@@ -422,9 +783,16 @@ TEST_F(Support, TakeOverAddsTheSessionsValuesAndKeepsTheReplacedSnapshot)
     const std::string snapshot = Bytes(Snapshot());
     const std::string kept = Bytes(Snapshot("reg.new"));
 
+    const std::string previous = Bytes(Snapshot("reg.old"));
+    ASSERT_NE(previous, snapshot);
     const LauncherRun run = LaunchU3("-support:merge:reg.new");
     EXPECT_TRUE(run.boxes.empty()) << BoxTexts(run);
     EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
+    // The generation reg.old held is kept on the support shelf, not dropped.
+    const std::vector<std::string> shelf = testsupport::ListTree(Data() + "\\Support-Ablage");
+    ASSERT_EQ(1u, shelf.size());
+    EXPECT_EQ(0u, shelf[0].find("reg.old ")) << shelf[0];
+    EXPECT_EQ(previous, Bytes(Data() + "\\Support-Ablage\\" + shelf[0]));
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
     LaunchU3("-u3hostconfig");
     std::map<std::string, std::string> values = hostops::ReadStringValues(hostops::kSettingsKey);
@@ -434,53 +802,185 @@ TEST_F(Support, TakeOverAddsTheSessionsValuesAndKeepsTheReplacedSnapshot)
     LaunchU3("-u3hostcleanup");
 
     // Taken over once, there is nothing left to take.
-    const LauncherRun again = LaunchU3("-support:merge:reg.new");
-    EXPECT_TRUE(AnyBoxSays(again, "keine Werte, die von reg.xml abweichen")) << BoxTexts(again);
+    const ScriptRun again = RunScript("-support:merge:reg.new", U3Environment(), m_local.Path(), Local("stderr.txt"));
+    EXPECT_EQ(7u, again.exitCode);
+    EXPECT_NE(std::string::npos, again.errors.find("keine Werte, die von reg.xml abweichen")) << again.errors;
 }
 
-TEST_F(Support, BadNamesDamagedFilesAndAConfiguredSessionChangeNothing)
+// Every form a script may use ends with the exit code of what happened, its
+// refusal on standard error and in the drive's log, never a box or the window,
+// and a refusal changes nothing on the drive.
+TEST_F(Support, ScriptFormsEndWithTheirExitCodeAndNeverShowABox)
 {
     DriveWithKeptSession();
     ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot("reg.ba2"), "<?xml version=\"1.0\"?>\r\n<k name=\"HKEY"));
     ASSERT_TRUE(testsupport::WriteFileBytes(DriveRoot() + "\\fremd.xml", Bytes(Snapshot("reg.new"))));
     const std::map<std::string, std::string> before = DataFiles();
+    const char kUnknownWords[] = "Diesen Aufruf kennt orbwusb nicht";
 
-    struct Row { std::string args; const char* words; };
+    struct Row { std::string args; DWORD code; const char* words; };
     const Row rows[] = {
-        {"-support:restore:..\\fremd.xml", kBadNameWords},
-        {"-support:restore:" + DriveRoot() + "\\fremd.xml", kBadNameWords},
-        {"-support:merge:reg.xml", kBadNameWords},
-        {"-support:restore:reg.new\\..", kBadNameWords},
-        {"-support:restore:reg.ne0", kBadNameWords},
-        {"-support:restore:", kBadNameWords},
-        {"-support:restore:reg.lf2", "gibt es im Datenordner des Laufwerks nicht"},
-        {"-support:restore:reg.ba2", kNotRestorableWords},
-        {"-support:merge:reg.ba2", "nicht sicher "},
-        {"-support:report:" + Data() + "\\reg.xml", "nicht in den Datenordner"},
+        {"-support:foo", 2, kUnknownWords},
+        {"-support:reprot:" + Local("bericht.txt"), 2, kUnknownWords},
+        {"-support:Restore:reg.new", 2, kUnknownWords},
+        {"-support reg.new", 2, kUnknownWords},
+        {"-support:restore:..\\fremd.xml", 3, kBadNameWords},
+        {"-support:restore:" + DriveRoot() + "\\fremd.xml", 3, kBadNameWords},
+        {"-support:merge:reg.xml", 3, kBadNameWords},
+        {"-support:restore:reg.new\\..", 3, kBadNameWords},
+        {"-support:restore:reg.ne0", 3, kBadNameWords},
+        {"-support:restore:", 3, kBadNameWords},
+        {"-support:restore:reg.lf2", 4, "gibt es im Datenordner des Laufwerks nicht"},
+        {"-support:restore:reg.ba2", 5, kNotRestorableWords},
+        {"-support:merge:reg.ba2", 8, "nicht sicher "},
+        {"-support:report:" + Data() + "\\reg.xml", 13, "nicht in den Datenordner"},
+        {"-support:report:" + Data() + "\\neu\\bericht.txt", 13, "nicht in den Datenordner"},
+        {"-support:report:" + Local("fehlt\\bericht.txt"), 14, "weil es seinen Ordner nicht gibt"},
+        {"-support:report:", 14, "weil es seinen Ordner nicht gibt"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args);
-        const LauncherRun run = LaunchU3(row.args);
-        EXPECT_TRUE(AnyBoxSays(run, row.words)) << BoxTexts(run);
+        const ScriptRun run = RunScript(row.args, U3Environment(), m_local.Path(), Local("stderr.txt"));
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(row.code, run.exitCode) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+        EXPECT_NE(std::string::npos, run.errors.find(row.words)) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("ckgabewert " + std::to_string(row.code))) << run.errors;
+        EXPECT_NE(std::string::npos, Bytes(Log()).find("ckgabewert " + std::to_string(row.code) + ")")) << Bytes(Log());
         std::map<std::string, std::string> after = DataFiles();
         after.erase("orb.log");
         std::map<std::string, std::string> expected = before;
         expected.erase("orb.log");
         EXPECT_TRUE(expected == after);
     }
+    EXPECT_FALSE(hostops::Exists(Local("bericht.txt")));
 
+    // The forms that do their work end with 0; a take-over done once has nothing left.
+    struct Done { std::string args; DWORD code; };
+    const Done done[] = {
+        {"-support:report:" + Local("bericht.txt"), 0},
+        {"-support:merge:reg.new", 0},
+        {"-support:merge:reg.new", 7},
+        {"-support:restore:reg.new", 0},
+    };
+    for (const Done& row : done) {
+        SCOPED_TRACE(row.args);
+        const ScriptRun run = RunScript(row.args, U3Environment(), m_local.Path(), Local("stderr.txt"));
+        EXPECT_EQ(row.code, run.exitCode) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+        EXPECT_EQ(row.code == 0, run.errors.empty()) << run.errors;
+    }
+    EXPECT_TRUE(hostops::Exists(Local("bericht.txt")));
+
+    // The drive's session configured here, or the drive held by the window.
     LaunchU3("-u3hostconfig");
     const std::map<std::string, std::string> configured = DataFiles();
     for (const char* args : {"-support:restore:reg.new", "-support:merge:reg.new"}) {
         SCOPED_TRACE(args);
-        const LauncherRun run = LaunchU3(args);
-        EXPECT_TRUE(AnyBoxSays(run, kConfiguredWords)) << BoxTexts(run);
+        const ScriptRun run = RunScript(args, U3Environment(), m_local.Path(), Local("stderr.txt"));
+        EXPECT_EQ(6u, run.exitCode) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find(kConfiguredWords)) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
         std::map<std::string, std::string> after = DataFiles(), expected = configured;
         after.erase("orb.log");
         expected.erase("orb.log");
         EXPECT_TRUE(expected == after);
     }
     LaunchU3("-u3hostcleanup");
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        std::vector<testsupport::EnvChange> shortWait = U3Environment();
+        shortWait.push_back({"ORBWUSB_LOCK_WAIT_MS", "300"});
+        const ScriptRun run = RunScript("-support:restore:reg.new", shortWait, m_local.Path(), Local("stderr.txt"));
+        EXPECT_EQ(10u, run.exitCode) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("arbeitet bereits mit diesem mobilen Laufwerk")) << run.errors;
+        EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+        EXPECT_TRUE(window.Close());
+    }
+}
+
+// Started without a folder it can use (no U3 variables, from C:\\, in a folder
+// without saved settings), the window finds the drive's data folder itself and
+// names it; with two, support chooses; with none, it says so and lists nothing.
+TEST_F(Support, WindowFindsTheDriveItWasNotToldOfAndNamesIt)
+{
+    const std::vector<testsupport::EnvChange> byHand = WithoutU3(BaseEnvironment());
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(byHand, "C:\\"));
+        EXPECT_TRUE(window.Lines(IDC_SUPPORT_SNAPSHOTS).empty());
+        EXPECT_NE(std::string::npos, window.Text(IDC_SUPPORT_DESCRIPTION).find("kein Laufwerk mit Daten"))
+            << window.Text(IDC_SUPPORT_DESCRIPTION);
+        EXPECT_EQ("Datenordner: -", window.Text(IDC_SUPPORT_FOLDER));
+        EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
+        EXPECT_FALSE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
+        Screenshot(window, "support-no-drive");
+        EXPECT_TRUE(window.Close());
+    }
+    const ScriptRun none = RunScript("-support:report:" + Local("bericht.txt"), byHand, "C:\\", Local("stderr.txt"));
+    EXPECT_EQ(11u, none.exitCode) << none.errors;
+    EXPECT_NE(std::string::npos, none.errors.find("kein Datenordner von Orbana Software gefunden")) << none.errors;
+
+    DriveWithKeptSession();
+    std::vector<testsupport::EnvChange> u3Elsewhere = U3Environment();
+    ASSERT_TRUE(testsupport::MakeDirs(Local("leer")));
+    u3Elsewhere.push_back({"U3_APP_DATA_PATH", Local("leer")});
+    struct Row { const char* says; std::vector<testsupport::EnvChange> env; std::string workDir; std::string args; };
+    const Row rows[] = {
+        {"from C:\\", byHand, "C:\\", "-support"},
+        {"from a folder on the PC", byHand, m_local.Path(), "-support"},
+        {"in the drive's program folder, which holds no settings", byHand, Exec(), "-support"},
+        {"U3 variables naming a folder without settings", u3Elsewhere, m_local.Path(), "-support"},
+        {"the folder named", byHand, "C:\\", "-support:" + Data()},
+        {"the folder named with a separator at its end", byHand, "C:\\", "-support:\"" + Data() + "\\\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(row.env, row.workDir, row.args));
+        EXPECT_EQ("Datenordner: " + Data(), window.Text(IDC_SUPPORT_FOLDER));
+        const std::vector<std::string> list = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+        ASSERT_EQ(3u, list.size());
+        EXPECT_EQ(0u, list[0].find("reg.xml\t")) << list[0];
+        EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
+        if (row.workDir == "C:\\" && row.args == "-support")
+            Screenshot(window, "support-found-from-c");
+        EXPECT_TRUE(window.Close());
+    }
+    const ScriptRun found = RunScript("-support:report:" + Local("bericht.txt"), byHand, "C:\\", Local("stderr.txt"));
+    EXPECT_EQ(0u, found.exitCode) << found.errors;
+    EXPECT_NE(std::string::npos, Bytes(Local("bericht.txt")).find("Datenordner: " + Data()));
+
+    // A folder named that holds no settings: the window says so of that folder.
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(byHand, "C:\\", "-support:" + Local("leer")));
+        EXPECT_EQ("Datenordner: " + Local("leer"), window.Text(IDC_SUPPORT_FOLDER));
+        EXPECT_NE(std::string::npos, window.Text(IDC_SUPPORT_DESCRIPTION).find("keine gesicherten Einstellungen"));
+        EXPECT_TRUE(window.Lines(IDC_SUPPORT_SNAPSHOTS).empty());
+        EXPECT_TRUE(window.Close());
+    }
+
+    // A second drive's data: support picks one, a script is told of both.
+    const std::string second = DriveRoot() + "\\Zweit\\Daten";
+    ASSERT_TRUE(testsupport::MakeDirs(second));
+    ASSERT_TRUE(testsupport::WriteFileBytes(second + "\\reg.xml", Bytes(Snapshot())));
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Launch(byHand, "C:\\", "-support"));
+        const std::vector<std::string> choices = window.ChooseFolder(Data());
+        EXPECT_EQ(2u, choices.size());
+        EXPECT_NE(choices.end(), std::find(choices.begin(), choices.end(), second));
+        ASSERT_TRUE(window.WaitForWindow());
+        EXPECT_EQ("Datenordner: " + Data(), window.Text(IDC_SUPPORT_FOLDER));
+        EXPECT_EQ(3u, window.Lines(IDC_SUPPORT_SNAPSHOTS).size());
+        EXPECT_TRUE(window.Close());
+    }
+    const ScriptRun several = RunScript("-support:report:" + Local("bericht.txt"), byHand, "C:\\", Local("stderr.txt"));
+    EXPECT_EQ(12u, several.exitCode) << several.errors;
+    EXPECT_NE(std::string::npos, several.errors.find(second)) << several.errors;
+    EXPECT_NE(std::string::npos, several.errors.find(Data())) << several.errors;
 }
 
 TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured)
@@ -498,7 +998,8 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         EXPECT_EQ(0u, list[1].find("reg.old\t")) << list[1];
         EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
         EXPECT_NE(std::string::npos, list[2].find("eine gesondert aufbewahrte Sitzung"));
-        EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
+        if (window.TextsReadable())
+            EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
 
         window.Choose("reg.new");
         const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
@@ -507,13 +1008,11 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
             << description;
         const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
         ASSERT_EQ(3u, differences.size());
-        EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
+        if (window.TextsReadable())
+            EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
-        const char* screenshot = getenv("ORB_SUPPORT_SCREENSHOT");
-        if (screenshot && *screenshot) {
-            EXPECT_TRUE(window.SaveScreenshot(screenshot));
-        }
+        Screenshot(window, "support-kept-session");
         window.Choose("reg.xml");
         EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
@@ -522,16 +1021,19 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         // its own values and gains it, the replaced reg.xml stays as reg.old.
         window.Choose("reg.new");
         window.MarkDifference("Sitzung");
-        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER).find("1 Werte aus reg.new"));
+        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_TAKE_OVER, IDOK, "support-take-over-question")
+                                         .find("1 Wert aus reg.new wird"));
         EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(snapshot, Bytes(Snapshot("reg.old")));
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
         EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
         const std::string merged = Bytes(Snapshot());
 
-        // Restore: reg.xml and reg.new change places.
+        // Restore: reg.xml and reg.new change places, once support confirmed it
+        // knowing what reg.new lacks.
         window.Choose("reg.new");
-        EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_RESTORE).find("reg.xml wird durch reg.new ersetzt"));
+        EXPECT_NE(std::string::npos,
+                  window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDNO).find("2 von 3 Werten der reg.xml fehlen darin"));
         EXPECT_EQ(std::string(), window.FinishWork());
         EXPECT_EQ(kept, Bytes(Snapshot()));
         EXPECT_EQ(merged, Bytes(Snapshot("reg.new")));
@@ -553,6 +1055,190 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
     after.erase("orb.log");   // the refusals were noted there
     expected.erase("orb.log");
     EXPECT_TRUE(expected == after);
+    LaunchU3("-u3hostcleanup");
+}
+
+// A file that holds one session's changes is not restored by surprise: the
+// question names what reg.xml would lose, Abbrechen changes nothing, Ja takes
+// the session's values over instead and keeps every file.
+TEST_F(Support, RestoringAPartialFileOffersTheTakeOverInstead)
+{
+    DriveWithKeptSession();
+    const std::map<std::string, std::string> before = DataFiles();
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    window.Choose("reg.new");
+    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDCANCEL, "support-partial-restore");
+    EXPECT_NE(std::string::npos, question.find("reg.new enth")) << question;
+    EXPECT_NE(std::string::npos, question.find("2 von 2 Werten der reg.xml fehlen darin")) << question;
+    EXPECT_NE(std::string::npos, question.find("Ja: stattdessen Werte ")) << question;
+    EXPECT_NE(std::string::npos, question.find("die 1 hinzugef")) << question;
+    EXPECT_EQ(std::string(), window.FinishWork());
+    std::map<std::string, std::string> after = DataFiles(), expected = before;
+    after.erase("orb.log");
+    expected.erase("orb.log");
+    EXPECT_TRUE(expected == after);
+
+    window.Choose("reg.new");
+    window.ClickAndAnswer(IDC_SUPPORT_RESTORE, IDYES);
+    EXPECT_EQ(std::string(), window.FinishWork());
+    EXPECT_EQ(before.at("reg.xml"), Bytes(Snapshot("reg.old")));
+    EXPECT_EQ(before.at("reg.new"), Bytes(Snapshot("reg.new")));
+    EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"gehalten\""));
+    EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"eins\""));
+    EXPECT_NE(std::string::npos, Bytes(Snapshot()).find("value=\"4711\""));
+    EXPECT_TRUE(window.Close());
+}
+
+// Housekeeping: a kept file support has dealt with goes to the support shelf
+// whole (Del or its button, after a question that names where), the list says
+// where it is, and it comes back under its name and date while that is free.
+TEST_F(Support, KeptFilesGoToTheSupportShelfAndComeBack)
+{
+    DriveWithKeptSession();
+    const std::string kept = Bytes(Snapshot("reg.new"));
+    const unsigned long long keptDate = WrittenAt(Snapshot("reg.new"));
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    window.Choose("reg.new");
+    EXPECT_EQ("In Ablage legen", window.Text(IDC_SUPPORT_SET_ASIDE));
+
+    // Del asks first; Abbrechen leaves everything.
+    window.PressInList(VK_DELETE);
+    const std::string asked = window.AnswerNextBox(30000, IDCANCEL);
+    EXPECT_NE(std::string::npos, asked.find("reg.new wird in den Ordner Support-Ablage im Datenordner gelegt")) << asked;
+    window.Settle();
+    EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+
+    const std::string question = window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE, IDOK, "support-set-aside-question");
+    EXPECT_NE(std::string::npos, question.find("Alle anderen Dateien bleiben")) << question;
+    EXPECT_EQ(std::string(), window.FinishWork());
+    EXPECT_FALSE(hostops::Exists(Snapshot("reg.new")));
+    const std::string listed = window.ChooseStartingWith("Support-Ablage\\reg.new ");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(kept, Bytes(Data() + "\\" + listed));
+    EXPECT_NE(std::string::npos, window.Text(IDC_SUPPORT_DESCRIPTION).find("vom Support in die Support-Ablage gelegt"));
+    EXPECT_EQ("Zur\xFC" "cklegen", window.Text(IDC_SUPPORT_SET_ASIDE));
+    EXPECT_FALSE(window.Enabled(IDC_SUPPORT_RESTORE));
+    EXPECT_FALSE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
+    EXPECT_FALSE(window.Lines(IDC_SUPPORT_DIFFERENCES).empty());
+    Screenshot(window, "support-set-aside");
+
+    // Its name taken again: it stays where it is.
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot("reg.new"), "neu"));
+    window.ChooseStartingWith("Support-Ablage\\reg.new ");
+    window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE);
+    EXPECT_NE(std::string::npos, window.FinishWork().find("ihren Namen im Datenordner wieder gibt"));
+    EXPECT_EQ(kept, Bytes(Data() + "\\" + listed));
+    ASSERT_TRUE(DeleteFileA(Snapshot("reg.new").c_str()));
+
+    window.ChooseStartingWith("Support-Ablage\\reg.new ");
+    EXPECT_NE(std::string::npos, window.ClickAndAnswer(IDC_SUPPORT_SET_ASIDE).find("und hei\xDF" "t wieder reg.new"));
+    EXPECT_EQ(std::string(), window.FinishWork());
+    EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
+    EXPECT_EQ(keptDate, WrittenAt(Snapshot("reg.new")));
+    EXPECT_FALSE(hostops::Exists(Data() + "\\" + listed));
+    EXPECT_TRUE(window.Close());
+    // The log, written as the window closes, tells both moves.
+    EXPECT_NE(std::string::npos, Bytes(Log()).find("Support: in die Support-Ablage gelegt: reg.new als " + listed))
+        << Bytes(Log());
+    EXPECT_NE(std::string::npos, Bytes(Log()).find(listed + " als reg.new")) << Bytes(Log());
+}
+
+// The window grows with its frame (within the test screen's height): the lists share the height it gained and
+// take the width, the buttons stay at the bottom; a click on the date's header
+// sorts the files by the date of their content, newest first, then oldest.
+TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
+{
+    DriveWithKeptSession();
+    CSupportWindowProcess window;
+    ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+    RECT frame = {};
+    ASSERT_TRUE(GetWindowRect(window.Window(), &frame));
+    const int lists[] = {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG};
+    std::vector<RECT> before;
+    for (int id : lists)
+        before.push_back(window.PlaceOf(id));
+    const RECT closeBefore = window.PlaceOf(IDCANCEL);
+    // At the screen's corner, so that all of it can be seen.
+    ASSERT_TRUE(SetWindowPos(window.Window(), nullptr, 0, 0, frame.right - frame.left + 200,
+                             frame.bottom - frame.top + 120, SWP_NOZORDER | SWP_NOACTIVATE));
+    window.Settle();
+    int gained = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RECT after = window.PlaceOf(lists[i]);
+        EXPECT_EQ(before[i].right - before[i].left + 200, after.right - after.left);
+        EXPECT_GT(after.bottom - after.top, before[i].bottom - before[i].top);
+        gained += (after.bottom - after.top) - (before[i].bottom - before[i].top);
+    }
+    EXPECT_GE(gained, 117);   // each list's share rounded down
+    RECT moved = {};
+    ASSERT_TRUE(GetWindowRect(window.Window(), &moved));
+    const RECT closeAfter = window.PlaceOf(IDCANCEL);
+    EXPECT_EQ(closeBefore.left - frame.left + 200, closeAfter.left - moved.left);
+    EXPECT_EQ(closeBefore.top - frame.top + 120, closeAfter.top - moved.top);
+    Screenshot(window, "support-resized");
+
+    const std::vector<std::string> made = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+    ASSERT_EQ(3u, made.size());
+    window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
+    std::vector<std::string> rows = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("reg.new\t")) << rows[0];
+    EXPECT_EQ(0u, rows[2].find("reg.old\t")) << rows[2];
+    window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
+    rows = window.Lines(IDC_SUPPORT_SNAPSHOTS);
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ(0u, rows[0].find("reg.old\t")) << rows[0];
+    EXPECT_EQ(0u, rows[2].find("reg.new\t")) << rows[2];
+    // The selection follows its file, not its row.
+    window.Choose("reg.xml");
+    EXPECT_EQ(0u, window.Text(IDC_SUPPORT_DESCRIPTION).find("reg.xml: die aktuellen Einstellungen"))
+        << window.Text(IDC_SUPPORT_DESCRIPTION);
+    EXPECT_TRUE(window.Close());
+}
+
+// A session parked on this PC (its drive's key was in the way of another
+// drive's configuration) shows with the date of its settings and what it adds
+// to reg.xml, and says honestly when it comes onto the drive.
+TEST_F(Support, ASessionParkedOnThisPcShowsItsDateAndDifferences)
+{
+    FillDrive();
+    Session("Konto", "eins");
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(hostops::kSettingsKey, "Parkwert", "neu"));
+    // No stop: another drive's configuration finds the key and parks it.
+    const std::string otherData = DriveRoot() + "\\Andere";
+    ASSERT_TRUE(testsupport::MakeDirs(otherData));
+    std::vector<testsupport::EnvChange> other = U3Environment();
+    other.push_back({"U3_APP_DATA_PATH", otherData});
+    Launch("-u3hostconfig", other);
+    Launch("-u3hostcleanup", other);
+    {
+        CSupportWindowProcess window;
+        ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
+        std::string row;
+        for (const std::string& line : window.Lines(IDC_SUPPORT_SNAPSHOTS)) {
+            if (line.compare(0, std::strlen("auf diesem PC, Nr. "), "auf diesem PC, Nr. ") == 0)
+                row = line;
+        }
+        ASSERT_FALSE(row.empty());
+        EXPECT_NE(std::string::npos, row.find("vollst")) << row;
+        EXPECT_NE(std::string::npos, row.find("1 hinzugef")) << row;
+        ASSERT_FALSE(window.ChooseStartingWith("auf diesem PC, Nr. ").empty());
+        const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
+        EXPECT_NE(std::string::npos, description.find("bringt sie auf das Laufwerk")) << description;
+        const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
+        ASSERT_EQ(1u, differences.size());
+        if (window.TextsReadable())
+            EXPECT_NE(std::string::npos, differences[0].find("Parkwert\tREG_SZ \"neu\"")) << differences[0];
+        Screenshot(window, "support-parked");
+        EXPECT_TRUE(window.Close());
+    }
+    // The drive's next configuration here brings it back.
+    LaunchU3("-u3hostconfig");
+    EXPECT_EQ("neu", hostops::ReadStringValues(hostops::kSettingsKey)["Parkwert"]);
     LaunchU3("-u3hostcleanup");
 }
 
