@@ -23,11 +23,11 @@ toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
 toolchain=$work/sources/${toolchain#"$root"/}
 cmake -S "$work/sources" -B "$work/elsewhere" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_BUILD_TYPE=Release -DORB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/elsewhere" -j"$(nproc 2>/dev/null || echo 2)" --target orbwusb lokset >/dev/null
-cmake --build "$build" --target orbwusb lokset >/dev/null
+cmake --build "$work/elsewhere" -j"$(nproc 2>/dev/null || echo 2)" --target orbwusb lokset orbstart >/dev/null
+cmake --build "$build" --target orbwusb lokset orbstart >/dev/null
 
 status=0
-for program in orbwusb.exe lokset.exe; do
+for program in orbwusb.exe lokset.exe orbstart.exe; do
   if cmp -s "$build/$program" "$work/elsewhere/$program"; then
     echo "reproducible: $program ($(sha256sum < "$build/$program" | cut -c1-16)) is the same from $work"
   else

@@ -22,6 +22,7 @@ struct ProgramCase {
 const ProgramCase kPrograms[] = {
     {ORBWUSB_EXE, "Orbana Software Mobile Version - Startprogramm", "orbwusb", "orbwusb.exe"},
     {LOKSET_EXE, "Orbana Software Setup - Bankleitzahl", "lokset", "lokset.exe"},
+    {ORBSTART_EXE, "Orbana Software Mobile Version - Start vom USB-Stick", "orbstart", "orbstart.exe"},
 };
 
 constexpr char kBlock[] = "\\StringFileInfo\\040704E4\\";
