@@ -304,6 +304,27 @@ std::vector<std::string> FindDataFolders()
     constexpr int kDepth = 4;
     constexpr size_t kFoldersPerDrive = 4000;
     std::vector<std::string> found;
+    // One volume under two letters (a letter given twice, a mount point) is one
+    // drive: a folder is taken once, by the first letter that shows it. Its
+    // reg.xml is the same file under both (volume, file index, last write).
+    struct CSeen { BY_HANDLE_FILE_INFORMATION file; };
+    std::vector<CSeen> seen;
+    const auto sameAsSeen = [&](const std::string& folder) {
+        CScopedFile file(CreateFileA(In(folder, orbnames::kSnapshotFileName).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     0, nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!file || !GetFileInformationByHandle(file.Get(), &info))
+            return false;
+        for (const CSeen& other : seen) {
+            if (other.file.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
+                other.file.nFileIndexHigh == info.nFileIndexHigh && other.file.nFileIndexLow == info.nFileIndexLow &&
+                CompareFileTime(&other.file.ftLastWriteTime, &info.ftLastWriteTime) == 0)
+                return true;
+        }
+        seen.push_back({info});
+        return false;
+    };
     const DWORD drives = GetLogicalDrives();
     for (int letter = 0; letter < 26; ++letter) {
         if (!(drives & (1u << letter)))
@@ -318,7 +339,8 @@ std::vector<std::string> FindDataFolders()
             pending.erase(pending.begin());
             ++visited;
             if (folder.second > 0 && HoldsDriveData(folder.first)) {
-                found.push_back(folder.first);
+                if (!sameAsSeen(folder.first))
+                    found.push_back(folder.first);
                 continue;   // its sub-folders are its own data
             }
             if (folder.second == kDepth)
