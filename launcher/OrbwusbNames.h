@@ -453,7 +453,6 @@ constexpr char kSupportFolderNotData[] =
 constexpr char kSupportNoDriveFound[] =
     "Es wurde kein Laufwerk mit Daten von Orbana Software gefunden. Bitte stecken Sie das mobile Laufwerk an "
     "und starten Sie das Support-Fenster erneut, oder nennen Sie den Datenordner: orbwusb -support:<Ordner>";
-constexpr char kSupportChooseCaption[] = "Orbana Software - Laufwerk wählen";
 constexpr char kSupportChooseText[] =
     "Es gibt mehrere Datenordner von Orbana Software. Welchen soll das Support-Fenster zeigen?";
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -64,6 +65,26 @@ unsigned long long WrittenAt(const std::string& path)
         return 0;
     return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
            data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Whether the drive keeps a last-write time set through a handle (the FUSE exFAT
+// driver the tests use for exFAT images sets its own instead).
+bool DriveKeepsSetTimes(const std::string& folder)
+{
+    const std::string probe = folder + "\\zeitprobe.tmp";
+    if (!testsupport::WriteFileBytes(probe, "x"))
+        return false;
+    const unsigned long long set = 132223104000000000ull;   // 2020-01-01
+    HANDLE file = CreateFileA(probe.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        FILETIME time = {static_cast<DWORD>(set), static_cast<DWORD>(set >> 32)};
+        SetFileTime(file, nullptr, nullptr, &time);
+        CloseHandle(file);
+    }
+    const bool kept = WrittenAt(probe) == set;
+    DeleteFileA(probe.c_str());
+    return kept;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -698,11 +719,15 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     const unsigned long long snapshotDate = WrittenAt(Snapshot()), keptDate = WrittenAt(Snapshot("reg.new"));
     ASSERT_NE(snapshotDate, keptDate);
 
+    // Each file keeps the date of what it holds, where the drive keeps a date set.
+    const bool datesKept = DriveKeepsSetTimes(Data());
+    if (!datesKept)
+        std::cout << "this drive sets its own last-write times: the restore's dates are not compared\n";
     const LauncherRun first = LaunchU3("-support:restore:reg.new");
     EXPECT_TRUE(first.boxes.empty()) << BoxTexts(first);
     EXPECT_EQ(kept, Bytes(Snapshot()));
-    // Each file keeps the date of what it holds.
-    EXPECT_EQ(keptDate, WrittenAt(Snapshot()));
+    if (datesKept)
+        EXPECT_EQ(keptDate, WrittenAt(Snapshot()));
     EXPECT_EQ(snapshotDate, WrittenAt(Snapshot("reg.new")));
     EXPECT_EQ(snapshot, Bytes(Snapshot("reg.new")));   // nothing lost
     EXPECT_EQ(previous, Bytes(Snapshot("reg.old")));
@@ -719,8 +744,10 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     LaunchU3("-support:restore:REG.NEW");
     EXPECT_EQ(snapshot, Bytes(Snapshot()));
     EXPECT_EQ(kept, Bytes(Snapshot("reg.new")));
-    EXPECT_EQ(snapshotDate, WrittenAt(Snapshot()));
-    EXPECT_EQ(keptDate, WrittenAt(Snapshot("reg.new")));
+    if (datesKept) {
+        EXPECT_EQ(snapshotDate, WrittenAt(Snapshot()));
+        EXPECT_EQ(keptDate, WrittenAt(Snapshot("reg.new")));
+    }
 }
 
 // A restore cut between its steps (the drive pulled, the PC off) is finished
@@ -1182,16 +1209,32 @@ TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
 
     const std::vector<std::string> made = window.Lines(IDC_SUPPORT_SNAPSHOTS);
     ASSERT_EQ(3u, made.size());
+    // The order the files' dates give (a tie keeps the listing's order), as the
+    // file system dated them (a copy may date reg.old anew).
+    std::vector<std::pair<unsigned long long, std::string>> dated;
+    for (const char* name : {"reg.xml", "reg.old", "reg.new"})
+        dated.push_back({WrittenAt(Snapshot(name)), name});
+    const auto namesIn = [](const std::vector<std::string>& rows) {
+        std::vector<std::string> names;
+        for (const std::string& row : rows)
+            names.push_back(row.substr(0, row.find('\t')));
+        return names;
+    };
+    const auto expectedOrder = [&](bool newestFirst) {
+        std::vector<std::pair<unsigned long long, std::string>> order = dated;
+        std::stable_sort(order.begin(), order.end(), [newestFirst](const auto& a, const auto& b) {
+            return newestFirst ? a.first > b.first : a.first < b.first;
+        });
+        std::vector<std::string> names;
+        for (const auto& entry : order)
+            names.push_back(entry.second);
+        return names;
+    };
+    ASSERT_NE(expectedOrder(true), namesIn(made)) << "the files were made in date order: the sort would show nothing";
     window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
-    std::vector<std::string> rows = window.Lines(IDC_SUPPORT_SNAPSHOTS);
-    ASSERT_EQ(3u, rows.size());
-    EXPECT_EQ(0u, rows[0].find("reg.new\t")) << rows[0];
-    EXPECT_EQ(0u, rows[2].find("reg.old\t")) << rows[2];
+    EXPECT_EQ(expectedOrder(true), namesIn(window.Lines(IDC_SUPPORT_SNAPSHOTS)));
     window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
-    rows = window.Lines(IDC_SUPPORT_SNAPSHOTS);
-    ASSERT_EQ(3u, rows.size());
-    EXPECT_EQ(0u, rows[0].find("reg.old\t")) << rows[0];
-    EXPECT_EQ(0u, rows[2].find("reg.new\t")) << rows[2];
+    EXPECT_EQ(expectedOrder(false), namesIn(window.Lines(IDC_SUPPORT_SNAPSHOTS)));
     // The selection follows its file, not its row.
     window.Choose("reg.xml");
     EXPECT_EQ(0u, window.Text(IDC_SUPPORT_DESCRIPTION).find("reg.xml: die aktuellen Einstellungen"))
