@@ -1231,6 +1231,13 @@ TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
         return names;
     };
     ASSERT_NE(expectedOrder(true), namesIn(made)) << "the files were made in date order: the sort would show nothing";
+    // Rows read through the keys (a 32-bit window under the emulation) all read
+    // as one file once a header click has sorted the list: the order is checked
+    // where the rows' texts can be read.
+    if (!window.TextsReadable()) {
+        EXPECT_TRUE(window.Close());
+        return;
+    }
     window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
     EXPECT_EQ(expectedOrder(true), namesIn(window.Lines(IDC_SUPPORT_SNAPSHOTS)));
     window.ClickHeader(IDC_SUPPORT_SNAPSHOTS, 2);
