@@ -7,6 +7,31 @@
 
 #include "classlib/Scoped.h"
 
+namespace {
+
+ULONGLONG CreationTime(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// The number of the process that started this one; 0 when not listed. That
+// process may have ended and its number gone to a later one.
+DWORD StarterOf(HANDLE snapshot)
+{
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            return entry.th32ParentProcessID;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool ProgramRunsFrom(const std::string& folder)
 {
     if (folder.empty())
@@ -16,6 +41,10 @@ bool ProgramRunsFrom(const std::string& folder)
     const CScopedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return false;
+    // The program that started this run (the drive's starter, in the same
+    // folder) waits for it to end: it is no application to wait for.
+    const DWORD starter = StarterOf(snapshot.Get());
+    const ULONGLONG ownStart = CreationTime(GetCurrentProcess());
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry)) {
@@ -23,6 +52,8 @@ bool ProgramRunsFrom(const std::string& folder)
             continue;
         CScopedKernelObject process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
         if (!process)
+            continue;
+        if (entry.th32ProcessID == starter && CreationTime(process.Get()) <= ownStart)
             continue;
         char image[MAX_PATH * 2] = {0};
         DWORD length = sizeof(image);

@@ -4,7 +4,7 @@
 // settings key of a session whose application runs.
 #include <string>
 
-// A process other than this one runs a program placed directly in the folder
-// (no trailing separator). False for an empty folder, or when the processes
-// cannot be listed.
+// A process other than this one and the one that started it runs a program
+// placed directly in the folder (no trailing separator). False for an empty
+// folder, or when the processes cannot be listed.
 bool ProgramRunsFrom(const std::string& folder);

@@ -118,6 +118,9 @@ orb_worker_prefix() {
   orb_services
   {
     printf 'export ORB_TEST_WORKER=%q WINEPREFIX=%q DISPLAY=%q\n' "$id" "$WINEPREFIX" "$DISPLAY"
+    # Wine's settings of the prefix as well: without them a program that crashes
+    # gets the crash handler's window, which holds it (and whoever waits for it).
+    printf 'export WINEDEBUG=%q WINEDLLOVERRIDES=%q WINEARCH=%q\n' "$WINEDEBUG" "$WINEDLLOVERRIDES" "$WINEARCH"
     printf 'export ORB_TEST_DRIVE_UNIX=%q ORB_TEST_DRIVE_KIND=%q\n' "$dir/drive" "$kind1"
     printf 'export ORB_TEST_DRIVE2_UNIX=%q ORB_TEST_DRIVE2_KIND=%q\n' "$dir/drive2" "$kind2"
     printf 'export ORB_LINK_DRIVE_UNIX=%q ORB_FAULT_DRIVE_UNIX=%q\n' "$dir/linkdrive" "$dir/fdrive"

@@ -1,7 +1,8 @@
 // The drives tests/run-tests.sh maps are what the end-to-end tests take them
 // for: removable, each with its own label and serial number; the two portable
 // drives FAT32 or exFAT as customers' sticks are (no hard links, no directory links);
-// the link drive able to hold a link.
+// the link drive able to hold a link. And a program that crashes there ends,
+// held by no crash window that nobody would close.
 #include "HostOpsSupport.h"
 
 #include <set>
@@ -74,6 +75,22 @@ TEST(TestDrives, LinkDriveHoldsALink)
         EXPECT_TRUE(link.Planted());
     }
     EXPECT_TRUE(testsupport::RemoveTree(folder));
+}
+
+// Wine's crash handler would show its window and hold the crashed program
+// until someone closed it: whoever waits for it (a starter) would wait for ever.
+TEST(TestWorld, CrashingProgramEndsHeldByNoCrashWindow)
+{
+    CTempDir folder;
+    testsupport::CChildProcess program;
+    ASSERT_TRUE(program.Start({testsupport::UnixToWinePath(CLEANUP_STANDIN_EXE),
+                               "--record \"" + folder.Path() + "\\record.txt\" --timeout 0 --crash", std::string(),
+                               {}}));
+    const bool ended = program.Wait(60000);
+    if (!ended)
+        program.Terminate(1, 5000);
+    ASSERT_TRUE(ended) << "the crashed program is held (the crash handler runs in this world)";
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), program.ExitCode()) << "it did not crash";
 }
 
 }  // namespace
