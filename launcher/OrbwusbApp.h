@@ -23,6 +23,9 @@ public:
 
     // Performs the whole run with the command-line tail and returns FALSE.
     BOOL InitInstance() override;
+    // The run's exit code: 0, or what a support form for scripts refused.
+    int ExitInstance() override { return m_exitCode; }
+    int ExitCode() const { return m_exitCode; }
 
     // The run itself, for a given command-line tail (InitInstance passes its own).
     void PerformRun(const std::string& commandLine);
@@ -92,6 +95,10 @@ private:
     // The support forms of the command line (launcher/SupportRun.cpp).
     static bool IsSupportCommand(const std::string& commandLine);
     void PerformSupport(const std::string& commandLine, unsigned long lockWaitMs);
+    // "-support:hbci-restore:<file>|*": the exit code; refusals go to standard
+    // error and the incident log, never into a box.
+    int PerformKernelRestore(const std::string& request, const std::string& dataPath, const std::string& driveId);
+    void RefuseOnStandardError(const char* text);
     // The incident log's side of every box, and the run's name in it.
     void NoteBox(const char* text);
     std::string IncidentActionName() const;
@@ -116,6 +123,7 @@ private:
     void ParseError(const CString& text) override;
     int ShowPlainBox(const char* text, bool arrowCursor);
 
+    int m_exitCode = 0;
     RunAction m_action = RunAction::ActionNone;
     DeviceType m_deviceType = DeviceType::DeviceNone;
     int m_progress = 0;

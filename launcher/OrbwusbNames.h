@@ -238,6 +238,39 @@ constexpr char kSupportConfirmRestore[] =
 constexpr char kSupportConfirmMerge[] =
     "%d Werte aus %s werden in reg.xml übernommen.\nDie bisherige reg.xml bleibt als reg.old erhalten.\n\nFortfahren?";
 
+// Support and the previous generation of the HBCI kernel data: the form for
+// scripts ("-support:hbci-restore:<file>", or "*" for every file that differs),
+// the window's list and button, and what support is told.
+constexpr char kSupportHbciRestore[] = "hbci-restore:";
+constexpr char kSupportHbciEvery[] = "*";
+constexpr char kSupportHbciLabel[] = "HBCI-Daten, die von ihrer vorigen Generation abweichen:";
+constexpr char kSupportHbciButton[] = "Vorige Generation wiederherstellen";
+constexpr char kSupportHbciNone[] = "(keine)";
+constexpr char kSupportHbciChanged[] = "geändert";
+constexpr char kSupportHbciDeleted[] = "gelöscht";
+constexpr char kSupportHbciNow[] = "jetzt: ";
+constexpr char kSupportHbciPrevious[] = "vorige Generation: ";
+constexpr char kSupportHbciReportTitle[] = "HBCI-Daten, die von ihrer vorigen Generation abweichen (hbkerne-):";
+constexpr char kSupportHbciConfirmOne[] =
+    "Diese Datei der HBCI-Daten wird durch ihre vorige Generation ersetzt:\n%s\n"
+    "Was sie ersetzt, bleibt als vorige Generation erhalten; eine zweite Wiederherstellung macht dies "
+    "rückgängig.\n\nFortfahren?";
+constexpr char kSupportHbciConfirmMany[] =
+    "Diese %d Dateien der HBCI-Daten werden durch ihre vorige Generation ersetzt:\n%s\n"
+    "Was sie ersetzen, bleibt als vorige Generation erhalten; eine zweite Wiederherstellung macht dies "
+    "rückgängig.\n\nFortfahren?";
+constexpr char kSupportHbciUnknown[] =
+    "Zu diesem Namen gibt es keine vorige Generation der HBCI-Daten, die von der Datei auf dem Laufwerk "
+    "abweicht (die Namen nennen das Support-Fenster und der Support-Bericht, z. B. bpd\\12345678.bpd; "
+    "* steht für alle). Es wurde nichts geändert:\n";
+constexpr char kSupportHbciNothing[] =
+    "Keine Datei der HBCI-Daten weicht von ihrer vorigen Generation ab. Es wurde nichts geändert.";
+constexpr char kSupportHbciFailed[] =
+    "Die HBCI-Daten konnten nicht wiederhergestellt werden; die Dateien auf dem Laufwerk sind unverändert.";
+constexpr char kLogHbciRestored[] = "Support: HBCI-Daten aus der vorigen Generation wiederhergestellt: ";
+constexpr char kLogHbciRestoredAside[] = "; was sie ersetzten, ist jetzt die vorige Generation";
+constexpr char kLogRefused[] = "Abgelehnt: ";
+
 // The incident log's words (launcher/IncidentLog.h says what goes in it).
 constexpr char kLogActionConfig[] = "Einrichtung";
 constexpr char kLogActionCleanup[] = "Aufräumen";

@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "classlib/Scoped.h"
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
 #include "launcher/IncidentLog.h"
+#include "launcher/KernelDataTransfer.h"
 #include "launcher/OrbwusbNames.h"
 #include "registry/TextEncoding.h"
 
@@ -66,6 +68,19 @@ std::string Utf8(const char* ansi)
 snapshotcompare::CIgnoredValues LauncherValues()
 {
     return snapshotcompare::CIgnoredValues(std::begin(orbnames::kLauncherValues), std::end(orbnames::kLauncherValues));
+}
+
+std::string LocalTimeText(const FILETIME& written)
+{
+    FILETIME local;
+    SYSTEMTIME time;
+    if ((written.dwHighDateTime == 0 && written.dwLowDateTime == 0) || !FileTimeToLocalFileTime(&written, &local) ||
+        !FileTimeToSystemTime(&local, &time))
+        return std::string();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", time.wDay, time.wMonth, time.wYear, time.wHour,
+                  time.wMinute, time.wSecond);
+    return text;
 }
 
 std::string WrittenAt(const std::string& path)
@@ -316,6 +331,72 @@ SupportResult Merge(const std::string& dataPath, const std::string& driveId, con
     return result;
 }
 
+std::vector<CKernelGenerationInfo> KernelGenerationFiles(const std::string& dataPath)
+{
+    std::vector<CKernelGenerationInfo> files;
+    if (dataPath.empty())
+        return files;
+    for (const kerneldata::CGenerationFile& file :
+         kerneldata::DifferingGenerationFiles(dataPath + orbnames::kDirHbciKernel)) {
+        CKernelGenerationInfo info;
+        info.name = file.path;
+        info.deleted = file.deleted;
+        info.written = LocalTimeText(file.written);
+        info.previousWritten = LocalTimeText(file.previousWritten);
+        info.size = file.size;
+        info.previousSize = file.previousSize;
+        files.push_back(info);
+    }
+    return files;
+}
+
+std::string KernelGenerationLine(const CKernelGenerationInfo& info)
+{
+    std::string line = Utf8(info.name.c_str()) + "\t" +
+                       Utf8(info.deleted ? orbnames::kSupportHbciDeleted : orbnames::kSupportHbciChanged) + "\t";
+    if (!info.deleted)
+        line += Utf8(orbnames::kSupportHbciNow) + info.written + ", " + std::to_string(info.size) + " Bytes; ";
+    return line + Utf8(orbnames::kSupportHbciPrevious) + info.previousWritten + ", " +
+           std::to_string(info.previousSize) + " Bytes";
+}
+
+SupportResult RestoreKernelFiles(const std::string& dataPath, const std::string& driveId,
+                                 const std::vector<std::string>& requested, std::vector<std::string>& restored)
+{
+    restored.clear();
+    const std::vector<CKernelGenerationInfo> listed = KernelGenerationFiles(dataPath);
+    // Only names the listing gives: a request never names a path of its own.
+    std::vector<std::string> names;
+    for (std::string name : requested) {
+        for (char& c : name)
+            c = c == '/' ? '\\' : c;
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const CKernelGenerationInfo& info) {
+            return _stricmp(info.name.c_str(), name.c_str()) == 0;
+        });
+        if (found == listed.end())
+            return SupportResult::BadName;
+        if (std::find(names.begin(), names.end(), found->name) == names.end())
+            names.push_back(found->name);
+    }
+    if (requested.empty()) {
+        for (const CKernelGenerationInfo& info : listed)
+            names.push_back(info.name);
+    }
+    if (names.empty())
+        return SupportResult::NothingToTake;
+    if (SessionConfiguredHere(driveId))
+        return SupportResult::SessionConfigured;
+    if (kerneldata::RestoreGeneration(dataPath + orbnames::kDirHbciKernel, names) ==
+        kerneldata::CKernelSave::Failed)
+        return SupportResult::Failed;
+    restored = names;
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    incidentlog::Note(orbnames::kLogHbciRestored + text + orbnames::kLogHbciRestoredAside);
+    return SupportResult::Done;
+}
+
 bool WriteReport(const std::string& dataPath, const std::string& driveId, const std::string& target)
 {
     std::string text;
@@ -332,6 +413,13 @@ bool WriteReport(const std::string& dataPath, const std::string& driveId, const 
     }
     for (const std::string& folder : listing.kernelKept)
         line(Utf8(orbnames::kSupportKernelKept) + textencoding::AnsiToUtf8(CString(folder)).str());
+    const std::vector<CKernelGenerationInfo> generation = KernelGenerationFiles(dataPath);
+    if (!generation.empty()) {
+        line("");
+        line(Utf8(orbnames::kSupportHbciReportTitle));
+        for (const CKernelGenerationInfo& info : generation)
+            line("\t" + KernelGenerationLine(info));
+    }
 
     CScopedFile file(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr));

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "launcher/IncidentLog.h"
 #include "launcher/OrbwusbApp.h"
@@ -62,7 +64,61 @@ const char* RefusalText(support::SupportResult result)
     return nullptr;
 }
 
+// The exit codes of the form for scripts, one per kind of refusal.
+enum SupportExit : int {
+    kExitDone = 0,
+    kExitUnknownName = 2,       // not a file the listing names
+    kExitNothingToRestore = 3,  // no kernel file differs from its previous generation
+    kExitConfigured = 4,        // the drive's session is configured on this PC
+    kExitDriveRefused = 5,      // the drive refused a step; nothing changed
+    kExitDriveBusy = 6,         // another run holds the drive, or the lock could not be made
+};
+
 }  // namespace
+
+void COrbwusbApp::RefuseOnStandardError(const char* text)
+{
+    incidentlog::Note(orbnames::kLogRefused + std::string(text));
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE)
+        return;
+    std::string line = text;
+    for (size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 2)
+        line.insert(at, 1, '\r');
+    line += "\r\n";
+    DWORD written = 0;
+    WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+int COrbwusbApp::PerformKernelRestore(const std::string& request, const std::string& dataPath,
+                                      const std::string& driveId)
+{
+    NoteOperation("SupportHbciRestore");
+    std::vector<std::string> requested;
+    if (request != orbnames::kSupportHbciEvery)
+        requested.push_back(request);
+    std::vector<std::string> restored;
+    // An empty name is no name: it never means every file.
+    const support::SupportResult result = request.empty()
+                                              ? support::SupportResult::BadName
+                                              : support::RestoreKernelFiles(dataPath, driveId, requested, restored);
+    switch (result) {
+    case support::SupportResult::Done:
+        return kExitDone;
+    case support::SupportResult::NothingToTake:
+        RefuseOnStandardError(orbnames::kSupportHbciNothing);
+        return kExitNothingToRestore;
+    case support::SupportResult::SessionConfigured:
+        RefuseOnStandardError(orbnames::kSupportSessionConfigured);
+        return kExitConfigured;
+    case support::SupportResult::Failed:
+        RefuseOnStandardError(orbnames::kSupportHbciFailed);
+        return kExitDriveRefused;
+    default:
+        RefuseOnStandardError((orbnames::kSupportHbciUnknown + request).c_str());
+        return kExitUnknownName;
+    }
+}
 
 bool COrbwusbApp::IsSupportCommand(const std::string& commandLine)
 {
@@ -91,11 +147,23 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
     // Made after the keeper, so that it is written before the keeper lets the drive go.
     CSessionKeeper keeper(*environment, *this);
     incidentlog::CIncidentLog incidents(dataPath, orbnames::kLogActionSupport);
+    const bool kernelRestore = StartsWith(form, orbnames::kSupportHbciRestore);
     const CRunLock::Result lock = keeper.BeginRun(lockWaitMs);
     if (lock != CRunLock::Result::Taken && lock != CRunLock::Result::TakenAbandoned) {
-        ShowErrorBox(lock == CRunLock::Result::DriveBusy  ? orbnames::kMessageRunBusy
-                     : lock == CRunLock::Result::UserBusy ? orbnames::kMessageUserBusy
-                                                          : orbnames::kMessageNoRunLock);
+        const char* text = lock == CRunLock::Result::DriveBusy  ? orbnames::kMessageRunBusy
+                           : lock == CRunLock::Result::UserBusy ? orbnames::kMessageUserBusy
+                                                                : orbnames::kMessageNoRunLock;
+        if (kernelRestore) {
+            RefuseOnStandardError(text);
+            m_exitCode = kExitDriveBusy;
+            return;
+        }
+        ShowErrorBox(text);
+        return;
+    }
+    if (kernelRestore) {
+        m_exitCode = PerformKernelRestore(Trimmed(form.substr(std::strlen(orbnames::kSupportHbciRestore))), dataPath,
+                                          keeper.DriveId());
         return;
     }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "launcher/IncidentLog.h"
 #include "launcher/OrbwusbNames.h"
@@ -41,6 +42,8 @@ BOOL CSupportWindow::OnInitDialog()
     ::SendMessageA(GetDlgItem(IDC_SUPPORT_LOG), LB_SETTABSTOPS, 3, reinterpret_cast<LPARAM>(logTabs));
     for (int id : {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG})
         ::SendMessageA(GetDlgItem(id), LB_SETHORIZONTALEXTENT, 2400, 0);
+    AddKernelGenerationPanel();
+    RefreshKernelGeneration();
     // The first kept file, when there is one, shows its differences at once.
     Refresh(0);
     if (m_listing.snapshots.size() > 1 && m_listing.snapshots[1].role != support::SnapshotRole::Parked) {
@@ -65,6 +68,10 @@ BOOL CSupportWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         }
         if (id == IDC_SUPPORT_TAKE_OVER && code == BN_CLICKED) {
             TakeOverSelected();
+            return TRUE;
+        }
+        if (id == IDC_SUPPORT_HBCI_RESTORE && code == BN_CLICKED) {
+            RestoreKernelSelected();
             return TRUE;
         }
     }
@@ -216,4 +223,131 @@ void CSupportWindow::TakeOverSelected()
     else if (result != support::SupportResult::Done)
         m_box(orbnames::kSupportFailed, MB_OK | MB_ICONERROR);
     Refresh(index);
+}
+
+// ---- the previous generation of the HBCI kernel data
+
+void CSupportWindow::AddKernelGenerationPanel()
+{
+    // In dialog units, like the template: a label, the list, the button.
+    RECT panel = {5, 0, 393, 74};
+    RECT label = {0, 0, 388, 8}, list = {0, 10, 388, 54}, button = {0, 58, 140, 72};
+    for (RECT* rect : {&panel, &label, &list, &button})
+        MapDialogRect(m_hWnd, rect);
+    const int height = panel.bottom - panel.top;
+    // The window grows by the panel; the row of buttons moves below it.
+    RECT window;
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int top = 0;
+    for (int id : {IDC_SUPPORT_RESTORE, IDC_SUPPORT_TAKE_OVER, IDCANCEL}) {
+        HWND control = GetDlgItem(id);
+        RECT rect;
+        ::GetWindowRect(control, &rect);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+        top = rect.top;
+        ::SetWindowPos(control, nullptr, rect.left, rect.top + height, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    const HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0));
+    struct Part {
+        const char* cls;
+        const char* text;
+        DWORD style;
+        DWORD exStyle;
+        int id;
+        const RECT* at;
+    };
+    const Part parts[] = {
+        {"STATIC", orbnames::kSupportHbciLabel, SS_LEFT, 0, IDC_SUPPORT_LABEL_HBCI, &label},
+        {"LISTBOX", "", LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
+                            WS_HSCROLL | WS_TABSTOP,
+         WS_EX_CLIENTEDGE, IDC_SUPPORT_HBCI_LIST, &list},
+        {"BUTTON", orbnames::kSupportHbciButton, BS_PUSHBUTTON | WS_TABSTOP, 0, IDC_SUPPORT_HBCI_RESTORE, &button},
+    };
+    // In the tab order after the log, before the row of buttons.
+    HWND after = GetDlgItem(IDC_SUPPORT_LOG);
+    for (const Part& part : parts) {
+        HWND control = ::CreateWindowExA(part.exStyle, part.cls, part.text, WS_CHILD | WS_VISIBLE | part.style,
+                                         panel.left + part.at->left, top + part.at->top, part.at->right - part.at->left,
+                                         part.at->bottom - part.at->top, m_hWnd,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(part.id)),
+                                         GetModuleHandleA(nullptr), nullptr);
+        ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        ::SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = control;
+    }
+    const int tabs[] = {120, 160};
+    ::SendMessageA(GetDlgItem(IDC_SUPPORT_HBCI_LIST), LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
+    ::SendMessageA(GetDlgItem(IDC_SUPPORT_HBCI_LIST), LB_SETHORIZONTALEXTENT, 1600, 0);
+}
+
+void CSupportWindow::RefreshKernelGeneration()
+{
+    m_kernelFiles = support::KernelGenerationFiles(m_dataPath);
+    HWND list = GetDlgItem(IDC_SUPPORT_HBCI_LIST);
+    ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (const support::CKernelGenerationInfo& info : m_kernelFiles)
+        AddLine(IDC_SUPPORT_HBCI_LIST, support::KernelGenerationLine(info));
+    if (m_kernelFiles.empty())
+        AddLine(IDC_SUPPORT_HBCI_LIST, textencoding::AnsiToUtf8(CString(orbnames::kSupportHbciNone)).str());
+    ::EnableWindow(list, !m_kernelFiles.empty());
+    ::EnableWindow(GetDlgItem(IDC_SUPPORT_HBCI_RESTORE), !m_kernelFiles.empty());
+}
+
+void CSupportWindow::RestoreKernelSelected()
+{
+    if (m_kernelFiles.empty())
+        return;
+    if (support::SessionConfiguredHere(m_driveId)) {
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The selected lines, or every file when none is selected.
+    std::vector<std::string> chosen;
+    HWND list = GetDlgItem(IDC_SUPPORT_HBCI_LIST);
+    const LRESULT count = ::SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+    if (count > 0) {
+        std::vector<int> lines(static_cast<size_t>(count));
+        ::SendMessageA(list, LB_GETSELITEMS, count, reinterpret_cast<LPARAM>(lines.data()));
+        for (int line : lines) {
+            if (line >= 0 && static_cast<size_t>(line) < m_kernelFiles.size())
+                chosen.push_back(m_kernelFiles[static_cast<size_t>(line)].name);
+        }
+    }
+    const std::vector<std::string> named = [&] {
+        if (!chosen.empty())
+            return chosen;
+        std::vector<std::string> all;
+        for (const support::CKernelGenerationInfo& info : m_kernelFiles)
+            all.push_back(info.name);
+        return all;
+    }();
+    std::string names;
+    for (size_t i = 0; i < named.size() && i < 20; ++i)
+        names += named[i] + "\n";
+    if (named.size() > 20)
+        names += "... +" + std::to_string(named.size() - 20) + "\n";
+    std::string question(names.size() + 1024, '\0');
+    if (named.size() == 1)
+        std::snprintf(&question[0], question.size(), orbnames::kSupportHbciConfirmOne, named.front().c_str());
+    else
+        std::snprintf(&question[0], question.size(), orbnames::kSupportHbciConfirmMany, static_cast<int>(named.size()),
+                      names.c_str());
+    question.resize(std::strlen(question.c_str()));
+    if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    std::vector<std::string> restored;
+    switch (support::RestoreKernelFiles(m_dataPath, m_driveId, chosen, restored)) {
+    case support::SupportResult::Done: break;
+    case support::SupportResult::SessionConfigured:
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+        break;
+    case support::SupportResult::NothingToTake: m_box(orbnames::kSupportHbciNothing, MB_OK | MB_ICONINFORMATION); break;
+    case support::SupportResult::Failed: m_box(orbnames::kSupportHbciFailed, MB_OK | MB_ICONERROR); break;
+    default: m_box(orbnames::kSupportHbciUnknown + named.front(), MB_OK | MB_ICONERROR); break;
+    }
+    const LRESULT selected = ::SendMessageA(GetDlgItem(IDC_SUPPORT_SNAPSHOTS), LB_GETCURSEL, 0, 0);
+    Refresh(selected < 0 ? 0 : static_cast<int>(selected));   // the log has a line more
+    RefreshKernelGeneration();
 }

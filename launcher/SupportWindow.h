@@ -29,6 +29,11 @@ private:
     void RestoreSelected();
     void TakeOverSelected();
     const support::CSnapshotInfo* Selected() const;
+    // The previous generation of the HBCI kernel data: one list and one button,
+    // made below the log (the window grows by their height).
+    void AddKernelGenerationPanel();
+    void RefreshKernelGeneration();
+    void RestoreKernelSelected();
     void SetText(int id, const std::string& utf8);
     void AddLine(int id, const std::string& utf8);
 
@@ -37,5 +42,6 @@ private:
     BoxFunction m_box;
     support::CSupportListing m_listing;
     std::vector<std::string> m_diffIdentities;   // per line of the differences list ("" for none)
+    std::vector<support::CKernelGenerationInfo> m_kernelFiles;   // per line of the kernel list
     HICON m_icon = nullptr;
 };

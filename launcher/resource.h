@@ -19,3 +19,7 @@
 #define IDC_SUPPORT_LABEL_SNAPSHOTS 1107
 #define IDC_SUPPORT_LABEL_DIFFERENCES 1108
 #define IDC_SUPPORT_LABEL_LOG 1109
+// Made at run time: the previous generation of the HBCI kernel data.
+#define IDC_SUPPORT_HBCI_LIST 1110
+#define IDC_SUPPORT_HBCI_RESTORE 1111
+#define IDC_SUPPORT_LABEL_HBCI 1112
