@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -229,17 +230,22 @@ void CSupportWindow::TakeOverSelected()
 
 void CSupportWindow::AddKernelGenerationPanel()
 {
-    // In dialog units, like the template: a label, the list, the button.
-    RECT panel = {5, 0, 393, 74};
-    RECT label = {0, 0, 388, 8}, list = {0, 10, 388, 54}, button = {0, 58, 140, 72};
+    // In dialog units, like the template: the label with the button beside it, the list below.
+    RECT panel = {5, 0, 393, 54};
+    RECT label = {0, 3, 240, 11}, button = {248, 0, 388, 14}, list = {0, 16, 388, 50};
     for (RECT* rect : {&panel, &label, &list, &button})
         MapDialogRect(m_hWnd, rect);
     const int height = panel.bottom - panel.top;
     // The window grows by the panel; the row of buttons moves below it.
-    RECT window;
+    // It stays on the screen: moved up as far as its growth needs.
+    RECT window, work;
     ::GetWindowRect(m_hWnd, &window);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + height,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+        work = window;
+    const int windowHeight = window.bottom - window.top + height;
+    const int y = std::max<int>(work.top, std::min<int>(window.top, work.bottom - windowHeight));
+    ::SetWindowPos(m_hWnd, nullptr, window.left, y, window.right - window.left, windowHeight,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     int top = 0;
     for (int id : {IDC_SUPPORT_RESTORE, IDC_SUPPORT_TAKE_OVER, IDCANCEL}) {
         HWND control = GetDlgItem(id);

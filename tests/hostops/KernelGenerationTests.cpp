@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +78,41 @@ ScriptRun RunForScript(const std::string& args, const std::vector<testsupport::E
     CloseHandle(process.hProcess);
     run.errorText = Bytes(errorFile);
     return run;
+}
+
+// The window as the screen shows it, as a 24-bit BMP, for a person to look at.
+bool SaveWindowPicture(HWND window, const std::string& path)
+{
+    RECT rect;
+    if (!GetWindowRect(window, &rect))
+        return false;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::string pixels(rowBytes * static_cast<DWORD>(height), '\0');
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), &pixels[0], reinterpret_cast<BITMAPINFO*>(&info),
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    return testsupport::WriteFileBytes(path, bytes + pixels);
 }
 
 class KernelGenerationSupport : public hostops::CHostOpsTest {
@@ -245,6 +281,16 @@ TEST_F(KernelGenerationSupport, WindowListsTheDifferingFilesAndRestoresThem)
     EXPECT_EQ(0u, listed[0].find("bpd\\customer.bpd\tge\xE4ndert\tjetzt: ")) << listed[0];
     EXPECT_EQ(0u, listed[1].find("upd\\customer.upd\tgel\xF6scht\tvorige Generation: ")) << listed[1];
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_SUPPORT_HBCI_RESTORE)));
+    const char* picture = getenv("ORB_SUPPORT_HBCI_SCREENSHOT");
+    if (picture && *picture) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+        Sleep(1000);   // painted on the screen, not only in the window's own state
+        EXPECT_TRUE(SaveWindowPicture(window, picture));
+    }
+    // A moment to look at it from outside (an X screenshot of the test's screen).
+    if (const char* pause = getenv("ORB_SUPPORT_HBCI_PAUSE_MS"))
+        Sleep(static_cast<DWORD>(std::atoi(pause)));
 
     // The window holds the drive: a script waiting briefly is refused.
     std::vector<testsupport::EnvChange> shortWait = U3Environment();
