@@ -316,6 +316,11 @@ bool MakeGenerationPlace(const std::string& generation, const std::string& relat
         return false;
     if (IsFolder(kept))
         CFileAndPathUtilities::RemoveDir(kept, true);
+    // The older bytes of a read-only file took its attribute along; a rename
+    // over them would be refused.
+    const DWORD attributes = GetFileAttributesA(kept.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesA(kept.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     return !IsFolder(kept);
 }
 
@@ -563,14 +568,13 @@ std::vector<CGenerationFile> DifferingGenerationFiles(const std::string& target)
         const std::string previous = generation + "\\" + entry.second.path;
         const std::string current = target + "\\" + entry.second.path;
         WIN32_FILE_ATTRIBUTE_DATA was = {}, now = {};
-        if (!GetFileAttributesExA(previous.c_str(), GetFileExInfoStandard, &was))
+        if (UnderAFile(target, entry.second.path) ||
+            !GetFileAttributesExA(previous.c_str(), GetFileExInfoStandard, &was))
             continue;
         CGenerationFile file;
         file.path = entry.second.path;
         file.previousWritten = was.ftLastWriteTime;
         file.previousSize = (static_cast<unsigned long long>(was.nFileSizeHigh) << 32) | was.nFileSizeLow;
-        if (UnderAFile(target, entry.second.path))
-            continue;
         if (GetFileAttributesExA(current.c_str(), GetFileExInfoStandard, &now)) {
             if ((now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || SameContent(previous, current))
                 continue;
