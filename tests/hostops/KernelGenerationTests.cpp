@@ -238,6 +238,24 @@ TEST_F(KernelGenerationSupport, DamagedFileCarriedByAStopIsRestoredBySupport)
     ASSERT_TRUE(LaunchU3("-u3hostcleanup").finished);
 }
 
+// The clean-up saves what a session without a stop left (the ordinary U3
+// eject); the file it replaces keeps its generation all the same.
+TEST_F(KernelGenerationSupport, CleanupSaveKeepsTheGenerationToo)
+{
+    FillDrive();
+    ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
+    ASSERT_TRUE(testsupport::WriteFileBytes(HostFile("bpk\\customer.bpk"), "falscher Schluessel"));
+    const LauncherRun cleanup = LaunchU3("-u3hostcleanup");
+    ASSERT_TRUE(cleanup.finished);
+    EXPECT_TRUE(cleanup.boxes.empty());
+    ASSERT_EQ("falscher Schluessel", Bytes(DriveFile("bpk\\customer.bpk")));
+    EXPECT_EQ("customer bpk", Bytes(PreviousFile("bpk\\customer.bpk")));
+    const ScriptRun restore = Script("bpk\\customer.bpk");
+    EXPECT_EQ(0u, restore.exitCode) << restore.errorText;
+    EXPECT_EQ("customer bpk", Bytes(DriveFile("bpk\\customer.bpk")));
+    EXPECT_EQ("falscher Schluessel", Bytes(PreviousFile("bpk\\customer.bpk")));
+}
+
 // The window's list of the files that differ, and its one button: the selected
 // files, or the whole set, each confirmed; the drive's lock refuses a script
 // meanwhile with its own exit code.
