@@ -142,6 +142,11 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     const std::string newSnapshot = FileBytes(Snapshot());
     const FileMap newKernel = ReadTree(kernel);
     ASSERT_NE(oldSnapshot, newSnapshot);
+    // The kernel file that stop replaced, one generation back: every cut run
+    // leaves it so, renewed with the same bytes or not touched.
+    const std::string generation = Data() + "\\hbkerne-";
+    const FileMap oldGeneration = ReadTree(generation);
+    ASSERT_EQ(Describe(oldKernel.at("bpd\\customer.bpd")), Describe(FileBytes(generation + "\\bpd\\customer.bpd")));
 
     int points = 8;
     if (const char* text = std::getenv("ORB_FAULT_KILL_POINTS"))
@@ -217,6 +222,7 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
                                    (Missing(kernel + "\\" + folder) && retired == before);
                 EXPECT_TRUE(whole) << Describe(now);
             }
+            EXPECT_EQ(Describe(oldGeneration), Describe(ReadTree(generation)));
             if (!cut)
                 continue;
             ++killed;
