@@ -273,7 +273,7 @@ TEST_F(KeeperData, KernelFilesNamedOutsideTheCodePageTravel)
     const LauncherRun config = LaunchU3("-u3hostconfig");
     EXPECT_TRUE(config.boxes.empty()) << BoxTexts(config.boxes);
     EXPECT_EQ("vom Laufwerk", ReadWideFile(WideOf(Host()) + gdansk));
-    EXPECT_EQ("Whole", hostops::ReadStringValues("Software\\Orbana_MV_Launcher")["KernelOnHost"]);
+    EXPECT_EQ("Whole", hostops::ReadSessionRecord("Software\\Orbana_MV_Launcher")["KernelOnHost"]);
 
     ASSERT_TRUE(WriteWideFile(WideOf(Host()) + gdansk, "aus der Sitzung"));
     ASSERT_TRUE(WriteWideFile(WideOf(Host()) + lodz, "neu"));
