@@ -288,6 +288,10 @@ bool PathExists(const std::string& path)
     return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The generation's mark, unless the folder's own name ends in one of the marks.
+const char kGenerationMark = '-';
+const char kGenerationMarkElse = '=';
+
 std::string Upper(const std::string& text)
 {
     std::wstring wide = Wide(text);
@@ -551,6 +555,47 @@ bool StageFile(const std::string& from, const std::string& to)
     return file && FlushFileBuffers(file.Get());
 }
 
+// Makes the generation's folders down to the place of relative's previous
+// bytes. An older generation in the way gives way (a file where a folder must
+// go, a folder where the file must go); nothing is written through a link.
+// False when the place cannot be made.
+bool MakeGenerationPlace(const std::string& generation, const std::string& relative)
+{
+    std::string place = generation;
+    for (size_t slash = 0;; ++slash) {
+        if (IsLinkPath(place))
+            return false;
+        if (PathExists(place) && !IsFolder(place) && !DeleteAt(place))
+            return false;
+        if (!IsFolder(place) && !CreateDirectoryW(Wide(place).c_str(), nullptr) && !IsFolder(place))
+            return false;
+        slash = relative.find('\\', slash);
+        if (slash == std::string::npos)
+            break;
+        place = generation + "\\" + relative.substr(0, slash);
+    }
+    const std::string kept = generation + "\\" + relative;
+    if (IsLinkPath(kept))
+        return false;
+    if (IsFolder(kept))
+        RemoveFolderTree(kept, true);   // looked at below
+    // The older bytes of a read-only file took its attribute along; a rename
+    // over them would be refused.
+    const DWORD attributes = AttributesOf(kept);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesW(Wide(kept).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return !IsFolder(kept);
+}
+
+// The target's file goes to the generation, in place of its older bytes there
+// (one rename, no copy).
+bool KeepPrevious(const std::string& target, const std::string& relative)
+{
+    const std::string generation = GenerationFolder(target);
+    return MakeGenerationPlace(generation, relative) &&
+           RenameAt(target + "\\" + relative, generation + "\\" + relative);
+}
+
 // Carries out the steps; each can be repeated (a put whose staged file is gone
 // was done). True when every step is done.
 bool CarryOut(const std::string& target, const std::string& staging, const std::vector<CStep>& steps)
@@ -566,7 +611,7 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
         // A list is carried out again after a cut: a folder where a file was to be
         // deleted (or a file where a folder was to go) is the list's own later step.
         case 'D':
-            if (PathExists(path) && !IsFolder(path) && !DeleteAt(path))
+            if (PathExists(path) && !IsFolder(path) && !KeepPrevious(target, step.path))
                 done = false;
             break;
         case 'R':
@@ -577,8 +622,14 @@ bool CarryOut(const std::string& target, const std::string& staging, const std::
             }
             break;
         case 'P': {
+            // The file it replaces goes first; cut in between, the repeat finds
+            // the staged file and no file in its place, and puts it there.
             const std::string staged = staging + "\\" + step.path;
-            if (PathExists(staged) && !RenameAt(staged, path))
+            if (!PathExists(staged))
+                break;
+            if (PathExists(path) && !IsFolder(path) && !KeepPrevious(target, step.path))
+                done = false;
+            else if (!RenameAt(staged, path))
                 done = false;
             break;
         }
@@ -609,18 +660,32 @@ bool PlanFolder(const std::string& source, const std::string& target, const std:
         folders.push_back(CStep{'M', name});
 
     std::vector<std::string> removed;   // keys of folders removed whole
+    std::vector<CStep> trees;
+    const auto inRemoved = [&](const std::string& key) {
+        return std::any_of(removed.begin(), removed.end(), [&](const std::string& r) { return Under(key, r); });
+    };
     for (const auto& entry : to) {
         const auto there = from.find(entry.first);
         if (there != from.end() && there->second.folder == entry.second.folder)
             continue;   // compared below
         if (!emptied && there == from.end())
             continue;   // an overlay keeps what the source does not have
-        if (std::any_of(removed.begin(), removed.end(), [&](const std::string& r) { return Under(entry.first, r); }))
+        if (inRemoved(entry.first))
             continue;
-        removals.push_back(CStep{entry.second.folder ? 'R' : 'D', entry.second.path});
-        if (entry.second.folder)
+        if (entry.second.folder) {
+            trees.push_back(CStep{'R', entry.second.path});
             removed.push_back(entry.first);
+        } else {
+            removals.push_back(CStep{'D', entry.second.path});
+        }
     }
+    // The files of a folder removed whole keep their previous bytes as well:
+    // each goes to the generation before its folder goes.
+    for (const auto& entry : to) {
+        if (!entry.second.folder && inRemoved(entry.first))
+            removals.push_back(CStep{'D', entry.second.path});
+    }
+    removals.insert(removals.end(), trees.begin(), trees.end());
     for (const auto& entry : from) {
         const auto there = to.find(entry.first);
         const bool gone = there == to.end() || there->second.folder != entry.second.folder;
@@ -671,6 +736,22 @@ CKernelSave ReplaceKernelDataAt(const std::string& source, const std::string& ta
             return CKernelSave::Failed;
         }
     }
+    // The generation's places are made before the list is committed: a drive
+    // without room for a folder fails here, its set untouched.
+    const std::string generation = GenerationFolder(target);
+    bool placed = true;
+    for (const CStep& removal : removals) {
+        if (removal.op == 'D')
+            placed = placed && MakeGenerationPlace(generation, removal.path);
+    }
+    for (const std::string& path : puts) {
+        if (PathExists(target + "\\" + path) && !IsFolder(target + "\\" + path))
+            placed = placed && MakeGenerationPlace(generation, path);
+    }
+    if (!placed) {
+        RemoveStaging(staging);
+        return CKernelSave::Failed;
+    }
     std::vector<CStep> steps = removals;
     steps.insert(steps.end(), folders.begin(), folders.end());
     for (const std::string& path : puts)
@@ -710,6 +791,134 @@ bool RecoverAt(const std::string& target)
     RemoveStaging(staging);
     return true;
 }
+
+std::string GenerationFolder(const std::string& target)
+{
+    if (target.empty())
+        return std::string();
+    std::string name = target;
+    const char last = name.back();
+    name.back() = (last == kStagingMark || last == kRetiredMark || last == kGenerationMark) ? kGenerationMarkElse
+                                                                                          : kGenerationMark;
+    return name;
+}
+
+namespace {
+
+// A folder the path lies in is a file in target now.
+bool UnderAFile(const std::string& target, const std::string& path)
+{
+    for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
+        const std::string folder = target + "\\" + path.substr(0, slash);
+        if (PathExists(folder) && !IsFolder(folder))
+            return true;
+    }
+    return false;
+}
+
+// A UTF-8 relative name as the launcher spells it in this PC's code page; a
+// character the code page lacks reads "?" (never a near look-alike).
+std::string AnsiName(const std::string& utf8)
+{
+    const std::wstring wide = Wide(utf8);
+    if (wide.empty())
+        return std::string();
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string ansi(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &ansi[0], size,
+                        nullptr, nullptr);
+    return ansi;
+}
+
+// The differing files with their names in UTF-8.
+std::vector<CGenerationFile> DifferingGenerationFilesAt(const std::string& target)
+{
+    std::vector<CGenerationFile> files;
+    const std::string generation = GenerationFolder(target);
+    CTree kept;
+    if (generation.empty() || !IsFolder(generation) || IsLinkPath(generation) ||
+        !ListTree(generation, std::string(), kept))
+        return files;
+    for (const auto& entry : kept) {
+        if (entry.second.folder)
+            continue;
+        const std::string previous = generation + "\\" + entry.second.path;
+        const std::string current = target + "\\" + entry.second.path;
+        WIN32_FILE_ATTRIBUTE_DATA was = {}, now = {};
+        if (UnderAFile(target, entry.second.path) ||
+            !GetFileAttributesExW(Wide(previous).c_str(), GetFileExInfoStandard, &was))
+            continue;
+        CGenerationFile file;
+        file.path = entry.second.path;
+        file.previousWritten = was.ftLastWriteTime;
+        file.previousSize = (static_cast<unsigned long long>(was.nFileSizeHigh) << 32) | was.nFileSizeLow;
+        if (GetFileAttributesExW(Wide(current).c_str(), GetFileExInfoStandard, &now)) {
+            if ((now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || SameContentAt(previous, current))
+                continue;
+            file.written = now.ftLastWriteTime;
+            file.size = (static_cast<unsigned long long>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
+        } else {
+            file.deleted = true;
+        }
+        files.push_back(file);
+    }
+    return files;
+}
+
+CKernelSave RestoreGenerationAt(const std::string& target, const std::vector<std::string>& paths)
+{
+    if (target.empty() || paths.empty())
+        return CKernelSave::Failed;
+    if (!RecoverAt(target))
+        return CKernelSave::Failed;   // an earlier replacement must be finished first
+    const std::string staging = Sibling(target, kStagingMark);
+    const std::string generation = GenerationFolder(target);
+    if (!PathExists(target) && !MakeFolderTree(target))
+        return CKernelSave::Failed;
+    std::vector<CStep> folders;
+    std::vector<std::string> made;   // upper-cased, as the file system compares
+    for (const std::string& path : paths) {
+        const std::string previous = generation + "\\" + path;
+        if (path.empty() || !PathExists(previous) || IsFolder(previous) || IsFolder(target + "\\" + path))
+            return CKernelSave::Failed;
+        // The folders it lay in, where the target lost them (a folder removed whole).
+        for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            if (IsLinkPath(target + "\\" + folder))
+                return CKernelSave::Failed;
+            if (IsFolder(target + "\\" + folder) ||
+                std::find(made.begin(), made.end(), Upper(folder)) != made.end())
+                continue;
+            if (PathExists(target + "\\" + folder))
+                return CKernelSave::Failed;   // a file where its folder was
+            made.push_back(Upper(folder));
+            folders.push_back(CStep{'M', folder});
+        }
+    }
+    // Copies, not renames: until the list is committed the generation stays as it is.
+    for (const std::string& path : paths) {
+        if (!StageFile(generation + "\\" + path, staging + "\\" + path)) {
+            RemoveStaging(staging);
+            return CKernelSave::Failed;
+        }
+    }
+    std::vector<CStep> steps = folders;
+    for (const std::string& path : paths)
+        steps.push_back(CStep{'P', path});
+    CreateDirectoryW(Wide(staging).c_str(), nullptr);
+    if (!WriteFlushed(staging + kRedoName, RedoText(steps))) {
+        RemoveStaging(staging);
+        return CKernelSave::Failed;
+    }
+    if (CarryOut(target, staging, steps))
+        RemoveStaging(staging);
+    return CKernelSave::Replaced;
+}
+
+}  // namespace
 
 namespace {
 
@@ -951,6 +1160,31 @@ bool CopyKeptSet(const std::string& source, const std::string& target)
 void RemoveFolder(const std::string& folder)
 {
     RemoveFolderTree(Utf8Path(folder), true);
+}
+
+std::vector<CGenerationFile> DifferingGenerationFiles(const std::string& target)
+{
+    std::vector<CGenerationFile> files = DifferingGenerationFilesAt(Utf8Path(target));
+    for (CGenerationFile& file : files)
+        file.path = AnsiName(file.path);
+    return files;
+}
+
+CKernelSave RestoreGeneration(const std::string& target, const std::vector<std::string>& paths)
+{
+    // Each name is taken as the listing spells it, and its file by the name the
+    // file system gives it (which this PC's code page may not spell).
+    const std::string utf8Target = Utf8Path(target);
+    const std::vector<CGenerationFile> listed = DifferingGenerationFilesAt(utf8Target);
+    std::vector<std::string> named;
+    for (const std::string& path : paths) {
+        const auto found = std::find_if(listed.begin(), listed.end(),
+                                        [&](const CGenerationFile& file) { return AnsiName(file.path) == path; });
+        if (found == listed.end())
+            return CKernelSave::Failed;
+        named.push_back(found->path);
+    }
+    return RestoreGenerationAt(utf8Target, named);
 }
 
 }  // namespace kerneldata

@@ -6,6 +6,8 @@
 // Paths are given in the ANSI code page, as everywhere in the launcher; below
 // them every name is handled through the wide file calls, so a kernel file this
 // PC's code page cannot spell (bpd\Gdańsk.bpd) travels like any other.
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -44,10 +46,42 @@ enum class CKernelSave {
 // The changed files are first staged, whole and flushed, in the folder beside
 // target whose name ends in "~" ("hbkerne~"); then a redo list ("redo" in it)
 // is written and flushed, and the steps it lists (put a staged file in place,
-// delete, make a folder) are carried out. A run that ends before the list is
+// delete, make a folder; a file replaced or deleted goes to the generation
+// folder, below) are carried out. A run that ends before the list is
 // whole leaves the target untouched; one that ends after it is finished by
 // Recover.
 [[nodiscard]] CKernelSave ReplaceKernelData(const std::string& source, const std::string& target);
+
+// Every kernel file a replacement replaces or deletes keeps its previous bytes
+// one generation back, in the folder beside target whose name ends in "-"
+// ("hbkerne-", as long as target, so whatever fits below target fits below it):
+// the file is renamed there, under its relative name, by the same redo-listed
+// step that puts the new file in place, so a cut leaves each generation whole.
+// A newer generation takes the place of whatever older one stands in its way.
+// The folder is never kernel data: no copy or comparison looks into it.
+[[nodiscard]] std::string GenerationFolder(const std::string& target);
+
+// A file whose previous generation differs from what target holds now.
+struct CGenerationFile {
+    std::string path;               // relative to target ("bpd\\x.bpd"), in this PC's code page ("?" for
+                                    // a character it lacks)
+    bool deleted = false;           // target no longer has it
+    FILETIME written = {};          // target's file (zero when deleted)
+    FILETIME previousWritten = {};  // the generation's
+    unsigned long long size = 0, previousSize = 0;
+};
+
+// Every file of the generation that differs from target's (or that target no
+// longer has), sorted by name. A file whose name is now a folder in target is
+// left out: putting it back would need that folder gone.
+[[nodiscard]] std::vector<CGenerationFile> DifferingGenerationFiles(const std::string& target);
+
+// Puts the previous generation of each named file (relative paths as
+// DifferingGenerationFiles gives them; any other name fails) back in place,
+// through the same staging and redo list as a replacement, so that what it replaces becomes the
+// generation (a second restore undoes it). Replaced when done (or committed for
+// the next run to finish), Failed when the drive's set is unchanged.
+[[nodiscard]] CKernelSave RestoreGeneration(const std::string& target, const std::vector<std::string>& paths);
 
 // Finishes a replacement an earlier run left with a whole redo list, removes
 // staging without one, and puts back a set an older launcher's swap left aside

@@ -414,7 +414,8 @@ constexpr int kSupportExitReportNoFolder = 14;
 constexpr int kSupportExitReportNotWritten = 15;
 constexpr char kSupportUnknownForm[] =
     "Diesen Aufruf kennt orbwusb nicht. Möglich sind -support, -support:<Ordner>, "
-    "-support:report:<Datei>, -support:restore:<Name> und -support:merge:<Name>:\n";
+    "-support:report:<Datei>, -support:restore:<Name>, -support:merge:<Name> und "
+    "-support:hbci-restore:<Datei>:\n";
 constexpr char kSupportNoDataFolder[] =
     "Es wurde kein Datenordner von Orbana Software gefunden (ein Ordner mit reg.xml oder einer "
     "aufbewahrten Einstellungsdatei auf einem Wechsellaufwerk oder USB-Laufwerk). Es wurde nichts getan.";
@@ -455,6 +456,37 @@ constexpr char kSupportNoDriveFound[] =
     "und starten Sie das Support-Fenster erneut, oder nennen Sie den Datenordner: orbwusb -support:<Ordner>";
 constexpr char kSupportChooseText[] =
     "Es gibt mehrere Datenordner von Orbana Software. Welchen soll das Support-Fenster zeigen?";
+
+// Support and the previous generation of the HBCI kernel data: the form for
+// scripts ("-support:hbci-restore:<file>", or "*" for every file that differs),
+// the window's list (its label and button are in the window's template), and
+// what support is told.
+constexpr char kSupportHbciRestore[] = "hbci-restore:";
+constexpr char kSupportHbciEvery[] = "*";
+constexpr char kSupportHbciNone[] = "(keine)";
+constexpr char kSupportHbciChanged[] = "geändert";
+constexpr char kSupportHbciDeleted[] = "gelöscht";
+constexpr char kSupportHbciNow[] = "jetzt: ";
+constexpr char kSupportHbciPrevious[] = "vorige Generation: ";
+constexpr char kSupportHbciReportTitle[] = "HBCI-Daten, die von ihrer vorigen Generation abweichen (hbkerne-):";
+constexpr char kSupportHbciConfirmOne[] =
+    "Diese Datei der HBCI-Daten wird durch ihre vorige Generation ersetzt:\n%s\n"
+    "Was sie ersetzt, bleibt als vorige Generation erhalten; eine zweite Wiederherstellung macht dies "
+    "rückgängig.\n\nFortfahren?";
+constexpr char kSupportHbciConfirmMany[] =
+    "Diese %d Dateien der HBCI-Daten werden durch ihre vorige Generation ersetzt:\n%s\n"
+    "Was sie ersetzen, bleibt als vorige Generation erhalten; eine zweite Wiederherstellung macht dies "
+    "rückgängig.\n\nFortfahren?";
+constexpr char kSupportHbciUnknown[] =
+    "Zu diesem Namen gibt es keine vorige Generation der HBCI-Daten, die von der Datei auf dem Laufwerk "
+    "abweicht (die Namen nennen das Support-Fenster und der Support-Bericht, z. B. bpd\\12345678.bpd; "
+    "* steht für alle). Es wurde nichts geändert:\n";
+constexpr char kSupportHbciNothing[] =
+    "Keine Datei der HBCI-Daten weicht von ihrer vorigen Generation ab. Es wurde nichts geändert.";
+constexpr char kSupportHbciFailed[] =
+    "Die HBCI-Daten konnten nicht wiederhergestellt werden; die Dateien auf dem Laufwerk sind unverändert.";
+constexpr char kLogHbciRestored[] = "Support: HBCI-Daten aus der vorigen Generation wiederhergestellt: ";
+constexpr char kLogHbciRestoredAside[] = "; was sie ersetzten, ist jetzt die vorige Generation";
 
 // The incident log's words (launcher/IncidentLog.h says what goes in it).
 constexpr char kLogActionConfig[] = "Einrichtung";

@@ -30,6 +30,9 @@
 //   reg.tld            the kept files the user has been told of (size|time a line)
 //   hbkerne~\          kernel staging: changed files, and "redo", the list of steps
 //                      that replace the kernel data (see KernelDataTransfer.h)
+//   hbkerne-\          the previous generation of the kernel data: each file a
+//                      replacement replaced or deleted, under its relative name, moved
+//                      there by the redo-listed step itself (never read as kernel data)
 //   hbkept1\ ...       kernel data a host kept for this drive that could not be
 //                      carried over a set that changed since (the user is told)
 //   orb.log orb.lo~    the incident log and its next version (see IncidentLog.h)
@@ -212,7 +215,9 @@
 //                                                      copied to hbkept<n>, one box
 //      drive = base (or no record)                  -> Carry: only changed files written,
 //                                                      files the host no longer has deleted
-//                                                      (bpk keeps what the host lacks); a
+//                                                      (bpk keeps what the host lacks), each
+//                                                      replaced or deleted file moved into
+//                                                      hbkerne- by its own redo step; a
 //                                                      drive file held open keeps its step
 //                                                      in the redo list for the next run
 // 7. clean-up (DecideCleanup), after the broadcast's wait: for its own reachable
@@ -242,6 +247,9 @@
 //                                                    becomes reg.xml (a swap)
 //     take-over of its values                     -> reg.xml replaced by reg.xml with them
 //                                                    (reg.old keeps the replaced one)
+//     restore of kernel files from hbkerne-       -> their previous bytes staged, then put in
+//                                                    place by a redo list; what they replace
+//                                                    becomes their generation (a swap)
 //
 // Two sticks cloned from one image (the same volume serial number, the same
 // data folder) are one drive to every rule: a clone's session is still compared

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "classlib/Scoped.h"
 #include "launcher/AppEnvironment.h"
 #include "launcher/DriveFiles.h"
 #include "launcher/HostRecord.h"
 #include "launcher/IncidentLog.h"
+#include "launcher/KernelDataTransfer.h"
 #include "launcher/KeptNotice.h"
 #include "launcher/OrbwusbNames.h"
 #include "launcher/RunLock.h"
@@ -297,6 +299,25 @@ bool HoldsDriveData(const std::string& folder)
     return false;
 }
 
+namespace {
+
+// The folder's identity on its volume, so that one folder reached under two
+// drive letters (a drive also mapped with subst) is found once. False when it
+// cannot be opened.
+bool FolderIdentity(const std::string& folder, unsigned long long (&identity)[2])
+{
+    CScopedFile handle(CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!handle || !GetFileInformationByHandle(handle.Get(), &information))
+        return false;
+    identity[0] = information.dwVolumeSerialNumber;
+    identity[1] = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::string> FindDataFolders()
 {
     // Deep enough for the U3 platform's data folder below the drive's root;
@@ -304,27 +325,7 @@ std::vector<std::string> FindDataFolders()
     constexpr int kDepth = 4;
     constexpr size_t kFoldersPerDrive = 4000;
     std::vector<std::string> found;
-    // One volume under two letters (a letter given twice, a mount point) is one
-    // drive: a folder is taken once, by the first letter that shows it. Its
-    // reg.xml is the same file under both (volume, file index, last write).
-    struct CSeen { BY_HANDLE_FILE_INFORMATION file; };
-    std::vector<CSeen> seen;
-    const auto sameAsSeen = [&](const std::string& folder) {
-        CScopedFile file(CreateFileA(In(folder, orbnames::kSnapshotFileName).c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     0, nullptr));
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!file || !GetFileInformationByHandle(file.Get(), &info))
-            return false;
-        for (const CSeen& other : seen) {
-            if (other.file.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
-                other.file.nFileIndexHigh == info.nFileIndexHigh && other.file.nFileIndexLow == info.nFileIndexLow &&
-                CompareFileTime(&other.file.ftLastWriteTime, &info.ftLastWriteTime) == 0)
-                return true;
-        }
-        seen.push_back({info});
-        return false;
-    };
+    std::vector<std::pair<unsigned long long, unsigned long long>> identities;   // of the folders found
     const DWORD drives = GetLogicalDrives();
     for (int letter = 0; letter < 26; ++letter) {
         if (!(drives & (1u << letter)))
@@ -339,8 +340,14 @@ std::vector<std::string> FindDataFolders()
             pending.erase(pending.begin());
             ++visited;
             if (folder.second > 0 && HoldsDriveData(folder.first)) {
-                if (!sameAsSeen(folder.first))
+                unsigned long long identity[2] = {0, 0};
+                const bool known = FolderIdentity(folder.first, identity);
+                const std::pair<unsigned long long, unsigned long long> id(identity[0], identity[1]);
+                if (!known || std::find(identities.begin(), identities.end(), id) == identities.end()) {
                     found.push_back(folder.first);
+                    if (known)
+                        identities.push_back(id);
+                }
                 continue;   // its sub-folders are its own data
             }
             if (folder.second == kDepth)
@@ -666,6 +673,81 @@ SupportResult Merge(const std::string& dataPath, const std::string& driveId, con
     return result;
 }
 
+std::vector<CKernelGenerationInfo> KernelGenerationFiles(const std::string& dataPath)
+{
+    std::vector<CKernelGenerationInfo> files;
+    if (dataPath.empty())
+        return files;
+    for (const kerneldata::CGenerationFile& file :
+         kerneldata::DifferingGenerationFiles(dataPath + orbnames::kDirHbciKernel)) {
+        CKernelGenerationInfo info;
+        info.name = file.path;
+        info.deleted = file.deleted;
+        info.written = file.deleted ? std::string() : LocalText(file.written);
+        info.previousWritten = LocalText(file.previousWritten);
+        info.size = file.size;
+        info.previousSize = file.previousSize;
+        files.push_back(info);
+    }
+    return files;
+}
+
+std::vector<std::string> KernelGenerationCells(const CKernelGenerationInfo& info)
+{
+    const auto dated = [](const std::string& written, unsigned long long size) {
+        return written + ", " + std::to_string(size) + " Bytes";
+    };
+    return {Utf8(info.name.c_str()),
+            Utf8(info.deleted ? orbnames::kSupportHbciDeleted : orbnames::kSupportHbciChanged),
+            info.deleted ? std::string() : dated(info.written, info.size), dated(info.previousWritten, info.previousSize)};
+}
+
+std::string KernelGenerationLine(const CKernelGenerationInfo& info)
+{
+    const std::vector<std::string> cells = KernelGenerationCells(info);
+    std::string line = cells[0] + "\t" + cells[1] + "\t";
+    if (!info.deleted)
+        line += Utf8(orbnames::kSupportHbciNow) + cells[2] + "; ";
+    return line + Utf8(orbnames::kSupportHbciPrevious) + cells[3];
+}
+
+SupportResult RestoreKernelFiles(const std::string& dataPath, const std::string& driveId,
+                                 const std::vector<std::string>& requested, std::vector<std::string>& restored)
+{
+    restored.clear();
+    const std::vector<CKernelGenerationInfo> listed = KernelGenerationFiles(dataPath);
+    // Only names the listing gives: a request never names a path of its own.
+    std::vector<std::string> names;
+    for (std::string name : requested) {
+        for (char& c : name)
+            c = c == '/' ? '\\' : c;
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const CKernelGenerationInfo& info) {
+            return _stricmp(info.name.c_str(), name.c_str()) == 0;
+        });
+        if (found == listed.end())
+            return SupportResult::BadName;
+        if (std::find(names.begin(), names.end(), found->name) == names.end())
+            names.push_back(found->name);
+    }
+    if (requested.empty()) {
+        for (const CKernelGenerationInfo& info : listed)
+            names.push_back(info.name);
+    }
+    if (names.empty())
+        return SupportResult::NothingToTake;
+    if (SessionConfiguredHere(driveId))
+        return SupportResult::SessionConfigured;
+    if (kerneldata::RestoreGeneration(dataPath + orbnames::kDirHbciKernel, names) ==
+        kerneldata::CKernelSave::Failed)
+        return SupportResult::Failed;
+    restored = names;
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    incidentlog::Note(orbnames::kLogHbciRestored + text + orbnames::kLogHbciRestoredAside);
+    return SupportResult::Done;
+}
+
 bool WriteReport(const std::string& dataPath, const std::string& driveId, const std::string& target)
 {
     std::string text;
@@ -682,6 +764,13 @@ bool WriteReport(const std::string& dataPath, const std::string& driveId, const 
     }
     for (const std::string& folder : listing.kernelKept)
         line(Utf8(orbnames::kSupportKernelKept) + textencoding::AnsiToUtf8(CString(folder)).str());
+    const std::vector<CKernelGenerationInfo> generation = KernelGenerationFiles(dataPath);
+    if (!generation.empty()) {
+        line("");
+        line(Utf8(orbnames::kSupportHbciReportTitle));
+        for (const CKernelGenerationInfo& info : generation)
+            line("\t" + KernelGenerationLine(info));
+    }
 
     CScopedFile file(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr));

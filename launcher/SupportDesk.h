@@ -107,6 +107,31 @@ SupportResult PutBack(const std::string& dataPath, const std::string& listed, st
 // differs from reg.xml, which takes its place).
 bool MergeSetsPreviousAside(const std::string& dataPath);
 
+// A file of the HBCI kernel data that differs from its previous generation
+// (which the stop kept beside the set when it replaced or deleted the file).
+struct CKernelGenerationInfo {
+    std::string name;              // relative to the kernel folder ("bpd\\12345678.bpd")
+    bool deleted = false;          // the drive's set no longer has it
+    std::string written;           // local date and time of the drive's file ("" when deleted)
+    std::string previousWritten;   // of its previous generation
+    unsigned long long size = 0, previousSize = 0;
+};
+std::vector<CKernelGenerationInfo> KernelGenerationFiles(const std::string& dataPath);
+// Its cells (UTF-8) as the window's list shows them: name, changed or deleted,
+// the drive's file ("" when deleted) and its previous generation, each as date
+// and size.
+std::vector<std::string> KernelGenerationCells(const CKernelGenerationInfo& info);
+// The same as one line of the report.
+std::string KernelGenerationLine(const CKernelGenerationInfo& info);
+
+// Puts the previous generation of the named files (names as listed, in any
+// case, "/" for "\\"; none: every file listed) in place; what each replaces
+// becomes its previous generation, so a second restore undoes it. restored
+// names what was put back. The caller holds the run lock. BadName: a name
+// not listed; NothingToTake: nothing differs.
+SupportResult RestoreKernelFiles(const std::string& dataPath, const std::string& driveId,
+                                 const std::vector<std::string>& requested, std::vector<std::string>& restored);
+
 // The listing, every file's differences and the incident log as UTF-8 text.
 // False when the file could not be written.
 bool WriteReport(const std::string& dataPath, const std::string& driveId, const std::string& target);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "launcher/IncidentLog.h"
@@ -94,11 +95,11 @@ int ExitCodeOf(support::SupportResult result)
     return orbnames::kSupportExitFailed;
 }
 
-enum class FormKind { Window, Report, Restore, Merge, Unknown };
+enum class FormKind { Window, Report, Restore, Merge, KernelRestore, Unknown };
 
 struct CSupportForm {
     FormKind kind = FormKind::Unknown;
-    std::string argument;   // the report's file, the kept file's name
+    std::string argument;   // the report's file, the kept file's name, the kernel file's name (or "*")
     std::string folder;     // the data folder the window was told ("" to find it)
 };
 
@@ -127,7 +128,8 @@ CSupportForm ParseForm(const std::string& line)
         FormKind kind;
     } forms[] = {{orbnames::kSupportReport, FormKind::Report},
                  {orbnames::kSupportRestore, FormKind::Restore},
-                 {orbnames::kSupportMerge, FormKind::Merge}};
+                 {orbnames::kSupportMerge, FormKind::Merge},
+                 {orbnames::kSupportHbciRestore, FormKind::KernelRestore}};
     for (const auto& known : forms) {
         if (StartsWith(tail, known.prefix)) {
             form.kind = known.kind;
@@ -286,6 +288,26 @@ void COrbwusbApp::PerformSupport(const std::string& commandLine, unsigned long l
             RefuseSupportScript(orbnames::kSupportExitReportNoFolder, orbnames::kSupportReportNoFolder + form.argument);
         else if (!support::WriteReport(dataPath, keeper.DriveId(), form.argument))
             RefuseSupportScript(orbnames::kSupportExitReportNotWritten, orbnames::kSupportReportNotWritten + form.argument);
+        return;
+    }
+    if (form.kind == FormKind::KernelRestore) {
+        NoteOperation("SupportHbciRestore");
+        std::vector<std::string> requested;
+        if (form.argument != orbnames::kSupportHbciEvery)
+            requested.push_back(form.argument);
+        std::vector<std::string> restored;
+        // An empty name is no name: it never means every file.
+        const support::SupportResult result =
+            form.argument.empty() ? support::SupportResult::BadName
+                                  : support::RestoreKernelFiles(dataPath, keeper.DriveId(), requested, restored);
+        const char* refusal = result == support::SupportResult::Done                ? nullptr
+                              : result == support::SupportResult::NothingToTake     ? orbnames::kSupportHbciNothing
+                              : result == support::SupportResult::SessionConfigured ? orbnames::kSupportSessionConfigured
+                              : result == support::SupportResult::BadName           ? orbnames::kSupportHbciUnknown
+                                                                                    : orbnames::kSupportHbciFailed;
+        if (refusal)
+            RefuseSupportScript(ExitCodeOf(result), result == support::SupportResult::BadName ? refusal + form.argument
+                                                                                               : std::string(refusal));
         return;
     }
     support::SupportResult result = support::SupportResult::Done;

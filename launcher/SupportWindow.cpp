@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "launcher/IncidentLog.h"
@@ -38,6 +40,8 @@ const Column kSnapshotColumns[] = {{"Name", 75}, {"Art", 95}, {"Datum", 80}, {"S
 const Column kDifferenceColumns[] = {{"Schlüssel", 70}, {"Wert", 60}, {"In der gewählten Datei", 100},
                                      {"In reg.xml", 100}, {"Unterschied", 50}};
 const Column kLogColumns[] = {{"Datum", 80}, {"PC", 40}, {"Aufgabe", 50}, {"Ereignis", 400}};
+const Column kKernelColumns[] = {{"Datei", 110}, {"Änderung", 45}, {"Auf dem Laufwerk", 110},
+                                 {"Vorige Generation", 110}};
 
 // The snapshot list's date column, sorted by a click on its header.
 constexpr int kDateColumn = 2;
@@ -135,6 +139,7 @@ BOOL CSupportWindow::OnInitDialog()
     AddColumns(m_hWnd, GetDlgItem(IDC_SUPPORT_SNAPSHOTS), kSnapshotColumns);
     AddColumns(m_hWnd, GetDlgItem(IDC_SUPPORT_DIFFERENCES), kDifferenceColumns);
     AddColumns(m_hWnd, GetDlgItem(IDC_SUPPORT_LOG), kLogColumns);
+    AddColumns(m_hWnd, GetDlgItem(IDC_SUPPORT_HBCI_LIST), kKernelColumns);
     RememberLayout();
     // The window always says which folder it shows; without the drive's settings
     // it says that instead of listing what is not there.
@@ -142,11 +147,13 @@ BOOL CSupportWindow::OnInitDialog()
                      (orbnames::kSupportFolderShown + (m_dataPath.empty() ? std::string("-") : m_dataPath)).c_str());
     if (!m_notice.empty()) {
         ::SetWindowTextA(GetDlgItem(IDC_SUPPORT_DESCRIPTION), m_notice.c_str());
-        for (int id : {IDC_SUPPORT_RESTORE, IDC_SUPPORT_TAKE_OVER, IDC_SUPPORT_SET_ASIDE})
+        for (int id : {IDC_SUPPORT_RESTORE, IDC_SUPPORT_TAKE_OVER, IDC_SUPPORT_SET_ASIDE, IDC_SUPPORT_HBCI_LIST,
+                       IDC_SUPPORT_HBCI_RESTORE})
             ::EnableWindow(GetDlgItem(id), FALSE);
         FillLog();
         return TRUE;
     }
+    RefreshKernelGeneration();
     // The first kept file, when there is one, shows its differences at once.
     Refresh(0);
     if (m_listing.snapshots.size() > 1 && m_listing.snapshots[1].role != support::SnapshotRole::Parked)
@@ -182,7 +189,8 @@ void CSupportWindow::Layout(int width, int height)
     };
     const Section sections[] = {{IDC_SUPPORT_LABEL_SNAPSHOTS, IDC_SUPPORT_SNAPSHOTS, 3},
                                 {IDC_SUPPORT_LABEL_DIFFERENCES, IDC_SUPPORT_DIFFERENCES, 4},
-                                {IDC_SUPPORT_LABEL_LOG, IDC_SUPPORT_LOG, 3}};
+                                {IDC_SUPPORT_LABEL_LOG, IDC_SUPPORT_LOG, 3},
+                                {IDC_SUPPORT_LABEL_HBCI, IDC_SUPPORT_HBCI_LIST, 2}};
     int weights = 0;
     for (const Section& section : sections)
         weights += section.weight;
@@ -201,9 +209,10 @@ void CSupportWindow::Layout(int width, int height)
             else if (rect.top >= list.bottom)
                 shift += share;
         }
+        // The kernel list's label keeps its width: its button stands right of it.
         const bool button = place.first == IDC_SUPPORT_RESTORE || place.first == IDC_SUPPORT_TAKE_OVER ||
-                            place.first == IDC_SUPPORT_SET_ASIDE;
-        if (place.first == IDCANCEL) {
+                            place.first == IDC_SUPPORT_SET_ASIDE || place.first == IDC_SUPPORT_LABEL_HBCI;
+        if (place.first == IDCANCEL || place.first == IDC_SUPPORT_HBCI_RESTORE) {
             rect.left += gainedWidth;
             rect.right += gainedWidth;
         } else if (!button && place.first != IDC_SUPPORT_SPLASH) {
@@ -269,10 +278,14 @@ BOOL CSupportWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     if (message == WM_COMMAND) {
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
-        // Enter in the list of files goes on to its differences; Esc closes.
+        // Enter in the list of files goes on to its differences, in the list of
+        // kernel files to their restore (confirmed first); Esc closes.
         if (id == IDOK) {
             if (::GetFocus() == GetDlgItem(IDC_SUPPORT_SNAPSHOTS))
                 GotoDlgCtrl(GetDlgItem(IDC_SUPPORT_DIFFERENCES));
+            else if (::GetFocus() == GetDlgItem(IDC_SUPPORT_HBCI_LIST) &&
+                     ::IsWindowEnabled(GetDlgItem(IDC_SUPPORT_HBCI_RESTORE)))
+                RestoreKernelSelected();
             return TRUE;
         }
         if (id == IDC_SUPPORT_RESTORE && code == BN_CLICKED) {
@@ -285,6 +298,10 @@ BOOL CSupportWindow::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         }
         if (id == IDC_SUPPORT_SET_ASIDE && code == BN_CLICKED) {
             SetAsideSelected();
+            return TRUE;
+        }
+        if (id == IDC_SUPPORT_HBCI_RESTORE && code == BN_CLICKED) {
+            RestoreKernelSelected();
             return TRUE;
         }
     }
@@ -625,4 +642,70 @@ void CSupportFolderChoice::OnOK()
         return;
     m_chosen = m_folders[static_cast<size_t>(index)];
     EndDialog(IDOK);
+}
+
+// ---- the previous generation of the HBCI kernel data
+
+void CSupportWindow::RefreshKernelGeneration()
+{
+    m_kernelFiles = support::KernelGenerationFiles(m_dataPath);
+    HWND list = GetDlgItem(IDC_SUPPORT_HBCI_LIST);
+    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    for (size_t i = 0; i < m_kernelFiles.size(); ++i)
+        AddRow(list, support::KernelGenerationCells(m_kernelFiles[i]), static_cast<LPARAM>(i));
+    if (m_kernelFiles.empty())
+        AddRow(list, {Utf8(orbnames::kSupportHbciNone)}, -1);
+    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+    ::EnableWindow(list, !m_kernelFiles.empty());
+    ::EnableWindow(GetDlgItem(IDC_SUPPORT_HBCI_RESTORE), !m_kernelFiles.empty());
+}
+
+void CSupportWindow::RestoreKernelSelected()
+{
+    if (m_kernelFiles.empty())
+        return;
+    if (support::SessionConfiguredHere(m_driveId)) {
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The selected rows, or every file when none is selected.
+    std::vector<std::string> chosen;
+    for (LPARAM row : SelectedData(GetDlgItem(IDC_SUPPORT_HBCI_LIST))) {
+        if (row >= 0 && static_cast<size_t>(row) < m_kernelFiles.size())
+            chosen.push_back(m_kernelFiles[static_cast<size_t>(row)].name);
+    }
+    std::vector<std::string> named = chosen;
+    if (named.empty()) {
+        for (const support::CKernelGenerationInfo& info : m_kernelFiles)
+            named.push_back(info.name);
+    }
+    std::string names;
+    for (size_t i = 0; i < named.size() && i < 20; ++i)
+        names += named[i] + "\n";
+    if (named.size() > 20)
+        names += "... +" + std::to_string(named.size() - 20) + "\n";
+    std::string question(names.size() + 1024, '\0');
+    if (named.size() == 1)
+        std::snprintf(&question[0], question.size(), orbnames::kSupportHbciConfirmOne, named.front().c_str());
+    else
+        std::snprintf(&question[0], question.size(), orbnames::kSupportHbciConfirmMany, static_cast<int>(named.size()),
+                      names.c_str());
+    question.resize(std::strlen(question.c_str()));
+    if (m_box(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    std::vector<std::string> restored;
+    switch (support::RestoreKernelFiles(m_dataPath, m_driveId, chosen, restored)) {
+    case support::SupportResult::Done: break;
+    case support::SupportResult::SessionConfigured:
+        m_box(orbnames::kSupportSessionConfigured, MB_OK | MB_ICONINFORMATION);
+        break;
+    case support::SupportResult::NothingToTake: m_box(orbnames::kSupportHbciNothing, MB_OK | MB_ICONINFORMATION); break;
+    case support::SupportResult::Failed: m_box(orbnames::kSupportHbciFailed, MB_OK | MB_ICONERROR); break;
+    default: m_box(orbnames::kSupportHbciUnknown + named.front(), MB_OK | MB_ICONERROR); break;
+    }
+    const support::CSnapshotInfo* selected = Selected();
+    Refresh(selected ? static_cast<int>(selected - m_listing.snapshots.data()) : 0);   // the log has a line more
+    RefreshKernelGeneration();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The support window ("-support"): the drive's snapshots with what each is and
 // how it differs from reg.xml, the differences of the selected one, the
-// incident log, and the two changes support may make ("Wiederherstellen",
+// incident log, the HBCI kernel files that differ from their previous
+// generation, and the changes support may make ("Wiederherstellen",
 // "Werte übernehmen"), each confirmed first and refused while the drive's
 // session is configured on this PC. The caller holds the drive's run lock while
 // the window is open.
@@ -39,6 +40,10 @@ private:
     void SetAsideSelected();
     void MergeAndTell(int index, const std::string& name, const std::vector<std::string>& chosen);
     const support::CSnapshotInfo* Selected() const;
+    // The previous generation of the HBCI kernel data: its list below the log,
+    // and one button for the selected files (or all).
+    void RefreshKernelGeneration();
+    void RestoreKernelSelected();
     void SetText(int id, const std::string& utf8);
     void FillLog();
     // Selects the snapshot at index of the listing and shows it.
@@ -55,6 +60,7 @@ private:
     BoxFunction m_box;
     support::CSupportListing m_listing;
     std::vector<std::string> m_diffIdentities;   // per line of the differences list ("" for none)
+    std::vector<support::CKernelGenerationInfo> m_kernelFiles;   // per line of the kernel list
     HICON m_icon = nullptr;
     std::vector<std::pair<int, RECT>> m_places;
     SIZE m_designed = {0, 0};   // the client area the places belong to

@@ -21,6 +21,10 @@
 #define IDC_SUPPORT_LABEL_LOG 1109
 #define IDC_SUPPORT_FOLDER 1110
 #define IDC_SUPPORT_SET_ASIDE 1111
+// The previous generation of the HBCI kernel data.
+#define IDC_SUPPORT_LABEL_HBCI 1112
+#define IDC_SUPPORT_HBCI_LIST 1113
+#define IDC_SUPPORT_HBCI_RESTORE 1114
 // The choice of data folder.
 #define IDD_SUPPORT_CHOOSE 104
 #define IDC_SUPPORT_CHOICE_TEXT 1120

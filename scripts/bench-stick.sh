@@ -179,7 +179,8 @@ run_floor() {
 }
 trace_client=()
 
-# A fingerprint of what the stop may write: reg.xml and the kernel data.
+# A fingerprint of what the stop may write: reg.xml, the kernel data and their
+# previous generation (hbkerne-).
 fingerprint() {
   python3 - "$drive/Orbana/Data" <<'PY'
 import hashlib, os, sys
@@ -189,6 +190,8 @@ for folder in ("bpd", "upd", "bpk", "ptsec"):
     top = os.path.join(data, "hbkernel", folder)
     for base, dirs, files in os.walk(top):
         paths += [os.path.join(base, name) for name in files]
+for base, dirs, files in os.walk(os.path.join(data, "hbkerne-")):
+    paths += [os.path.join(base, name) for name in files]
 for path in sorted(paths):
     try:
         st = os.stat(path)
@@ -457,7 +460,7 @@ print(w, c["flushes"], round(0.025 * w + 0.030 * c["flushes"] + c["bytes"] / 5e6
   goal "$(verdict "$w" 12)" "$1 drive: stop after one changed kernel file, no setting: at most 12 directory writes ($w)"
   goal "$(verdict "$f" 3)" "$1 drive: stop after one changed kernel file, no setting: at most 3 flushes ($f)"
   untouched=${C[launcher,stop-b,changed]}
-  goal "$(verdict "$untouched" 0)" "$1 drive: stop after no change leaves reg.xml and the kernel data untouched ($untouched of them rewritten or changed)"
+  goal "$(verdict "$untouched" 0)" "$1 drive: stop after no change leaves reg.xml, the kernel data and their generation untouched ($untouched of them rewritten or changed)"
   if [ "$1" = large ]; then
     goal "$(verdict "$s" 0.999)" "large drive: projected stop on a slow stick, one kernel file changed, under 1 s (${s} s)"
   fi

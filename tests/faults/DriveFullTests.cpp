@@ -50,6 +50,10 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
     const FileMap newKernel = ReadTree(Data() + "\\hbkernel");
     ASSERT_NE(oldSnapshot, newSnapshot);
     ASSERT_NE(oldKernel, newKernel);
+    // The kernel file that stop replaced, one generation back; a stop that
+    // cannot save leaves it as it is.
+    const FileMap generation = ReadTree(Data() + "\\hbkerne-");
+    ASSERT_EQ(Describe(oldKernel.at("bpd\\customer.bpd")), Describe(generation.at("bpd\\customer.bpd")));
 
     struct Case {
         const char* name;
@@ -101,6 +105,7 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
             << text;
         EXPECT_EQ(Describe(c.snapshotFits ? newSnapshot : oldSnapshot), Describe(FileBytes(Snapshot())));
         EXPECT_EQ(Describe(oldKernel), Describe(ReadTree(Data() + "\\hbkernel")));
+        EXPECT_EQ(Describe(generation), Describe(ReadTree(Data() + "\\hbkerne-")));
         // The kept generation is the snapshot the stop with room replaced, whole
         // (a hard link needs no room), whether or not this stop replaced reg.xml.
         EXPECT_EQ(Describe(oldSnapshot), Describe(FileBytes(Data() + "\\reg.old")));
@@ -117,8 +122,8 @@ TEST_F(DriveFull, AppStopKeepsThePreviousSnapshotAndKernelData)
         FileMap expected = dataBefore;
         for (FileMap* map : {&data, &expected}) {
             for (auto it = map->begin(); it != map->end();)
-                it = (it->first.compare(0, 9, "hbkernel\\") == 0 || it->first == "reg.xml" || it->first == "reg.old" ||
-                      it->first == "orb.log")
+                it = (it->first.compare(0, 9, "hbkernel\\") == 0 || it->first.compare(0, 9, "hbkerne-\\") == 0 ||
+                      it->first == "reg.xml" || it->first == "reg.old" || it->first == "orb.log")
                          ? map->erase(it)
                          : ++it;
         }

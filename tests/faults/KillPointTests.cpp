@@ -142,6 +142,11 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
     const std::string newSnapshot = FileBytes(Snapshot());
     const FileMap newKernel = ReadTree(kernel);
     ASSERT_NE(oldSnapshot, newSnapshot);
+    // The kernel file that stop replaced, one generation back: every cut run
+    // leaves it so, renewed with the same bytes or not touched.
+    const std::string generation = Data() + "\\hbkerne-";
+    const FileMap oldGeneration = ReadTree(generation);
+    ASSERT_EQ(Describe(oldKernel.at("bpd\\customer.bpd")), Describe(FileBytes(generation + "\\bpd\\customer.bpd")));
 
     int points = 8;
     if (const char* text = std::getenv("ORB_FAULT_KILL_POINTS"))
@@ -217,6 +222,7 @@ TEST_F(KillPoints, SnapshotIsAlwaysTheOldOrTheNewFile)
                                    (Missing(kernel + "\\" + folder) && retired == before);
                 EXPECT_TRUE(whole) << Describe(now);
             }
+            EXPECT_EQ(Describe(oldGeneration), Describe(ReadTree(generation)));
             if (!cut)
                 continue;
             ++killed;
@@ -378,11 +384,39 @@ std::vector<std::string> Puts(const FileMap& drive, const FileMap& expected)
     return puts;
 }
 
+// The files of a tree, its folders left out (a generation's folders stay
+// where a file left them).
+FileMap FilesOf(const FileMap& tree)
+{
+    FileMap files;
+    for (const auto& entry : tree) {
+        if (entry.first.back() != '\\')
+            files.insert(entry);
+    }
+    return files;
+}
+
+// The generation a replacement from drive to expected leaves: the older one,
+// and over it the drive's bytes of every file it replaced or deleted.
+FileMap GenerationAfter(const FileMap& older, const FileMap& drive, const FileMap& expected)
+{
+    FileMap generation = FilesOf(older);
+    for (const char* folder : {"bpd", "upd", "bpk"}) {
+        for (const auto& entry : FilesOf(Part(drive, folder))) {
+            const auto now = expected.find(entry.first);
+            if (now == expected.end() || now->second != entry.second)
+                generation[entry.first] = entry.second;
+        }
+    }
+    return generation;
+}
+
 // Where a replacement stands, as seen on the drive from outside.
 enum class CReplacementStep {
     None,              // no staging folder
     Staging,           // staging, no redo list, nothing in place
     Committed,         // redo list whole, no staged file in place yet
+    KeptAside,         // redo list, the first put's file in the generation, its new one not yet in place
     Putting,           // redo list, the first staged file in place, not the last
     CarriedOut,        // redo list, the last staged file in place
     RemovingStaging,   // staging without a redo list, the last staged file in place
@@ -394,6 +428,7 @@ const char* StepName(CReplacementStep step)
     case CReplacementStep::None: return "no staging";
     case CReplacementStep::Staging: return "staging files";
     case CReplacementStep::Committed: return "redo list committed";
+    case CReplacementStep::KeptAside: return "first replaced file in the generation, its successor not in place";
     case CReplacementStep::Putting: return "first staged file put in place";
     case CReplacementStep::CarriedOut: return "carried out";
     case CReplacementStep::RemovingStaging: return "removing staging";
@@ -429,7 +464,9 @@ public:
         if (ReadRedo(m_staging, redo) && redo.find("\r\nend ") != std::string::npos) {
             if (Missing(m_staging + "\\" + m_last))
                 return CReplacementStep::CarriedOut;
-            return Missing(m_staging + "\\" + m_first) ? CReplacementStep::Putting : CReplacementStep::Committed;
+            if (Missing(m_staging + "\\" + m_first))
+                return CReplacementStep::Putting;
+            return Missing(m_kernel + "\\" + m_first) ? CReplacementStep::KeptAside : CReplacementStep::Committed;
         }
         // Without a whole list nothing is put in place, or everything is.
         return FileBytes(m_kernel + "\\" + m_last) == m_lastBytes ? CReplacementStep::RemovingStaging
@@ -608,12 +645,21 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
 {
     const std::string kernel = Data() + "\\hbkernel";
     const std::string staging = Data() + "\\hbkerne~";
+    const std::string generation = Data() + "\\hbkerne-";
     const std::string hostKernel = Host() + "\\hbkernel";
     CKernelSession session;
     ASSERT_NO_FATAL_FAILURE(ConfigureKernelSession(40, 300000, session));
     const FileMap expected = FullCopy(session.drive, session.host);
     const std::vector<std::string> puts = Puts(session.drive, expected);
     ASSERT_GE(puts.size(), 2u);
+    // The first put replaces a drive file, whose bytes go to the generation.
+    ASSERT_EQ(1u, session.drive.count(puts.front()));
+    // An older generation: of a file this stop replaces (renewed) and of one it
+    // leaves alone (kept).
+    const FileMap olderGeneration = {{"bpd\\", ""}, {puts.front(), "eine aeltere Generation"},
+                                     {"upd\\", ""}, {"upd\\frueher.upd", "seit einer frueheren Sitzung"}};
+    const FileMap newGeneration = GenerationAfter(olderGeneration, session.drive, expected);
+    ASSERT_NE(Describe(FilesOf(olderGeneration)), Describe(newGeneration));
     const std::string deletion = FirstDeletion(session.drive, expected);
     ASSERT_FALSE(deletion.empty());
     std::printf("drive: %zu entries, host: %zu, put in place: %zu\n", session.drive.size(), session.host.size(),
@@ -632,12 +678,14 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
     const KillCase cases[] = {
         {CReplacementStep::Staging, false},
         {CReplacementStep::Committed, true},
+        {CReplacementStep::KeptAside, true},
         {CReplacementStep::Putting, true},
         {CReplacementStep::RemovingStaging, true},
     };
     for (const KillCase& c : cases) {
         SCOPED_TRACE(StepName(c.step));
         ASSERT_TRUE(WriteTree(kernel, session.drive));
+        ASSERT_TRUE(WriteTree(generation, olderGeneration));
         // The drive's set written anew is not the one the host copy was made
         // from (its files' times): without the record, the stop carries the
         // host's set over it, step by step, as on a host that knows nothing.
@@ -674,10 +722,13 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
                 return true;
             launcher.Release();
             const CReplacementStep now = watch.Now();
-            // Committed and waiting on the deletion: the puts go on up to the last.
+            // Committed and waiting on the deletion: the puts go on up to the last
+            // (or, to be seen between its two renames, the first).
             if (c.step > CReplacementStep::Committed && now == CReplacementStep::Committed && !staged &&
                 launcher.Hold()) {
-                staged = std::make_unique<CLockedFile>(stagedLast);
+                staged = std::make_unique<CLockedFile>(c.step == CReplacementStep::KeptAside
+                                                           ? staging + "\\" + puts.front()
+                                                           : stagedLast);
                 EXPECT_TRUE(staged->Held());
                 first->Release();
                 return false;
@@ -711,6 +762,11 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         if (c.step >= CReplacementStep::Putting) {
             EXPECT_EQ(Describe(expected.at(puts.front())), Describe(FileBytes(kernel + "\\" + puts.front())));
         }
+        if (c.step == CReplacementStep::KeptAside) {
+            // Cut between the two renames: the old bytes only in the generation, the new only staged.
+            EXPECT_TRUE(Missing(kernel + "\\" + puts.front()));
+            EXPECT_EQ(Describe(session.drive.at(puts.front())), Describe(FileBytes(generation + "\\" + puts.front())));
+        }
         if (!redoPuts.empty()) {
             EXPECT_EQ(expectedPuts, redoPuts);
         }
@@ -718,6 +774,9 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         first.reset();
         staged.reset();
         folder.reset();
+        if (c.step == CReplacementStep::KeptAside) {
+            EXPECT_EQ(Describe(expected.at(puts.front())), Describe(FileBytes(staging + "\\" + puts.front())));
+        }
 
         RecoverDrive();
         const FileMap now = ReadTree(kernel);
@@ -728,15 +787,21 @@ TEST_F(KillPoints, KernelReplacementIsWholeAtEveryStep)
         }
         EXPECT_EQ(Describe(Part(session.drive, "ptsec")), Describe(Part(now, "ptsec")));
         EXPECT_TRUE(Missing(staging));
+        // Both generations whole: the previous bytes of every file the stop
+        // replaced or deleted, or, uncommitted, the older generation untouched.
+        EXPECT_EQ(Describe(c.committed ? newGeneration : FilesOf(olderGeneration)),
+                  Describe(FilesOf(ReadTree(generation))));
     }
 
     // A stop from the old set, timed, and a configuration that reads it back.
     ASSERT_TRUE(WriteTree(kernel, session.drive));
+    ASSERT_TRUE(WriteTree(generation, olderGeneration));
     const DWORD began = GetTickCount();
     ASSERT_TRUE(LaunchU3("-u3appstop").finished);
     std::printf("whole stop: %lu ms (%zu files put in place)\n", static_cast<unsigned long>(GetTickCount() - began),
                 puts.size());
     EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
+    EXPECT_EQ(Describe(newGeneration), Describe(FilesOf(ReadTree(generation))));
     EXPECT_TRUE(Missing(staging));
     const hostops::RegTree settings = Settings();
     ASSERT_TRUE(LaunchU3("-u3hostcleanup").finished);
@@ -782,6 +847,7 @@ TEST_F(KillPoints, HeldDriveKernelFileIsPutInPlaceByTheNextRun)
 
     RecoverDrive();
     EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
+    EXPECT_EQ(Describe(session.drive.at(held)), Describe(FileBytes(Data() + "\\hbkerne-\\" + held)));
     EXPECT_TRUE(Missing(staging));
 }
 
@@ -805,12 +871,18 @@ TEST_F(KillPoints, KernelReplacementEqualsTheFullCopyAndLeavesAnUnchangedDriveAl
     ASSERT_TRUE(LaunchU3("-u3hostconfig").finished);
     const std::string snapshot = FileBytes(Snapshot());
     const auto kernelTimes = WriteTimes(kernel);
+    const std::string generation = Data() + "\\hbkerne-";
+    const FileMap previous = ReadTree(generation);
+    EXPECT_EQ(Describe(GenerationAfter(FileMap(), session.drive, expected)), Describe(FilesOf(previous)));
+    const auto generationTimes = WriteTimes(generation);
     const ULONGLONG snapshotTime = WriteTime(Snapshot());
     ASSERT_NE(0u, snapshotTime);
     Sleep(2100);   // past the coarsest time stamp a stick's file system keeps
     ASSERT_TRUE(LaunchU3("-u3appstop").finished);
     EXPECT_EQ(Describe(expected), Describe(ReadTree(kernel)));
     EXPECT_EQ(kernelTimes, WriteTimes(kernel));
+    EXPECT_EQ(Describe(previous), Describe(ReadTree(generation)));
+    EXPECT_EQ(generationTimes, WriteTimes(generation));
     EXPECT_EQ(Describe(snapshot), Describe(FileBytes(Snapshot())));
     EXPECT_EQ(snapshotTime, WriteTime(Snapshot()));
     EXPECT_TRUE(Missing(Data() + "\\hbkerne~"));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "HostOpsSupport.h"
+#include "RemoteListView.h"
 #include "common/ProgramsUnderTest.h"
 #include "launcher/resource.h"
 #include "MsgBoxAnswerer.h"
@@ -179,123 +180,8 @@ std::vector<testsupport::EnvChange> WithoutU3(std::vector<testsupport::EnvChange
     return env;
 }
 
-// Memory in another process, for the list view messages that carry a pointer
-// (the system passes it on as it is).
-class CRemoteMemory {
-public:
-    CRemoteMemory(DWORD processId, size_t size)
-    {
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
-                                FALSE, processId);
-        if (m_process)
-            m_address = static_cast<char*>(
-                VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-        BOOL wow64 = FALSE;
-        if (m_process && IsWow64Process(m_process, &wow64))
-            m_wow64 = wow64 != FALSE;
-    }
-    ~CRemoteMemory()
-    {
-        if (m_address)
-            VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
-        if (m_process)
-            CloseHandle(m_process);
-    }
-    CRemoteMemory(const CRemoteMemory&) = delete;
-    CRemoteMemory& operator=(const CRemoteMemory&) = delete;
-    bool Usable() const { return m_address != nullptr; }
-    bool Wow64() const { return m_wow64; }
-    char* At(size_t offset) const { return m_address + offset; }
-    bool Write(size_t offset, const void* data, size_t size) const
-    {
-        return WriteProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
-    }
-    bool Read(size_t offset, void* data, size_t size) const
-    {
-        return ReadProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    char* m_address = nullptr;
-    bool m_wow64 = false;
-};
-
-// The list view item as a 32-bit program lays it out.
-struct ListItem32 {
-    UINT mask;
-    int iItem;
-    int iSubItem;
-    UINT state;
-    UINT stateMask;
-    DWORD pszText;
-    int cchTextMax;
-    int iImage;
-    DWORD lParam;
-    int iIndent;
-};
-
-// Sends a list view message whose parameter is an item, laid out for the
-// list's process, with a text buffer after it; the buffer's text after the call.
-std::string SendItemMessage(HWND list, UINT message, WPARAM row, int subItem, UINT state, UINT stateMask)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(list, &processId);
-    constexpr size_t kText = 4096;
-    CRemoteMemory memory(processId, 256 + kText);
-    if (!memory.Usable())
-        return "<no memory in the window's process>";
-    if (memory.Wow64()) {
-        ListItem32 item = {};
-        item.iSubItem = subItem;
-        item.state = state;
-        item.stateMask = stateMask;
-        item.pszText = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(memory.At(256)));
-        item.cchTextMax = static_cast<int>(kText);
-        memory.Write(0, &item, sizeof(item));
-    } else {
-        LVITEMA item = {};
-        item.iSubItem = subItem;
-        item.state = state;
-        item.stateMask = stateMask;
-        item.pszText = memory.At(256);
-        item.cchTextMax = static_cast<int>(kText);
-        memory.Write(0, &item, sizeof(item));
-    }
-    const char zero = 0;
-    memory.Write(256, &zero, 1);
-    SendMessageA(list, message, row, reinterpret_cast<LPARAM>(memory.At(0)));
-    std::string text(kText, '\0');
-    memory.Read(256, &text[0], kText);
-    return text.substr(0, text.find('\0'));
-}
-
-// Each row of a report-style list view as its cells joined by tabs.
-std::vector<std::string> ListRows(HWND list)
-{
-    std::vector<std::string> rows;
-    const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-    const LRESULT columns = SendMessageA(reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)),
-                                         HDM_GETITEMCOUNT, 0, 0);
-    for (LRESULT row = 0; row < count; ++row) {
-        std::string line;
-        for (LRESULT column = 0; column < columns; ++column)
-            line += (column ? "\t" : "") +
-                    SendItemMessage(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), static_cast<int>(column), 0, 0);
-        // Empty cells at the end are not part of what a row says.
-        while (!line.empty() && line.back() == '\t')
-            line.pop_back();
-        rows.push_back(line);
-    }
-    return rows;
-}
-
-void SetRowSelected(HWND list, size_t row, bool alone)
-{
-    if (alone)
-        SendItemMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), 0, 0, LVIS_SELECTED);
-    SendItemMessage(list, LVM_SETITEMSTATE, row, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-}
+using hostops::ListRows;
+using hostops::SetRowSelected;
 
 // Where a picture of a state goes: <name>.bmp in ORB_SUPPORT_SCREENSHOTS, when a
 // person asked for them; "" otherwise.
@@ -1182,14 +1068,17 @@ TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
     ASSERT_TRUE(window.Start(U3Environment(), m_local.Path()));
     RECT frame = {};
     ASSERT_TRUE(GetWindowRect(window.Window(), &frame));
-    const int lists[] = {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG};
+    const int lists[] = {IDC_SUPPORT_SNAPSHOTS, IDC_SUPPORT_DIFFERENCES, IDC_SUPPORT_LOG, IDC_SUPPORT_HBCI_LIST};
     std::vector<RECT> before;
     for (int id : lists)
         before.push_back(window.PlaceOf(id));
     const RECT closeBefore = window.PlaceOf(IDCANCEL);
-    // At the screen's corner, so that all of it can be seen.
+    // At the screen's corner, so that all of it can be seen: as much taller as
+    // the screen holds.
+    const int taller = std::min<int>(120, GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top));
+    ASSERT_GE(taller, 24);
     ASSERT_TRUE(SetWindowPos(window.Window(), nullptr, 0, 0, frame.right - frame.left + 200,
-                             frame.bottom - frame.top + 120, SWP_NOZORDER | SWP_NOACTIVATE));
+                             frame.bottom - frame.top + taller, SWP_NOZORDER | SWP_NOACTIVATE));
     window.Settle();
     int gained = 0;
     for (size_t i = 0; i < before.size(); ++i) {
@@ -1199,12 +1088,12 @@ TEST_F(Support, WindowGrowsWithItsFrameAndSortsByDate)
         EXPECT_GT(after.bottom - after.top, before[i].bottom - before[i].top);
         gained += (after.bottom - after.top) - (before[i].bottom - before[i].top);
     }
-    EXPECT_GE(gained, 117);   // each list's share rounded down
+    EXPECT_GE(gained, taller - 4);   // each list's share rounded down
     RECT moved = {};
     ASSERT_TRUE(GetWindowRect(window.Window(), &moved));
     const RECT closeAfter = window.PlaceOf(IDCANCEL);
     EXPECT_EQ(closeBefore.left - frame.left + 200, closeAfter.left - moved.left);
-    EXPECT_EQ(closeBefore.top - frame.top + 120, closeAfter.top - moved.top);
+    EXPECT_EQ(closeBefore.top - frame.top + taller, closeAfter.top - moved.top);
     Screenshot(window, "support-resized");
 
     const std::vector<std::string> made = window.Lines(IDC_SUPPORT_SNAPSHOTS);

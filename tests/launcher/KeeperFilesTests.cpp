@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ZelUtilities/FileAndPathUtilities.h"
 #include "common/TestSupport.h"
@@ -411,6 +412,183 @@ TEST_F(KernelReplacement, ListAlreadyCarriedOutIsFinishedAgain)
         EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
         testsupport::RemoveTree(Staging());
     }
+}
+
+// Every file a replacement replaces or deletes keeps its previous bytes one
+// generation back, beside the set; a later replacement renews only the
+// generations of what it changed.
+class KernelGeneration : public KernelReplacement {
+protected:
+    std::string Generation() const { return m_dir.Sub("drive\\hbkerne-"); }
+    // The files of the generation (its folders left out: a restore may leave one empty).
+    Tree GenerationFiles() const
+    {
+        Tree files;
+        for (const auto& entry : Read(Generation())) {
+            if (entry.second != "/")
+                files[entry.first] = entry.second;
+        }
+        return files;
+    }
+    // The session of EqualsTheFullCopyFileByFile: added, changed and deleted in
+    // each folder, a folder that became a file.
+    static Tree Edited()
+    {
+        Tree edited = kDriveSet;
+        edited.erase("ptsec\\");
+        edited.erase("ptsec\\geheim");
+        edited["bpd\\konto.bpd"] = "neu konto";
+        edited.erase("bpd\\weg.bpd");
+        edited["bpd\\neu.bpd"] = "neu";
+        edited.erase("upd\\ordner\\");
+        edited.erase("upd\\ordner\\x");
+        edited["upd\\ordner"] = "jetzt eine Datei";
+        edited["bpk\\schluessel.bpk"] = "neu";
+        return edited;
+    }
+    std::vector<std::string> Differing() const
+    {
+        std::vector<std::string> names;
+        for (const kerneldata::CGenerationFile& file : kerneldata::DifferingGenerationFiles(Drive()))
+            names.push_back(file.path + (file.deleted ? " (deleted)" : ""));
+        return names;
+    }
+};
+
+TEST_F(KernelGeneration, NamedBesideTheSetAndNeverLikeItsOtherSiblings)
+{
+    EXPECT_EQ("E:\\Data\\hbkerne-", kerneldata::GenerationFolder("E:\\Data\\hbkernel"));
+    for (const char* target : {"E:\\Data\\hbkerne~", "E:\\Data\\hbkerne_", "E:\\Data\\hbkerne-"}) {
+        SCOPED_TRACE(target);
+        const std::string generation = kerneldata::GenerationFolder(target);
+        EXPECT_EQ(std::string(target).size(), generation.size());
+        EXPECT_NE(target, generation);
+        EXPECT_EQ('=', generation.back());
+    }
+}
+
+TEST_F(KernelGeneration, KeepsThePreviousBytesOfEveryReplacedOrDeletedFile)
+{
+    Write(Host(), Edited());
+    Write(Drive(), kDriveSet);
+    const FILETIME kontoTime = WriteTime(Drive() + "\\bpd\\konto.bpd");
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::ReplaceKernelData(Host(), Drive()));
+    const Tree first = {
+        {"bpd\\konto.bpd", "alt konto"}, {"bpd\\weg.bpd", "wird geloescht"},
+        {"upd\\ordner\\x", "x"},   // a folder that became a file: its files too
+        {"bpk\\schluessel.bpk", "alt"},
+    };
+    EXPECT_EQ(Describe(first), Describe(GenerationFiles()));
+    // Renamed, not copied: the previous file keeps its time.
+    const FILETIME keptTime = WriteTime(Generation() + "\\bpd\\konto.bpd");
+    EXPECT_EQ(0, CompareFileTime(&kontoTime, &keptTime));
+    EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+
+    // The next session changes konto.bpd again and b.upd: only their generations
+    // are renewed, the others stay one generation back.
+    Tree next = Edited();
+    next["bpd\\konto.bpd"] = "dritter konto";
+    next["upd\\b.upd"] = "B";
+    Write(Host(), next);
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::ReplaceKernelData(Host(), Drive()));
+    Tree second = first;
+    second["bpd\\konto.bpd"] = "neu konto";
+    second["upd\\b.upd"] = "b";
+    EXPECT_EQ(Describe(second), Describe(GenerationFiles()));
+    // Nothing changed: nothing written, the generation as it was.
+    EXPECT_EQ(kerneldata::CKernelSave::Unchanged, kerneldata::ReplaceKernelData(Host(), Drive()));
+    EXPECT_EQ(Describe(second), Describe(GenerationFiles()));
+}
+
+// An older generation in the way of a newer one gives way to it: a file where
+// the newer one needs a folder, a folder where it needs the file.
+TEST_F(KernelGeneration, OlderGenerationInTheWayGivesWay)
+{
+    struct Case {
+        const char* label;
+        Tree older;   // the generation before the replacement
+    };
+    const Case cases[] = {
+        {"a file where a folder must go", {{"upd\\", "/"}, {"upd\\ordner", "eine alte Datei ordner"}}},
+        {"a folder where a file must go", {{"bpd\\", "/"}, {"bpd\\konto.bpd\\", "/"}, {"bpd\\konto.bpd\\alt", "alt"}}},
+        {"a file where the sub-folder must go", {{"bpk", "eine Datei bpk"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(Generation(), c.older);
+        Write(Host(), Edited());
+        Write(Drive(), kDriveSet);
+        ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::ReplaceKernelData(Host(), Drive()));
+        Tree expected = Edited();
+        expected["ptsec\\"] = "/";
+        expected["ptsec\\geheim"] = "unberuehrt";
+        expected["bpk\\nur-auf-dem-laufwerk.bpk"] = "bleibt";
+        EXPECT_EQ(Describe(expected), Describe(Read(Drive())));
+        EXPECT_EQ("alt konto", GenerationFiles()["bpd\\konto.bpd"]);
+        EXPECT_EQ("x", GenerationFiles()["upd\\ordner\\x"]);
+        EXPECT_EQ("alt", GenerationFiles()["bpk\\schluessel.bpk"]);
+        EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+    }
+}
+
+// A cut between a file's move into the generation and the put of its new
+// bytes leaves the file only in the generation and the staging: the next run
+// puts the new one in place and leaves the generation whole.
+TEST_F(KernelGeneration, ListCutBetweenKeepingAndPuttingIsFinished)
+{
+    Tree drive = kDriveSet;
+    drive.erase("bpd\\konto.bpd");
+    Write(Drive(), drive);
+    Write(Generation(), {{"bpd\\", "/"}, {"bpd\\konto.bpd", "alt konto"}});
+    Write(Staging(), {{"bpd\\", "/"}, {"bpd\\konto.bpd", "neu"}});
+    ASSERT_TRUE(WriteFileBytes(Staging() + "\\redo", "orbwusb kernel redo 2 utf-8\r\nP bpd\\konto.bpd\r\nend 1\r\n"));
+    EXPECT_TRUE(kerneldata::Recover(Drive()));
+    Tree expected = kDriveSet;
+    expected["bpd\\konto.bpd"] = "neu";
+    EXPECT_EQ(Describe(expected), Describe(Read(Drive())));
+    EXPECT_EQ(Describe({{"bpd\\konto.bpd", "alt konto"}}), Describe(GenerationFiles()));
+    EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+}
+
+// Support's view: the files that differ from their generation, each restored
+// (or all at once) with what it replaces kept, so a second restore undoes it.
+TEST_F(KernelGeneration, DifferingFilesAreListedAndRestoredUndoably)
+{
+    Write(Host(), Edited());
+    Write(Drive(), kDriveSet);
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::ReplaceKernelData(Host(), Drive()));
+    const Tree replaced = Read(Drive());
+    const std::vector<std::string> listed = {"bpd\\konto.bpd", "bpd\\weg.bpd (deleted)", "bpk\\schluessel.bpk"};
+    // upd\ordner\x is not listed: its name's folder is a file now.
+    EXPECT_EQ(listed, Differing());
+
+    // One file back, and undone.
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::RestoreGeneration(Drive(), {"bpd\\konto.bpd"}));
+    Tree restored = replaced;
+    restored["bpd\\konto.bpd"] = "alt konto";
+    EXPECT_EQ(Describe(restored), Describe(Read(Drive())));
+    EXPECT_EQ("neu konto", GenerationFiles()["bpd\\konto.bpd"]);
+    EXPECT_FALSE(CFileAndPathUtilities::DirectoryExists(Staging()));
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::RestoreGeneration(Drive(), {"bpd\\konto.bpd"}));
+    EXPECT_EQ(Describe(replaced), Describe(Read(Drive())));
+    EXPECT_EQ("alt konto", GenerationFiles()["bpd\\konto.bpd"]);
+
+    // All at once, a deleted file in a folder removed whole among them.
+    Write(Host(), {{"bpd\\", "/"}, {"upd\\", "/"}, {"bpk\\", "/"}});
+    Write(Drive(), kDriveSet);
+    testsupport::RemoveTree(Generation());
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::ReplaceKernelData(Host(), Drive()));
+    std::vector<std::string> all;
+    for (const kerneldata::CGenerationFile& file : kerneldata::DifferingGenerationFiles(Drive()))
+        all.push_back(file.path);
+    ASSERT_EQ(6u, all.size());
+    ASSERT_EQ(kerneldata::CKernelSave::Replaced, kerneldata::RestoreGeneration(Drive(), all));
+    EXPECT_EQ(Describe(kDriveSet), Describe(Read(Drive())));
+    EXPECT_TRUE(Differing().empty());
+
+    // Nothing of the generation: refused, nothing changed.
+    EXPECT_EQ(kerneldata::CKernelSave::Failed, kerneldata::RestoreGeneration(Drive(), {"bpd\\nie.bpd"}));
+    EXPECT_EQ(Describe(kDriveSet), Describe(Read(Drive())));
 }
 
 class SnapshotFiles : public ::testing::Test {

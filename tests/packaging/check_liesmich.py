@@ -38,7 +38,7 @@ def expect(what, word):
 for name, value in re.findall(r'constexpr\s+char\s+(kSwitch\w+)\[\]\s*=\s*"([^"]*)"', names):
     expect("the switch", value)
 support = constant(names, "kSwitchSupport")
-for form in ("kSupportReport", "kSupportRestore", "kSupportMerge"):
+for form in ("kSupportReport", "kSupportRestore", "kSupportMerge", "kSupportHbciRestore"):
     expect("the support form", f"{support}:{constant(names, form)}")
 expect("lokset's switch", constant(lokset_names, "kTmpDirSwitch"))
 expect("the starter's switch", constant(names, "kStarterSwitchMIdentity"))
@@ -65,6 +65,7 @@ FILES = [
     ("manifest.u3i", "the U3 manifest"),
     ("orb.log", "the incident log"),
     ("hbkept1", "kernel data kept beside the drive's"),
+    ("hbkerne-", "the kernel data's previous generation"),
     ("hbkernel", "the HBCI kernel folder"),
     ("CatClient", "the catalogue client's folder"),
     ("Dokumente", "the default documents"),
