@@ -118,8 +118,9 @@ TEST_F(KeeperData, SnapshotWithBytesThatAreNotUtf8IsReadAndWrittenWholeAgain)
         const LauncherRun again = LaunchU3("-u3hostconfig");
         EXPECT_TRUE(again.boxes.empty()) << BoxTexts(again.boxes);
         EXPECT_EQ(session, Settings());
-        if (damage.to != "M\xFCller")
+        if (damage.to != "M\xFCller") {
             EXPECT_EQ(hostops::Sz("M\xC3\xFCller"), Settings()["|Inhaber"]);
+        }
         ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Inhaber", "M\xFCller"));   // for the next round's file
         saved = Settings();
         LaunchU3("-u3appstop");

@@ -612,8 +612,9 @@ TEST_F(Support, RestoreSwapsWithTheSnapshotAndASecondRestoreUndoesIt)
     const LauncherRun first = LaunchU3("-support:restore:reg.new");
     EXPECT_TRUE(first.boxes.empty()) << BoxTexts(first);
     EXPECT_EQ(kept, Bytes(Snapshot()));
-    if (datesKept)
+    if (datesKept) {
         EXPECT_EQ(keptDate, WrittenAt(Snapshot()));
+    }
     EXPECT_EQ(snapshotDate, WrittenAt(Snapshot("reg.new")));
     EXPECT_EQ(snapshot, Bytes(Snapshot("reg.new")));   // nothing lost
     EXPECT_EQ(previous, Bytes(Snapshot("reg.old")));
@@ -911,8 +912,9 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
         EXPECT_EQ(0u, list[1].find("reg.old\t")) << list[1];
         EXPECT_EQ(0u, list[2].find("reg.new\t")) << list[2];
         EXPECT_NE(std::string::npos, list[2].find("eine gesondert aufbewahrte Sitzung"));
-        if (window.TextsReadable())
+        if (window.TextsReadable()) {
             EXPECT_NE(std::string::npos, window.Lines(IDC_SUPPORT_LOG).back().find("Sitzung aufbewahrt als reg.new"));
+        }
 
         window.Choose("reg.new");
         const std::string description = window.Text(IDC_SUPPORT_DESCRIPTION);
@@ -921,8 +923,9 @@ TEST_F(Support, WindowListsComparesTakesOverAndRestoresAndRefusesWhileConfigured
             << description;
         const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
         ASSERT_EQ(3u, differences.size());
-        if (window.TextsReadable())
+        if (window.TextsReadable()) {
             EXPECT_NE(std::string::npos, differences[2].find("\\\tSitzung\tREG_SZ \"gehalten\"")) << differences[2];
+        }
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_RESTORE));
         EXPECT_TRUE(window.Enabled(IDC_SUPPORT_TAKE_OVER));
         Screenshot(window, "support-kept-session");
@@ -1170,8 +1173,9 @@ TEST_F(Support, ASessionParkedOnThisPcShowsItsDateAndDifferences)
         EXPECT_NE(std::string::npos, description.find("bringt sie auf das Laufwerk")) << description;
         const std::vector<std::string> differences = window.Lines(IDC_SUPPORT_DIFFERENCES);
         ASSERT_EQ(1u, differences.size());
-        if (window.TextsReadable())
+        if (window.TextsReadable()) {
             EXPECT_NE(std::string::npos, differences[0].find("Parkwert\tREG_SZ \"neu\"")) << differences[0];
+        }
         Screenshot(window, "support-parked");
         EXPECT_TRUE(window.Close());
     }
