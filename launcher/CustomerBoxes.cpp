@@ -201,6 +201,10 @@ std::string SaveFailureText(bool settingsFailed, bool kernelFailed, const CSaveF
     case SaveCause::DriveGone:
         text += orbnames::kMessageSaveCauseGone;
         break;
+    case SaveCause::KeptKindFull:
+        // A retry would meet the same nine files: nothing is promised of it.
+        return text + Formatted(orbnames::kMessageSaveCauseKeptFull, cause.dataFolder) + "\n" +
+               orbnames::kMessageSaveStaysOnHost;
     case SaveCause::Other: {
         const std::string words = WindowsErrorText(cause.error);
         char line[512];

@@ -32,12 +32,13 @@ std::string CopyFailuresText(const std::vector<CFileFailure>& failures, bool mai
 std::string DataSourcesText(const std::vector<std::string>& names);
 
 // Why a save onto the drive failed, by what the drive and the failing call say.
-enum class SaveCause { DriveFull, WriteProtected, DriveGone, Other };
+enum class SaveCause { DriveFull, WriteProtected, DriveGone, KeptKindFull, Other };
 struct CSaveFailure {
     bool failed = false;
     SaveCause cause = SaveCause::Other;
     DWORD error = 0;                          // at the failing call
     unsigned long long missingBytes = 0;      // DriveFull: what the save lacked; 0 when unknown
+    std::string dataFolder;                   // KeptKindFull: where the nine kept sessions lie
 };
 // Facts about the drive when the save failed, gathered right after the failing call.
 struct CDriveState {

@@ -112,6 +112,16 @@ constexpr char kMessageSaveCauseGone[] =
     "Entfernen erlaubt.";
 // %s: the Windows error in words, %lu: its number.
 constexpr char kMessageSaveCauseOther[] = "Windows meldet: %s (Fehler %lu).";
+// %s: the data folder. The session had to be kept beside reg.xml, and all nine
+// places of its kind are taken.
+constexpr char kMessageSaveCauseKeptFull[] =
+    "Ihre Einstellungen haben sich auf diesem PC und auf dem mobilen Laufwerk geändert; deshalb müssten sie "
+    "neben der reg.xml gesondert aufbewahrt werden. Dort liegen aber schon neun aufbewahrte Sitzungen "
+    "(reg.new bis reg.ne9 im Ordner %s), und mehr werden nicht aufbewahrt.\n"
+    "Bitte wenden Sie sich an den Support: Er kann mit dem Support-Fenster (orbwusb -support) die "
+    "aufbewahrten Sitzungen ansehen und erledigte in die Support-Ablage legen.";
+constexpr char kMessageSaveStaysOnHost[] =
+    "Ihre Einstellungen bleiben auf diesem PC erhalten; es geht nichts verloren.";
 constexpr char kMessageSaveRetried[] =
     "Ihre Daten bleiben auf diesem PC erhalten; beim Aufräumen des Host-PCs wird die Sicherung erneut versucht.";
 constexpr char kLogDataSourcesFailed[] = "Datenquellen nicht angemeldet (Datenbanktreiber fehlt?): ";

@@ -969,9 +969,15 @@ bool CSessionKeeper::SaveSettings()
     const bool saved = outcome == SaveOutcome::Saved;
     if (!saved) {
         incidentlog::Note(orbnames::kLogSaveFailed + std::to_string(m_driveError));
-        if (!m_settingsSaveFailed && !m_kernelSaveFailed)
+        if (!m_settingsSaveFailed && !m_kernelSaveFailed) {
             m_saveFailure = customerboxes::ClassifySaveFailure(
                 m_driveError, customerboxes::ReadDriveState(m_reachable ? m_dataPath : std::string(), m_saveNeeds));
+            // The drive took the probe: what stood in the way was the nine kept sessions.
+            if (m_sessionKindFull && m_saveFailure.cause == customerboxes::SaveCause::Other) {
+                m_saveFailure.cause = customerboxes::SaveCause::KeptKindFull;
+                m_saveFailure.dataFolder = m_dataPath;
+            }
+        }
         m_settingsSaveFailed = true;
     }
     // A failed save is remembered even on a host that had no record of the
@@ -1100,8 +1106,10 @@ CSessionKeeper::SaveOutcome CSessionKeeper::SaveSettingsNow(CSessionRecord& reco
         }
         case SaveSettingsAction::KeepBeside: {
             const std::string kept = drivefiles::KeepSession(m_dataPath, staged.Path(), drivefiles::KeptKind::Session);
-            if (kept.empty())
+            if (kept.empty()) {
+                m_sessionKindFull = KeptKindFull(drivefiles::KeptKind::Session);
                 NoteDriveFailure(staged.Path());
+            }
             if (!kept.empty()) {
                 incidentlog::Note(orbnames::kLogSessionKept + kept + orbnames::kLogBecauseNotWhole);
                 record.savedImage = drivefiles::Fingerprint(staged.Path());

@@ -196,7 +196,9 @@
 //      host = base: byte-equal to the last image saved, or host adds nothing
 //                                                   -> Unchanged
 //      otherwise, both changed                      -> KeepBeside (reg.new)
-//    fallbacks: Replace -> KeepBeside -> Fail. Fail: box, LastSave Failed (a
+//    fallbacks: Replace -> KeepBeside -> Fail. A KeepBeside that finds the nine
+//    places of its kind taken says so in the Fail box, and promises no retry.
+//    Fail: box, LastSave Failed (a
 //    record is made where the host had none). Whatever the drive now holds of the
 //    key (Replace, KeepBeside, Unchanged) is the base of the next comparison
 //    (SavedImage).
@@ -406,6 +408,8 @@ private:
     bool m_foldersMoved = false; // this configuration's folders are not the last session's
     // The stop's failed saves, and why the first failed (read at the failing call).
     bool m_settingsSaveFailed = false;
+    bool m_sessionKindFull = false;          // the session could not be kept: nine of its kind are
+
     bool m_kernelSaveFailed = false;
     customerboxes::CSaveFailure m_saveFailure;
     DWORD m_driveError = 0;                  // of the last failed write onto the drive

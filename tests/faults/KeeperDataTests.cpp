@@ -229,6 +229,39 @@ TEST_F(KeeperData, FullKeptKindParksTheSessionAndSaysWhy)
     LaunchU3("-u3hostcleanup");
 }
 
+// A stop whose session must be kept beside reg.xml (both changed) while nine
+// sessions are kept already: its one box says why and what support can do, and
+// promises no retry that would meet the same nine files; nothing is replaced.
+TEST_F(KeeperData, FullKeptSessionsAtTheStopAreNamedNotPromised)
+{
+    SavedSession("Meier");
+    std::map<std::string, std::string> kept;
+    for (const char* name : {"reg.new", "reg.ne2", "reg.ne3", "reg.ne4", "reg.ne5", "reg.ne6", "reg.ne7", "reg.ne8",
+                             "reg.ne9"}) {
+        kept[name] = FileBytes(Snapshot()) + "<!-- " + name + " -->\r\n";
+        ASSERT_TRUE(testsupport::WriteFileBytes(DataFile(name), kept[name]));
+    }
+    LaunchU3("-u3hostconfig");
+    ASSERT_TRUE(hostops::SetSz(kSettingsKey, "Inhaber", "Schulze"));
+    // Another PC saved onto the drive meanwhile: the session cannot go over it.
+    const std::string other = FileBytes(Snapshot()) + "<!-- another PC -->\r\n";
+    ASSERT_TRUE(testsupport::WriteFileBytes(Snapshot(), other));
+
+    const LauncherRun stop = LaunchU3("-u3appstop");
+    ASSERT_EQ(1u, stop.boxes.size()) << BoxTexts(stop.boxes);
+    const std::string text = stop.boxes[0].text;
+    EXPECT_EQ(0u, text.find("Die Einstellungen konnten nicht auf dem mobilen Laufwerk gesichert werden.")) << text;
+    EXPECT_TRUE(Contains(text, "schon neun aufbewahrte Sitzungen (reg.new bis reg.ne9 im Ordner " + Data())) << text;
+    EXPECT_TRUE(Contains(text, "orbwusb -support")) << text;
+    EXPECT_FALSE(Contains(text, "erneut versucht")) << text;
+    // Nothing replaced, and the session still on the PC.
+    EXPECT_EQ(Describe(other), Describe(FileBytes(Snapshot())));
+    for (const auto& file : kept)
+        EXPECT_EQ(Describe(file.second), Describe(FileBytes(DataFile(file.first.c_str())))) << file.first;
+    EXPECT_EQ(hostops::Sz("Schulze"), Settings()["|Inhaber"]);
+    LaunchU3("-u3hostcleanup");
+}
+
 // Files by their wide names (ones this PC's code page cannot spell).
 bool WriteWideFile(const std::wstring& path, const std::string& bytes)
 {
