@@ -26,7 +26,7 @@ orb_services
 
 shoot() { sleep 0.7; import -window root "$out/$1"; echo "wrote $out/$1"; }
 
-for kind in copy copy-main copy-host datasources full full-kernel readonly gone other starter-gone; do
+for kind in copy copy-main copy-host datasources full full-kernel readonly gone other kept-full starter-gone; do
   orb_wine "$PREVIEW" "$kind" >/dev/null 2>&1 &
   preview=$!
   orb_wine "$ANSWERER" --wait-window "Achtung!" --timeout 30000 >/dev/null

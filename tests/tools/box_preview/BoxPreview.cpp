@@ -67,6 +67,10 @@ int main(int argc, char** argv)
         text = SaveFailureText(true, true, Cause(SaveCause::DriveGone));
     } else if (which == "other") {
         text = SaveFailureText(true, false, Cause(SaveCause::Other, 0, ERROR_CRC));
+    } else if (which == "kept-full") {
+        CSaveFailure failure = Cause(SaveCause::KeptKindFull);
+        failure.dataFolder = "E:\\System\\Apps\\Orbana\\Data";
+        text = SaveFailureText(true, false, failure);
     } else if (which == "starter-gone") {
         text = orbnames::kMessageStarterDriveGone;
     } else {
