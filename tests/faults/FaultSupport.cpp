@@ -296,4 +296,32 @@ void CFaultTest::WriteApplicationSettings(const std::string& tag, int subKeys, i
     }
 }
 
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
+}
+
+bool Contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+std::string BoxTexts(const std::vector<hostops::SeenBox>& boxes)
+{
+    std::string texts;
+    for (const hostops::SeenBox& box : boxes)
+        texts += "[" + box.text + "] ";
+    return texts;
+}
+
+bool AnyBoxSays(const std::vector<hostops::SeenBox>& boxes, const std::string& words)
+{
+    for (const hostops::SeenBox& box : boxes) {
+        if (Contains(box.text, words))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace faults

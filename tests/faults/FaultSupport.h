@@ -31,6 +31,12 @@ FileMap ReadTree(const std::string& folder);
 // Names with sizes and a checksum of each file: failures print readably.
 std::string Describe(const FileMap& files);
 std::string Describe(const std::string& bytes);
+// A file's bytes, or "<missing>".
+std::string FileBytes(const std::string& path);
+bool Contains(const std::string& haystack, const std::string& needle);
+// The boxes' texts in one line, for a failure message; whether one says the words.
+std::string BoxTexts(const std::vector<hostops::SeenBox>& boxes);
+bool AnyBoxSays(const std::vector<hostops::SeenBox>& boxes, const std::string& words);
 // Makes the folder hold exactly the files of the map (removes it first).
 bool WriteTree(const std::string& folder, const FileMap& files);
 // A file of the given size with varied bytes.

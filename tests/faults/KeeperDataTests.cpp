@@ -10,30 +10,15 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+using faults::Contains;
+using faults::BoxTexts;
+
 using hostops::kSettingsKey;
 
 // Words of the launcher's own messages (ASCII, so the code page does not matter).
 const char kRepairedWords[] = "war an einigen Stellen besch";
 const char kSnapshotMissingWords[] = "Die Datei reg.xml fehlt auf dem mobilen Laufwerk";
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
-
-bool Contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
-
-std::string BoxTexts(const std::vector<SeenBox>& boxes)
-{
-    std::string texts;
-    for (const SeenBox& box : boxes)
-        texts += "[" + box.text + "] ";
-    return texts;
-}
 
 int BoxesSaying(const std::vector<SeenBox>& boxes, const std::string& words)
 {

@@ -15,6 +15,11 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+using faults::Contains;
+using faults::BoxTexts;
+using faults::AnyBoxSays;
+
 using hostops::FileHolds;
 using hostops::kSettingsKey;
 
@@ -42,34 +47,6 @@ bool SetKeyAccess(const std::string& subKey, bool open)
     const bool set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
     RegCloseKey(key);
     return set;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
-
-bool Contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
-
-std::string BoxTexts(const std::vector<SeenBox>& boxes)
-{
-    std::string texts;
-    for (const SeenBox& box : boxes)
-        texts += "[" + box.text + "] ";
-    return texts;
-}
-
-bool AnyBoxSays(const std::vector<SeenBox>& boxes, const std::string& words)
-{
-    for (const SeenBox& box : boxes) {
-        if (Contains(box.text, words))
-            return true;
-    }
-    return false;
 }
 
 bool Holds(const std::vector<std::string>& trace, const std::string& line)

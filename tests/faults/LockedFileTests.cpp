@@ -7,15 +7,11 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+
 using hostops::FileHolds;
 using hostops::kBoxCaption;
 using hostops::kCopyFailedText;
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
 
 class LockedFiles : public CFaultTest {};
 

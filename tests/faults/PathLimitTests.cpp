@@ -7,13 +7,9 @@
 namespace faults {
 namespace {
 
-using hostops::FileHolds;
+using faults::FileBytes;
 
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
+using hostops::FileHolds;
 
 // folder + "\" + segments of the given name until the result is length long.
 std::string PadPath(const std::string& folder, const std::string& segment, size_t length)

@@ -12,14 +12,10 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+
 using hostops::FileHolds;
 using hostops::kCopyFailedText;
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
 
 bool Holds(const std::vector<std::string>& trace, const std::string& line)
 {

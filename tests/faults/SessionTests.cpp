@@ -14,28 +14,13 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+using faults::Contains;
+using faults::BoxTexts;
+using faults::AnyBoxSays;
+
 using hostops::FileHolds;
 using hostops::kSettingsKey;
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
-
-bool Contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
-
-bool AnyBoxSays(const std::vector<SeenBox>& boxes, const std::string& words)
-{
-    for (const SeenBox& box : boxes) {
-        if (Contains(box.text, words))
-            return true;
-    }
-    return false;
-}
 
 std::string Lines(const std::vector<std::string>& lines)
 {
@@ -55,14 +40,6 @@ std::string DumpKey(const std::string& subKey)
     for (const auto& entry : tree)
         text += entry.first + " = " + entry.second.bytes.substr(0, 80) + "\n";
     return text;
-}
-
-std::string BoxTexts(const std::vector<SeenBox>& boxes)
-{
-    std::string texts;
-    for (const SeenBox& box : boxes)
-        texts += "[" + box.text + "] ";
-    return texts;
 }
 
 // Words of the launcher's own messages (ASCII, so the code page does not matter).

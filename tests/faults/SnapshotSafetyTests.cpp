@@ -10,19 +10,11 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+using faults::Contains;
+
 using hostops::FileHolds;
 using hostops::kSettingsKey;
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
-
-bool Contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
 
 const char kStateKey[] = "Software\\Orbana_MV_Launcher";
 

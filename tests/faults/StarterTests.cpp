@@ -13,14 +13,10 @@
 
 namespace {
 
+using faults::FileBytes;
+
 using faults::DriveRequest;
 using faults::Missing;
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
 
 const char kSessionValue[] = "Sitzungswert";
 const char kDriveGoneText[] =

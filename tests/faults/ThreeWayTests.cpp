@@ -13,6 +13,11 @@
 namespace faults {
 namespace {
 
+using faults::FileBytes;
+using faults::Contains;
+using faults::BoxTexts;
+using faults::AnyBoxSays;
+
 using hostops::FileHolds;
 using hostops::kSettingsKey;
 
@@ -24,34 +29,6 @@ const char kStayOnHostWords[] = "Sie bleiben auf diesem PC erhalten";
 const char kDriveGoneWords[] = "Das mobile Laufwerk ist nicht mehr erreichbar";
 const char kOtherDriveInUseWords[] = "noch mit einem anderen mobilen Laufwerk";
 const char kNotThisDriveLogWords[] = "Nichts gesichert: die Sitzung auf diesem PC";
-
-std::string FileBytes(const std::string& path)
-{
-    std::string bytes;
-    return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
-}
-
-bool Contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
-
-std::string BoxTexts(const std::vector<SeenBox>& boxes)
-{
-    std::string texts;
-    for (const SeenBox& box : boxes)
-        texts += "[" + box.text + "] ";
-    return texts;
-}
-
-bool AnyBoxSays(const std::vector<SeenBox>& boxes, const std::string& words)
-{
-    for (const SeenBox& box : boxes) {
-        if (Contains(box.text, words))
-            return true;
-    }
-    return false;
-}
 
 std::string Value(const std::string& text)
 {
