@@ -41,6 +41,10 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // share: FILE_SHARE_DELETE added where the program under test may delete the
 // file while it is read.
 bool ReadFileBytes(const std::string& path, std::string& bytes, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE);
+// A file by its wide name (one this PC's code page cannot spell); the read gives
+// "<missing>" when it cannot be opened.
+bool WriteWideFile(const std::wstring& path, const std::string& bytes);
+std::string ReadWideFile(const std::wstring& path);
 bool MakeDirs(const std::string& path);                      // creates missing parents
 bool RemoveTree(const std::string& path);                    // clears read-only attributes first
 std::vector<std::string> ListTree(const std::string& root);  // sorted relative names, folders end with '\'

@@ -10,6 +10,8 @@
 namespace faults {
 namespace {
 
+using testsupport::ReadWideFile;
+using testsupport::WriteWideFile;
 using faults::FileBytes;
 using faults::Contains;
 using faults::BoxTexts;
@@ -245,33 +247,6 @@ TEST_F(KeeperData, FullKeptSessionsAtTheStopAreNamedNotPromised)
         EXPECT_EQ(Describe(file.second), Describe(FileBytes(DataFile(file.first.c_str())))) << file.first;
     EXPECT_EQ(hostops::Sz("Schulze"), Settings()["|Inhaber"]);
     LaunchU3("-u3hostcleanup");
-}
-
-// Files by their wide names (ones this PC's code page cannot spell).
-bool WriteWideFile(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
-}
-
-std::string ReadWideFile(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
 }
 
 std::wstring WideOf(const std::string& ascii)

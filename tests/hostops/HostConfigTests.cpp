@@ -404,8 +404,9 @@ TEST_F(Update, NeverWritesOverTheCustomersData)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        if (c.session)
+        if (c.session) {
             ASSERT_TRUE(Launch("-u3hostconfig", U3Environment()).boxes.empty());
+        }
         const std::map<std::string, std::string> before = Contents(c.folder);
         const LauncherRun run = Launch("-update:" + c.folder + "\\", U3Environment());
         ASSERT_EQ(1u, run.boxes.size());

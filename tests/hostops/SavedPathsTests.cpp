@@ -354,10 +354,12 @@ TEST_F(Eject, EveryChangeAfterTheStopIsSavedByTheCleanup)
         ASSERT_TRUE(change.apply());
         EXPECT_EQ(std::vector<std::string>{kExported}, Keeper(LaunchU3("-u3hostcleanup")));
         const std::string saved = Snapshot();
-        if (change.savedHolds)
+        if (change.savedHolds) {
             EXPECT_NE(std::string::npos, saved.find(change.savedHolds));
-        if (change.savedLacks)
+        }
+        if (change.savedLacks) {
             EXPECT_EQ(std::string::npos, saved.find(change.savedLacks));
+        }
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
     }
 }
